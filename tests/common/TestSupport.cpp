@@ -1,0 +1,56 @@
+#include "TestSupport.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace TestSupport {
+
+QString fonte(const QString& relativo)
+{
+    return QStringLiteral(VINDRA_SOURCE_DIR) + "/" + relativo;
+}
+
+QString fixture(const QString& nome)
+{
+    return fonte("tests/fixtures/" + nome);
+}
+
+Saida rodar(const QString& programa, const QStringList& args, int timeoutMs)
+{
+    Saida s;
+    QProcess p;
+    p.start(programa, args);
+    if (!p.waitForStarted(10000))
+        return s;
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+        s.err = QStringLiteral("timeout");
+        return s;
+    }
+    s.codigo = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    s.out = QString::fromUtf8(p.readAllStandardOutput());
+    s.err = QString::fromUtf8(p.readAllStandardError());
+    return s;
+}
+
+Saida rodarOraculo(const QString& script, const QStringList& args, int timeoutMs)
+{
+    return rodar(QStringLiteral("/usr/bin/python3"), QStringList{fonte("tests/oracles/" + script)} + args,
+                 timeoutMs);
+}
+
+bool existePrograma(const QString& programa)
+{
+    if (QFileInfo(programa).isAbsolute())
+        return QFileInfo::exists(programa);
+    return !QStandardPaths::findExecutable(programa).isEmpty();
+}
+
+bool pythonTemModulo(const QString& modulo)
+{
+    return rodar(QStringLiteral("/usr/bin/python3"), {"-c", "import " + modulo}).codigo == 0;
+}
+
+} // namespace TestSupport
