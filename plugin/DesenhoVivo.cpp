@@ -1,0 +1,16 @@
+#include "plugin/DesenhoVivo.h"
+
+#include "host_sdk/KorvHost.h"
+
+bool desenhoAindaAberto(const JanelaDeDesenho& j)
+{
+    if (!j.host)
+        return false;
+    if (j.desenho && j.host->drawing() == j.desenho)
+        return !j.janela.isNull();
+    QWidget* janela = j.janela.data();
+    j.host->warning(janela ? janela : j.host->mainWindow(), j.titulo, QStringLiteral("Abra um desenho primeiro."));
+    if (janela)
+        janela->close();
+    return false;
+}

@@ -1,0 +1,22 @@
+#pragma once
+// Tool windows outlive drawings: the host can close or replace the open drawing while a window is open.
+// Every handler and pick callback first checks that its drawing and its window are still there.
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class KorvHost;
+class KorvDesenho;
+
+struct JanelaDeDesenho {
+    KorvHost* host = nullptr;
+    KorvDesenho* desenho = nullptr; // the drawing the window was opened on
+    QPointer<QWidget> janela;       // the tool's own dialog
+    QString titulo;                 // title of the warning box (the tool's name)
+};
+
+// True when the host still shows the window's drawing and the window exists. When the drawing was closed
+// or replaced, warns "Abra um desenho primeiro.", closes the window and returns false; when only the
+// window is gone, returns false quietly.
+bool desenhoAindaAberto(const JanelaDeDesenho& j);
