@@ -1,0 +1,110 @@
+#pragma once
+// Field plots: the plot record, plot assembly from the drawing's closed polylines and texts, areas and
+// discounts, stored attributes, crop colours and summary, the plots workbook and the split geometry.
+
+#include <QColor>
+#include <QJsonObject>
+#include <QPointF>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace Talhoes {
+
+// One field plot.
+struct Talhao {
+    QString nome;                // a text of the drawing, or an automatic "T-01"
+    std::vector<QPointF> anel;   // closed ring (first point repeated at the end), metres
+    QString uso;                 // land use (free text)
+    QString cultura;             // crop or species
+    QString variedade;           // variety or clone
+    QString safra;               // season or planting date
+    QString espacamento;         // planting spacing
+    double areaTotal = 0.0;      // gross area, m²
+    double areaUtil = 0.0;       // net area (gross less discounts), m²
+    QPointF centro;              // area centroid of the ring
+    bool nomeDoDesenho = false;  // name taken from a drawing text and unique
+};
+
+// One text of the drawing handed to plot assembly.
+struct Texto {
+    QString texto;
+    QPointF pos;
+};
+
+// One line of the per-crop summary.
+struct LinhaResumo {
+    QString cultura;        // trimmed crop, or "(sem cultura)"
+    int quantidade = 0;     // number of plots
+    double areaTotal = 0.0; // m²
+    double areaUtil = 0.0;  // m²
+};
+
+// ---- Reading the drawing (the rules every plot-by-plot tool follows) ----
+
+// Layer of the module's plot labels ("TALHÕES - RÓTULOS").
+QString camadaRotulos();
+// A polyline counts as closed: more than three points, ends at most 0.01 apart.
+bool poliFechada(const std::vector<QPointF>& pontos);
+// Whether a drawing text on `camada` takes part in plot assembly: not on a " - MAPA" layer, not on an
+// "MDT - " layer (contour labels), and on "TALHÕES - RÓTULOS" only when it looks like a plot name.
+bool textoEntraNaMontagem(const QString& camada, const QString& texto);
+// Whether a layer may be offered as a plots layer (layers the terrain tools write, "MDT - ...", are not).
+bool camadaPodeTerTalhoes(const QString& camada);
+// The plots-layer choices: the layers of the closed polylines (any order, repeats allowed), each once,
+// without those `camadaPodeTerTalhoes` rejects, sorted with QString::localeAwareCompare.
+QStringList camadasDeTalhoes(const QStringList& camadasDasFechadas);
+// Index in `camadas` of the default plots layer: the one equal to `guardada` ignoring case, else the first
+// containing "talh" in any case, else 0; -1 for an empty list.
+int camadaPadrao(const QStringList& camadas, const QString& guardada);
+
+// ---- Assembly ----
+
+// The ring closed as assembly closes it (first point appended when the ends are more than 1e-9 apart).
+std::vector<QPointF> fecharAnel(const std::vector<QPointF>& pontos);
+// Plots from the closed polylines and texts: closed rings, centroids, names, reading order.
+std::vector<Talhao> montar(const std::vector<std::vector<QPointF>>& polilinhas,
+                           const std::vector<Texto>& textos);
+// Whether a text looks like a plot name ("T-01", "Talhão 3", "Gleba nº 4").
+bool pareceNomeDeTalhao(const QString& texto);
+// Index of the plot whose ring is `pontos` as assembly closed it (each point within `tol`); -1 if none.
+int indiceDoAnel(const std::vector<Talhao>& talhoes, const std::vector<QPointF>& pontos, double tol = 1e-6);
+
+// ---- Areas ----
+
+// Area of a ring, open or closed (never negative).
+double areaAnel(const std::vector<QPointF>& anel);
+// Sets areaTotal and areaUtil of every plot; net area takes out the union of the discounts inside it.
+void calcularAreas(std::vector<Talhao>& talhoes, const std::vector<std::vector<QPointF>>& descontos);
+// Whether a layer name suggests a discount layer (APP, reserva, estradas, ...).
+bool descontarPorPadrao(const QString& camada);
+
+// ---- Attributes, colours, summary ----
+
+// Land uses offered in the plots table.
+QStringList usos();
+// Stored attributes {"v": 1, "fichas": {nome: {uso, cultura, variedade, safra, espacamento}}}.
+QJsonObject paraJson(const std::vector<Talhao>& talhoes);
+// Applies the stored attributes of `obj` to the plots of the same name.
+void aplicarJson(std::vector<Talhao>& talhoes, const QJsonObject& obj);
+// Colour of a crop: a known crop's colour, else the fallback palette at `indice` & 7.
+QColor corDaCultura(const QString& cultura, int indice);
+// Per-crop counts and areas, largest net area first.
+std::vector<LinhaResumo> resumoPorCultura(const std::vector<Talhao>& talhoes);
+// Square metres as hectares, pt-BR, four decimals ("1.234,5678").
+QString ha(double m2);
+
+// ---- Workbook ----
+
+// Writes the plots workbook (sheet "Talhões": plots, TOTAL, summary per crop). False with a message on failure.
+bool escreverXlsx(const QString& caminho, const std::vector<Talhao>& talhoes, QString* erro = nullptr);
+
+// ---- Split ----
+
+// Cuts a closed plot ring with an open cut line; the pieces as closed rings, largest first.
+// Empty with a message on failure.
+std::vector<std::vector<QPointF>> dividir(const std::vector<QPointF>& anel, const std::vector<QPointF>& linha,
+                                          QString* erro = nullptr);
+
+} // namespace Talhoes
