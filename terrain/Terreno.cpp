@@ -1,14 +1,412 @@
 #include "terrain/Terreno.h"
 
+#include "terrain/TerrenoDelaunay.h"
+#include "terrain/TerrenoInterno.h"
+#include "terrain/TerrenoPoligono.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
 namespace Terreno {
 
-Mdt gerarMdt(const std::vector<Ponto3>&, const OpcoesMdt&) { return Mdt(); }
-bool cotaEm(const Mdt&, const QPointF&, double*) { return false; }
-std::vector<Curva> gerarCurvas(const Mdt&, const OpcoesCurvas&) { return {}; }
-std::vector<Rotulo> rotularCurvas(const std::vector<Curva>&, double, int) { return {}; }
-QString formatarCota(double, int) { return QString(); }
-int decimaisDosRotulos(double, int) { return 0; }
-std::vector<TrechoLinha> cortarLinha(const Mdt&, const QPointF&, const QPointF&) { return {}; }
-std::vector<std::vector<QPointF>> emendarTrechos(const std::vector<TrechoLinha>&, double) { return {}; }
+namespace {
+
+struct ChaveMm {
+    std::int64_t x;
+    std::int64_t y;
+    int ponto;
+};
+
+// llround(v * 1000), saturated so that absurd magnitudes still give a defined key.
+std::int64_t milimetros(double v)
+{
+    const double mm = v * 1000.0;
+    constexpr double limite = 9.0e18;
+    if (mm >= limite)
+        return static_cast<std::int64_t>(limite);
+    if (mm <= -limite)
+        return -static_cast<std::int64_t>(limite);
+    return std::llround(mm);
+}
+
+bool finito(const Ponto3& p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+// First point of every millimetre key, in input order; the same survivors as an ordered set of keys
+// filled in input order, found by one sort.
+std::vector<Ponto3> semDuplicados(const std::vector<Ponto3>& entrada, int* duplicados)
+{
+    std::vector<ChaveMm> chaves;
+    chaves.reserve(entrada.size());
+    for (size_t i = 0; i < entrada.size(); ++i) {
+        const Ponto3& p = entrada[i];
+        if (finito(p))
+            chaves.push_back({milimetros(p.x), milimetros(p.y), static_cast<int>(i)});
+    }
+    std::sort(chaves.begin(), chaves.end(), [](const ChaveMm& a, const ChaveMm& b) {
+        if (a.x != b.x)
+            return a.x < b.x;
+        if (a.y != b.y)
+            return a.y < b.y;
+        return a.ponto < b.ponto;
+    });
+    std::vector<char> fica(entrada.size(), 0);
+    int repetidos = 0;
+    for (size_t k = 0; k < chaves.size(); ++k) {
+        if (k > 0 && chaves[k].x == chaves[k - 1].x && chaves[k].y == chaves[k - 1].y)
+            ++repetidos;
+        else
+            fica[chaves[k].ponto] = 1;
+    }
+    *duplicados = repetidos;
+    std::vector<Ponto3> saida;
+    saida.reserve(chaves.size() - static_cast<size_t>(repetidos));
+    for (size_t i = 0; i < entrada.size(); ++i)
+        if (fica[i])
+            saida.push_back(entrada[i]);
+    return saida;
+}
+
+double quadrado(double v)
+{
+    return v * v;
+}
+
+} // namespace
+
+Mdt gerarMdt(const std::vector<Ponto3>& pontos, const OpcoesMdt& opcoes)
+{
+    Mdt mdt;
+    if (pontos.empty())
+        return mdt;
+    mdt.pontos = semDuplicados(pontos, &mdt.duplicados);
+    const size_t n = mdt.pontos.size();
+    if (n < 3)
+        return mdt;
+
+    std::vector<double> xy(2 * n);
+    const double ox = mdt.pontos[0].x, oy = mdt.pontos[0].y;
+    for (size_t i = 0; i < n; ++i) {
+        xy[2 * i] = mdt.pontos[i].x - ox;
+        xy[2 * i + 1] = mdt.pontos[i].y - oy;
+    }
+    Delaunator d;
+    d.update(xy);
+    std::vector<int> tri = std::move(d.triangulos);
+    d.semiArestas = std::vector<int>();
+
+    std::vector<AnelParImpar> recortes;
+    for (const std::vector<QPointF>& anel : opcoes.recorte)
+        if (anel.size() >= 3)
+            recortes.emplace_back(anel);
+    const bool limitaLado = opcoes.ladoMaximo > 0;
+    const double lado2 = quadrado(opcoes.ladoMaximo);
+
+    size_t ficam = 0;
+    const std::vector<Ponto3>& p = mdt.pontos;
+    for (size_t t = 0; t + 2 < tri.size(); t += 3) {
+        const Ponto3& a = p[tri[t]];
+        const Ponto3& b = p[tri[t + 1]];
+        const Ponto3& c = p[tri[t + 2]];
+        if (limitaLado
+            && (quadrado(b.x - a.x) + quadrado(b.y - a.y) > lado2 || quadrado(c.x - b.x) + quadrado(c.y - b.y) > lado2
+                || quadrado(a.x - c.x) + quadrado(a.y - c.y) > lado2))
+            continue;
+        if (!recortes.empty()) {
+            const QPointF centro((a.x + b.x + c.x) / 3.0, (a.y + b.y + c.y) / 3.0);
+            bool dentro = false;
+            for (const AnelParImpar& r : recortes)
+                if (r.contem(centro)) {
+                    dentro = true;
+                    break;
+                }
+            if (!dentro)
+                continue;
+        }
+        tri[ficam] = tri[t];
+        tri[ficam + 1] = tri[t + 1];
+        tri[ficam + 2] = tri[t + 2];
+        ficam += 3;
+    }
+    tri.resize(ficam);
+    tri.shrink_to_fit();
+    mdt.triangulos = std::move(tri);
+
+    if (!mdt.triangulos.empty()) {
+        double zMin = std::numeric_limits<double>::infinity();
+        double zMax = -std::numeric_limits<double>::infinity();
+        for (int v : mdt.triangulos) {
+            zMin = std::min(zMin, p[v].z);
+            zMax = std::max(zMax, p[v].z);
+        }
+        mdt.cotaMin = zMin;
+        mdt.cotaMax = zMax;
+    }
+    return mdt;
+}
+
+const IndiceMdt& indiceDe(const Mdt& mdt)
+{
+    const std::int64_t nPontos = static_cast<std::int64_t>(mdt.pontos.size());
+    const int nTriangulos = static_cast<int>(mdt.triangulos.size() / 3);
+    if (mdt.indice && mdt.indice->nPontos == nPontos && mdt.indice->nTriangulos == nTriangulos)
+        return *mdt.indice;
+
+    auto novo = std::make_shared<IndiceMdt>();
+    novo->nPontos = nPontos;
+    novo->nTriangulos = nTriangulos;
+    Mdt& cache = const_cast<Mdt&>(mdt);
+    if (nTriangulos == 0) {
+        cache.indice = novo;
+        return *cache.indice;
+    }
+
+    const std::vector<Ponto3>& p = mdt.pontos;
+    const std::vector<int>& t = mdt.triangulos;
+    double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+    for (int v : t) {
+        minX = std::min(minX, p[v].x);
+        maxX = std::max(maxX, p[v].x);
+        minY = std::min(minY, p[v].y);
+        maxY = std::max(maxY, p[v].y);
+    }
+    const double w = std::max(maxX - minX, 1e-6);
+    const double h = std::max(maxY - minY, 1e-6);
+    const double alvo = std::min(4000000.0, std::max(1.0, nTriangulos * 0.5));
+    double celula = std::max(1e-6, std::sqrt(w * h / alvo));
+    // A long, thin extent would otherwise ask for more cells than an int counts.
+    constexpr double kMaxCelulas = 16000000.0;
+    for (;;) {
+        const double c = std::max(1.0, std::ceil(w / celula));
+        const double l = std::max(1.0, std::ceil(h / celula));
+        if (c * l <= kMaxCelulas)
+            break;
+        celula *= std::sqrt(c * l / kMaxCelulas) * 1.0001;
+    }
+    IndiceMdt& ix = *novo;
+    ix.celula = celula;
+    ix.colunas = std::max(1, static_cast<int>(std::ceil(w / celula)));
+    ix.linhas = std::max(1, static_cast<int>(std::ceil(h / celula)));
+    ix.x0 = minX;
+    ix.y0 = minY;
+
+    auto faixa = [](double v, double origem, double passo, int n) {
+        const double f = std::trunc((v - origem) / passo);
+        return f < 0 ? 0 : (f > n - 1 ? n - 1 : static_cast<int>(f));
+    };
+    struct Caixa {
+        int c0, c1, l0, l1;
+    };
+    std::vector<Caixa> caixas(static_cast<size_t>(nTriangulos));
+    const size_t nCelulas = static_cast<size_t>(ix.colunas) * static_cast<size_t>(ix.linhas);
+    std::vector<std::int64_t> conta(nCelulas + 1, 0);
+    for (int k = 0; k < nTriangulos; ++k) {
+        const Ponto3& a = p[t[3 * k]];
+        const Ponto3& b = p[t[3 * k + 1]];
+        const Ponto3& c = p[t[3 * k + 2]];
+        Caixa& cx = caixas[k];
+        cx.c0 = faixa(std::min({a.x, b.x, c.x}), ix.x0, celula, ix.colunas);
+        cx.c1 = faixa(std::max({a.x, b.x, c.x}), ix.x0, celula, ix.colunas);
+        cx.l0 = faixa(std::min({a.y, b.y, c.y}), ix.y0, celula, ix.linhas);
+        cx.l1 = faixa(std::max({a.y, b.y, c.y}), ix.y0, celula, ix.linhas);
+        for (int l = cx.l0; l <= cx.l1; ++l)
+            for (int c2 = cx.c0; c2 <= cx.c1; ++c2)
+                ++conta[static_cast<size_t>(l) * ix.colunas + c2 + 1];
+    }
+    for (size_t c = 0; c < nCelulas; ++c)
+        conta[c + 1] += conta[c];
+    ix.inicio.resize(nCelulas + 1);
+    for (size_t c = 0; c <= nCelulas; ++c)
+        ix.inicio[c] = static_cast<int>(std::min<std::int64_t>(conta[c], std::numeric_limits<int>::max()));
+    ix.lista.resize(static_cast<size_t>(ix.inicio[nCelulas]));
+    std::vector<int> livre(ix.inicio.begin(), ix.inicio.end() - 1);
+    for (int k = 0; k < nTriangulos; ++k) {
+        const Caixa& cx = caixas[k];
+        for (int l = cx.l0; l <= cx.l1; ++l)
+            for (int c2 = cx.c0; c2 <= cx.c1; ++c2) {
+                int& pos = livre[static_cast<size_t>(l) * ix.colunas + c2];
+                if (pos < static_cast<int>(ix.lista.size()))
+                    ix.lista[pos++] = k;
+            }
+    }
+    cache.indice = novo;
+    return *cache.indice;
+}
+
+namespace {
+
+// Barycentric weights of p in the triangle; false for a triangle of (almost) no area.
+inline bool baricentricas(const Ponto3& a, const Ponto3& b, const Ponto3& c, double px, double py, double* l0,
+                          double* l1)
+{
+    const double det = (a.y - c.y) * (c.x - b.x) + (b.y - c.y) * (a.x - c.x);
+    if (std::abs(det) < 1e-15)
+        return false;
+    *l0 = ((b.y - c.y) * (px - c.x) + (c.x - b.x) * (py - c.y)) / det;
+    *l1 = ((c.y - a.y) * (px - c.x) + (a.x - c.x) * (py - c.y)) / det;
+    return true;
+}
+
+} // namespace
+
+bool cotaEm(const Mdt& mdt, const QPointF& p, double* cota)
+{
+    if (mdt.triangulos.size() < 3)
+        return false;
+    const double px = p.x(), py = p.y();
+    if (!std::isfinite(px) || !std::isfinite(py))
+        return false;
+    const IndiceMdt& ix = indiceDe(mdt);
+    const double gx = (px - ix.x0) / ix.celula;
+    const double gy = (py - ix.y0) / ix.celula;
+    if (gx < -1e-9 || gy < -1e-9 || gx > ix.colunas + 1e-9 || gy > ix.linhas + 1e-9)
+        return false;
+    const int col = std::clamp(static_cast<int>(gx), 0, ix.colunas - 1);
+    const int lin = std::clamp(static_cast<int>(gy), 0, ix.linhas - 1);
+    const size_t celula = static_cast<size_t>(lin) * ix.colunas + col;
+    const Ponto3* v = mdt.pontos.data();
+    const int* t = mdt.triangulos.data();
+    for (int k = ix.inicio[celula]; k < ix.inicio[celula + 1]; ++k) {
+        const int tri = ix.lista[k];
+        const Ponto3& a = v[t[3 * tri]];
+        const Ponto3& b = v[t[3 * tri + 1]];
+        const Ponto3& c = v[t[3 * tri + 2]];
+        double l0, l1;
+        if (!baricentricas(a, b, c, px, py, &l0, &l1))
+            continue;
+        if (l0 < -1e-9 || l1 < -1e-9)
+            continue;
+        const double l2 = 1.0 - l0 - l1;
+        if (l2 < -1e-9)
+            continue;
+        if (cota)
+            *cota = l0 * a.z + l1 * b.z + l2 * c.z;
+        return true;
+    }
+    return false;
+}
+
+std::vector<TrechoLinha> cortarLinha(const Mdt& mdt, const QPointF& a, const QPointF& b)
+{
+    std::vector<TrechoLinha> trechos;
+    const double dx = b.x() - a.x(), dy = b.y() - a.y();
+    const double L = std::hypot(dx, dy);
+    if (mdt.triangulos.size() < 3 || !(L > 0) || !std::isfinite(L) || !std::isfinite(a.x()) || !std::isfinite(a.y()))
+        return trechos;
+    const IndiceMdt& ix = indiceDe(mdt);
+    const double cel = ix.celula;
+
+    // Only the stretch of the segment within one cell of the grid can meet a listed triangle; the
+    // samples outside it would visit no cell, so they are not taken (a segment far longer than the
+    // model stays cheap).
+    double t0 = 0.0, t1 = 1.0;
+    const double minX = ix.x0 - cel, maxX = ix.x0 + (ix.colunas + 1) * cel;
+    const double minY = ix.y0 - cel, maxY = ix.y0 + (ix.linhas + 1) * cel;
+    auto limitar = [&](double origem, double passo, double lo, double hi) {
+        if (passo == 0.0)
+            return origem >= lo && origem <= hi;
+        double u0 = (lo - origem) / passo, u1 = (hi - origem) / passo;
+        if (u0 > u1)
+            std::swap(u0, u1);
+        t0 = std::max(t0, u0);
+        t1 = std::min(t1, u1);
+        return t0 <= t1;
+    };
+    if (!limitar(a.x(), dx, minX, maxX) || !limitar(a.y(), dy, minY, maxY))
+        return trechos;
+
+    const double m = std::max(1.0, std::ceil(L / (0.25 * cel)));
+    const double sPrimeiro = std::floor(t0 * m), sUltimo = std::ceil(t1 * m);
+    const int nTri = static_cast<int>(mdt.triangulos.size() / 3);
+    std::vector<char> visto(static_cast<size_t>(nTri), 0);
+    std::vector<int> candidatos;
+    for (double s = sPrimeiro; s <= sUltimo; s += 1.0) {
+        const double x = a.x() + dx * (s / m), y = a.y() + dy * (s / m);
+        const double fc = std::floor((x - ix.x0) / cel), fl = std::floor((y - ix.y0) / cel);
+        if (fc < -1.0 || fl < -1.0 || fc > ix.colunas || fl > ix.linhas)
+            continue;
+        const int col = static_cast<int>(fc), lin = static_cast<int>(fl);
+        for (int l = lin - 1; l <= lin + 1; ++l) {
+            if (l < 0 || l >= ix.linhas)
+                continue;
+            for (int c = col - 1; c <= col + 1; ++c) {
+                if (c < 0 || c >= ix.colunas)
+                    continue;
+                const size_t cc = static_cast<size_t>(l) * ix.colunas + c;
+                for (int k = ix.inicio[cc]; k < ix.inicio[cc + 1]; ++k) {
+                    const int tri = ix.lista[k];
+                    if (!visto[tri]) {
+                        visto[tri] = 1;
+                        candidatos.push_back(tri);
+                    }
+                }
+            }
+        }
+    }
+
+    auto cruz = [](double ux, double uy, double wx, double wy) { return ux * wy - uy * wx; };
+    const Ponto3* v = mdt.pontos.data();
+    const int* t = mdt.triangulos.data();
+    for (int tri : candidatos) {
+        const Ponto3* P[3] = {&v[t[3 * tri]], &v[t[3 * tri + 1]], &v[t[3 * tri + 2]]};
+        const double A = (P[1]->x - P[0]->x) * (P[2]->y - P[0]->y) - (P[2]->x - P[0]->x) * (P[1]->y - P[0]->y);
+        if (std::abs(A) < 1e-15)
+            continue;
+        const double sigma = A > 0 ? 1.0 : -1.0;
+        double tIn = 0.0, tOut = 1.0;
+        bool fora = false;
+        for (int k = 0; k < 3 && !fora; ++k) {
+            const Ponto3& pi = *P[k];
+            const Ponto3& pj = *P[(k + 1) % 3];
+            const double ex = pj.x - pi.x, ey = pj.y - pi.y;
+            const double num = sigma * cruz(ex, ey, a.x() - pi.x, a.y() - pi.y);
+            const double den = sigma * cruz(ex, ey, dx, dy);
+            if (std::abs(den) < 1e-15) {
+                if (num < -1e-9)
+                    fora = true;
+            } else {
+                const double tc = -num / den;
+                if (den > 0)
+                    tIn = std::max(tIn, tc);
+                else
+                    tOut = std::min(tOut, tc);
+            }
+            if (tIn > tOut + 1e-12)
+                fora = true;
+        }
+        if (fora || !(tOut - tIn > 1e-12))
+            continue;
+        auto cotaNo = [&](double tt) {
+            const double px = a.x() + dx * tt, py = a.y() + dy * tt;
+            double l0 = 0, l1 = 0;
+            baricentricas(*P[0], *P[1], *P[2], px, py, &l0, &l1);
+            return l0 * P[0]->z + l1 * P[1]->z + (1.0 - l0 - l1) * P[2]->z;
+        };
+        trechos.push_back({L * tIn, cotaNo(tIn), L * tOut, cotaNo(tOut)});
+    }
+    std::sort(trechos.begin(), trechos.end(),
+              [](const TrechoLinha& x, const TrechoLinha& y) { return x.distanciaInicio < y.distanciaInicio; });
+    return trechos;
+}
+
+std::vector<std::vector<QPointF>> emendarTrechos(const std::vector<TrechoLinha>& trechos, double tolerancia)
+{
+    std::vector<std::vector<QPointF>> linhas;
+    double fim = -1e300;
+    for (const TrechoLinha& t : trechos) {
+        if (t.distanciaFim <= fim + 1e-12)
+            continue;
+        if (linhas.empty() || t.distanciaInicio > fim + tolerancia)
+            linhas.push_back({QPointF(t.distanciaInicio, t.cotaInicio), QPointF(t.distanciaFim, t.cotaFim)});
+        else
+            linhas.back().push_back(QPointF(t.distanciaFim, t.cotaFim));
+        fim = t.distanciaFim;
+    }
+    return linhas;
+}
 
 } // namespace Terreno
