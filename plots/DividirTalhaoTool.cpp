@@ -1,0 +1,8 @@
+#include "plots/DividirTalhaoTool.h"
+
+#include "host_sdk/KorvHost.h"
+
+void vindraDividirTalhao(KorvHost* host)
+{
+    (void)host;
+}

@@ -1,0 +1,8 @@
+#include "plots/TalhoesJanela.h"
+
+#include "host_sdk/KorvHost.h"
+
+void vindraTalhoes(KorvHost* host)
+{
+    (void)host;
+}
