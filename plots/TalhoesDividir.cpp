@@ -1,0 +1,282 @@
+// Splitting a plot outline by a cut line with path boolean operations.
+
+#include "plots/Talhoes.h"
+
+#include <QLineF>
+#include <QPainterPath>
+#include <QPolygonF>
+#include <QTransform>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Talhoes {
+
+namespace {
+
+const char* const kNaoFechado = "O talhão precisa ser um polígono fechado.";
+const char* const kPoucosPontos = "A linha de corte precisa de 2 pontos ou mais.";
+const char* const kNaoCorta = "A linha não corta o talhão de lado a lado.";
+
+std::vector<std::vector<QPointF>> falha(QString* erro, const char* mensagem)
+{
+    if (erro)
+        *erro = QString::fromUtf8(mensagem);
+    return {};
+}
+
+struct Caixa {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+
+    void incluir(const QPointF& p)
+    {
+        x0 = std::min(x0, p.x());
+        y0 = std::min(y0, p.y());
+        x1 = std::max(x1, p.x());
+        y1 = std::max(y1, p.y());
+    }
+    double diagonal() const { return std::hypot(x1 - x0, y1 - y0); }
+    Caixa ampliada(double m) const { return {x0 - m, y0 - m, x1 + m, y1 + m}; }
+};
+
+Caixa caixaDe(const std::vector<QPointF>& pts)
+{
+    Caixa c{pts.front().x(), pts.front().y(), pts.front().x(), pts.front().y()};
+    for (const QPointF& p : pts)
+        c.incluir(p);
+    return c;
+}
+
+// Points in order, each dropped when within `tol` of the last one kept.
+std::vector<QPointF> semRepetidos(const std::vector<QPointF>& pts, double tol)
+{
+    std::vector<QPointF> r;
+    for (const QPointF& p : pts)
+        if (r.empty() || QLineF(r.back(), p).length() > tol)
+            r.push_back(p);
+    return r;
+}
+
+// Liang-Barsky: the parameters [t0, t1] of segment a-b inside the box; false when it misses.
+bool recortar(const QPointF& a, const QPointF& b, const Caixa& c, double& t0, double& t1)
+{
+    const double dx = b.x() - a.x(), dy = b.y() - a.y();
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x() - c.x0, c.x1 - a.x(), a.y() - c.y0, c.y1 - a.y()};
+    t0 = 0;
+    t1 = 1;
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0)
+                return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+    }
+    return t0 <= t1;
+}
+
+// The stretch of the line from where it first comes near the plot to where it last leaves it, so that a
+// long road picked as the cut line cuts only where it crosses the plot. Unchanged when no segment comes near.
+std::vector<QPointF> trechoPerto(const std::vector<QPointF>& linha, const Caixa& perto)
+{
+    int primeiro = -1, ultimo = -1;
+    double tPrimeiro = 0, tUltimo = 1;
+    for (size_t i = 0; i + 1 < linha.size(); ++i) {
+        double t0, t1;
+        if (!recortar(linha[i], linha[i + 1], perto, t0, t1))
+            continue;
+        if (primeiro < 0) {
+            primeiro = static_cast<int>(i);
+            tPrimeiro = t0;
+        }
+        ultimo = static_cast<int>(i);
+        tUltimo = t1;
+    }
+    if (primeiro < 0)
+        return linha;
+    auto ponto = [&](int i, double t) { return linha[i] + (linha[i + 1] - linha[i]) * t; };
+    std::vector<QPointF> r;
+    r.push_back(ponto(primeiro, tPrimeiro));
+    for (int i = primeiro + 1; i <= ultimo; ++i)
+        r.push_back(linha[i]);
+    r.push_back(ponto(ultimo, tUltimo));
+    r = semRepetidos(r, 1e-6);
+    return r.size() >= 2 ? r : linha;
+}
+
+// Where the ray from p (inside the box) along d leaves the box.
+QPointF saida(const QPointF& p, const QPointF& d, const Caixa& c)
+{
+    double t = 1e300;
+    if (d.x() > 0)
+        t = std::min(t, (c.x1 - p.x()) / d.x());
+    if (d.x() < 0)
+        t = std::min(t, (c.x0 - p.x()) / d.x());
+    if (d.y() > 0)
+        t = std::min(t, (c.y1 - p.y()) / d.y());
+    if (d.y() < 0)
+        t = std::min(t, (c.y0 - p.y()) / d.y());
+    QPointF q = p + d * t;
+    q.setX(std::clamp(q.x(), c.x0, c.x1));
+    q.setY(std::clamp(q.y(), c.y0, c.y1));
+    return q;
+}
+
+// Position along the box boundary, counter-clockwise from (x0, y0): 0-1 bottom, 1-2 right, 2-3 top, 3-4 left.
+double posicaoNaBorda(const QPointF& p, const Caixa& c)
+{
+    const double w = c.x1 - c.x0, h = c.y1 - c.y0;
+    const double eps = 1e-9 * (w + h);
+    if (std::abs(p.y() - c.y0) <= eps && p.x() < c.x1 - eps)
+        return (p.x() - c.x0) / w;
+    if (std::abs(p.x() - c.x1) <= eps && p.y() < c.y1 - eps)
+        return 1 + (p.y() - c.y0) / h;
+    if (std::abs(p.y() - c.y1) <= eps && p.x() > c.x0 + eps)
+        return 2 + (c.x1 - p.x()) / w;
+    return 3 + (c.y1 - p.y()) / h;
+}
+
+double orientacao(const QPointF& a, const QPointF& b, const QPointF& c)
+{
+    return (b.x() - a.x()) * (c.y() - a.y()) - (b.y() - a.y()) * (c.x() - a.x());
+}
+
+bool noSegmento(const QPointF& a, const QPointF& b, const QPointF& p)
+{
+    return std::min(a.x(), b.x()) <= p.x() && p.x() <= std::max(a.x(), b.x()) && std::min(a.y(), b.y()) <= p.y()
+        && p.y() <= std::max(a.y(), b.y());
+}
+
+// Whether segments a-b and c-d meet (touching included), with a tolerance scaled to their lengths.
+bool seTocam(const QPointF& a, const QPointF& b, const QPointF& c, const QPointF& d)
+{
+    if (std::max(a.x(), b.x()) < std::min(c.x(), d.x()) || std::max(c.x(), d.x()) < std::min(a.x(), b.x())
+        || std::max(a.y(), b.y()) < std::min(c.y(), d.y()) || std::max(c.y(), d.y()) < std::min(a.y(), b.y()))
+        return false;
+    const double escala = (QLineF(a, b).length() + QLineF(c, d).length());
+    const double eps = 1e-12 * escala * escala;
+    const double o1 = orientacao(a, b, c), o2 = orientacao(a, b, d);
+    const double o3 = orientacao(c, d, a), o4 = orientacao(c, d, b);
+    auto sinal = [eps](double v) { return v > eps ? 1 : (v < -eps ? -1 : 0); };
+    const int s1 = sinal(o1), s2 = sinal(o2), s3 = sinal(o3), s4 = sinal(o4);
+    if (s1 * s2 < 0 && s3 * s4 < 0)
+        return true;
+    return (s1 == 0 && noSegmento(a, b, c)) || (s2 == 0 && noSegmento(a, b, d)) || (s3 == 0 && noSegmento(c, d, a))
+        || (s4 == 0 && noSegmento(c, d, b));
+}
+
+// An open polyline is simple when no two segments meet except consecutive ones at their shared point.
+bool simples(const std::vector<QPointF>& l)
+{
+    const size_t n = l.size();
+    for (size_t i = 0; i + 2 < n; ++i) {
+        // Consecutive segments that turn straight back overlap.
+        const QPointF u = l[i + 1] - l[i], v = l[i + 2] - l[i + 1];
+        const double cruz = u.x() * v.y() - u.y() * v.x();
+        const double ponto = u.x() * v.x() + u.y() * v.y();
+        if (ponto < 0 && std::abs(cruz) <= 1e-12 * std::abs(ponto))
+            return false;
+    }
+    for (size_t i = 0; i + 1 < n; ++i)
+        for (size_t j = i + 2; j + 1 < n; ++j)
+            if (seTocam(l[i], l[i + 1], l[j], l[j + 1]))
+                return false;
+    return true;
+}
+
+QPainterPath caminho(const std::vector<QPointF>& pts)
+{
+    QPainterPath p;
+    p.addPolygon(QPolygonF(QVector<QPointF>(pts.begin(), pts.end())));
+    p.closeSubpath();
+    p.setFillRule(Qt::WindingFill);
+    return p;
+}
+
+} // namespace
+
+std::vector<std::vector<QPointF>> dividir(const std::vector<QPointF>& anel, const std::vector<QPointF>& linha,
+                                          QString* erro)
+{
+    if (anel.size() <= 3)
+        return falha(erro, kNaoFechado);
+    std::vector<QPointF> corte = semRepetidos(linha, 1e-6);
+    if (corte.size() < 2)
+        return falha(erro, kPoucosPontos);
+
+    // Local coordinates: UTM values are large, the path operations work better near the origin.
+    const QPointF o = anel.front();
+    std::vector<QPointF> a;
+    a.reserve(anel.size());
+    for (const QPointF& p : anel)
+        a.push_back(p - o);
+    for (QPointF& p : corte)
+        p -= o;
+
+    const Caixa caixaTalhao = caixaDe(a);
+    const double d = caixaTalhao.diagonal();
+    corte = trechoPerto(corte, caixaTalhao.ampliada(0.05 * d + 1.0));
+
+    // The knife reaches a frame around the plot and the kept line; both ends run straight out along the
+    // line's end segments to the frame, and the frame's border closes the knife on one side.
+    Caixa quadro = caixaTalhao;
+    for (const QPointF& p : corte)
+        quadro.incluir(p);
+    quadro = quadro.ampliada(quadro.diagonal() + 100.0);
+
+    const QPointF c0 = corte.front(), c1 = corte[1];
+    const QPointF cn = corte.back(), cn1 = corte[corte.size() - 2];
+    const QPointF s = saida(c0, (c0 - c1) / QLineF(c1, c0).length(), quadro);
+    const QPointF e = saida(cn, (cn - cn1) / QLineF(cn1, cn).length(), quadro);
+
+    std::vector<QPointF> estendida;
+    estendida.reserve(corte.size() + 2);
+    estendida.push_back(s);
+    estendida.insert(estendida.end(), corte.begin(), corte.end());
+    estendida.push_back(e);
+    if (!simples(estendida))
+        return falha(erro, kNaoCorta);
+
+    std::vector<QPointF> faca = estendida;
+    const double pe = posicaoNaBorda(e, quadro);
+    double ps = posicaoNaBorda(s, quadro);
+    if (ps <= pe)
+        ps += 4;
+    const QPointF cantos[4] = {{quadro.x1, quadro.y0}, {quadro.x1, quadro.y1}, {quadro.x0, quadro.y1},
+                               {quadro.x0, quadro.y0}};
+    for (int k = static_cast<int>(std::floor(pe)) + 1; k < ps; ++k)
+        faca.push_back(cantos[(k - 1) % 4]);
+
+    const QPainterPath pa = caminho(a);
+    const QPainterPath pb = caminho(faca);
+    const QPainterPath esquerda = pa.intersected(pb).simplified();
+    const QPainterPath direita = pa.subtracted(pb).simplified();
+
+    std::vector<std::vector<QPointF>> pecas;
+    for (const QPainterPath* lado : {&esquerda, &direita}) {
+        for (const QPolygonF& poligono : lado->toSubpathPolygons(QTransform())) {
+            std::vector<QPointF> r;
+            for (const QPointF& p : poligono)
+                if (r.empty() || QLineF(r.back(), p + o).length() > 1e-6)
+                    r.push_back(p + o);
+            if (r.size() <= 2)
+                continue;
+            if (QLineF(r.front(), r.back()).length() > 1e-6)
+                r.push_back(r.front());
+            if (areaAnel(r) >= 1.0)
+                pecas.push_back(std::move(r));
+        }
+    }
+    if (pecas.size() < 2)
+        return falha(erro, kNaoCorta);
+    std::sort(pecas.begin(), pecas.end(),
+              [](const std::vector<QPointF>& x, const std::vector<QPointF>& y) { return areaAnel(x) > areaAnel(y); });
+    return pecas;
+}
+
+} // namespace Talhoes
