@@ -1,0 +1,31 @@
+#pragma once
+// Generic XLSX workbook: one worksheet per Aba, a bold header row and rows of typed cells.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <vector>
+
+namespace XlsxSimples {
+
+struct Aba {
+    QString nome;
+    QStringList cabecalho;
+    std::vector<QList<QVariant>> linhas;
+};
+
+// Writes the workbook at path; false with a message in *err (the ZIP writer's, or a sheet beyond the
+// format's 1,048,576 rows or 16,384 columns).
+bool escrever(const QString& path, const std::vector<Aba>& abas, QString* err = nullptr);
+
+// The sheet names as the workbook lists them: forbidden characters replaced or dropped, at most 31
+// characters, empty names as "Planilha N", duplicates (without regard to case) numbered " (2)", " (3)".
+QStringList nomesDasAbas(const std::vector<Aba>& abas);
+
+// Text with the characters XML 1.0 forbids removed (controls but tab, LF and CR; lone surrogates;
+// U+FFFE and U+FFFF).
+QString semCaracteresProibidos(const QString& texto);
+
+} // namespace XlsxSimples

@@ -1,0 +1,44 @@
+#pragma once
+// ZIP archives assembled in memory: the writer (every entry stored) and the reader (stored and DEFLATE).
+// An archive entry list is the ordered list of (name inside the archive, bytes) both sides exchange.
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace OdsWriter {
+
+using ZipEntries = std::vector<std::pair<QString, QByteArray>>;
+
+// Writes the archive at path in one piece (entries named "mimetype" first, the rest in list order).
+// False with a message in *err when the file cannot be created or written, or when the archive would
+// exceed what the format holds without ZIP64 (65,535 entries, 4 GiB). An earlier file is left untouched
+// on failure.
+bool writeZip(const QString& path, const ZipEntries& entries, QString* err = nullptr);
+
+// The bytes writeZip writes, in exactly the given order, with every header stamped with `quando`
+// (local time; before 1980 it becomes 1980-01-01 00:00:00). Empty with a message on a format limit.
+QByteArray buildZip(const ZipEntries& entries, const QDateTime& quando, QString* err = nullptr);
+
+// CRC-32 of the ZIP format (the polynomial 0xEDB88320, initial and final complement).
+quint32 crc32(const char* data, qint64 size, quint32 crc = 0);
+
+// Every entry of the archive, in central directory order, with its decoded bytes; empty with a message
+// in *err on any failure (an archive without entries also gives an empty list, without message).
+ZipEntries readZip(const QByteArray& zip, QString* err = nullptr);
+
+// The names of the central directory, in order; the names found so far when the directory is damaged.
+QStringList zipEntryNames(const QByteArray& zip);
+
+// Writes the selected entries as files directly into dir (which must exist), each under its file name
+// only; filter may be empty (every entry); *written receives the paths written, in order.
+bool extractZipToDir(const QByteArray& zip, const QString& dir,
+                     const std::function<bool(const QString&)>& filter, QStringList* written = nullptr,
+                     QString* err = nullptr);
+
+} // namespace OdsWriter
