@@ -1,0 +1,193 @@
+// Gross and net areas, discount layers and the uncovered area, by hand and against shapely.
+#include "plots/Talhoes.h"
+#include "plots/UsageTable.h"
+
+#include "common/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <random>
+
+using Aneis = std::vector<std::vector<QPointF>>;
+
+namespace {
+
+std::vector<QPointF> retangulo(double x, double y, double w, double h)
+{
+    return {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}, {x, y}};
+}
+
+double liquida(const std::vector<QPointF>& talhao, const Aneis& descontos)
+{
+    std::vector<Talhoes::Talhao> t(1);
+    t[0].anel = talhao;
+    Talhoes::calcularAreas(t, descontos);
+    return t[0].areaUtil;
+}
+
+// A simple star-shaped polygon around (cx, cy): sorted angles, random radii.
+std::vector<QPointF> estrela(std::mt19937& g, double cx, double cy, double raio, int n)
+{
+    std::uniform_real_distribution<double> ang(0, 2 * M_PI), r(0.3, 1.0);
+    std::vector<double> angulos(n);
+    for (double& a : angulos)
+        a = ang(g);
+    std::sort(angulos.begin(), angulos.end());
+    std::vector<QPointF> anel;
+    for (double a : angulos) {
+        const double k = raio * r(g);
+        anel.push_back({cx + k * std::cos(a), cy + k * std::sin(a)});
+    }
+    anel.push_back(anel.front());
+    return anel;
+}
+
+QJsonArray paraJson(const Aneis& aneis)
+{
+    QJsonArray lista;
+    for (const auto& a : aneis) {
+        QJsonArray anel;
+        for (const QPointF& p : a)
+            anel.append(QJsonArray{p.x(), p.y()});
+        lista.append(anel);
+    }
+    return lista;
+}
+
+} // namespace
+
+TEST(TalhoesAreas, AreaDoAnel)
+{
+    const std::vector<QPointF> aberto{{0, 0}, {100, 0}, {100, 100}, {0, 100}};
+    const std::vector<QPointF> horario{{0, 0}, {0, 100}, {100, 100}, {100, 0}, {0, 0}};
+    EXPECT_DOUBLE_EQ(Talhoes::areaAnel(aberto), 10000.0);
+    EXPECT_DOUBLE_EQ(Talhoes::areaAnel(retangulo(0, 0, 100, 100)), 10000.0);
+    EXPECT_DOUBLE_EQ(Talhoes::areaAnel(horario), 10000.0);
+    EXPECT_EQ(Talhoes::areaAnel({}), 0.0);
+    EXPECT_EQ(Talhoes::areaAnel({{1, 1}}), 0.0);
+    EXPECT_EQ(Talhoes::areaAnel({{1, 1}, {5, 7}}), 0.0);
+    EXPECT_DOUBLE_EQ(Talhoes::areaAnel({{0, 0}, {4, 0}, {0, 3}}), 6.0);
+}
+
+TEST(TalhoesAreas, AreaUtilCasosExatos)
+{
+    const auto talhao = retangulo(0, 0, 100, 100);
+    const auto dez = retangulo(20, 20, 10, 10);
+    struct Caso {
+        const char* nome;
+        Aneis descontos;
+        double util;
+    };
+    const Caso casos[] = {
+        {"sem descontos", {}, 10000},
+        {"um quadrado de 10 dentro", {dez}, 9900},
+        {"o mesmo desconto duas vezes", {dez, dez}, 9900},
+        {"descontos sobrepostos", {retangulo(20, 20, 10, 10), retangulo(25, 20, 10, 10)}, 9850},
+        {"desconto cobre o talhão", {retangulo(-10, -10, 200, 200)}, 0},
+        {"desconto meio para fora", {retangulo(90, 40, 20, 10)}, 9900},
+        {"caixa só encosta", {retangulo(100, 0, 50, 50)}, 10000},
+        {"caixa só encosta num canto", {retangulo(100, 100, 5, 5)}, 10000},
+        {"desconto dentro de desconto não faz furo", {retangulo(10, 10, 40, 40), retangulo(20, 20, 10, 10)}, 8400},
+        {"três pontos são ignorados", {{{10, 10}, {50, 10}, {10, 50}}}, 10000},
+        {"quatro pontos sem fechar são fechados", {{{10, 10}, {20, 10}, {20, 20}, {10, 20}}}, 9900},
+        {"desconto fora do talhão", {retangulo(300, 300, 10, 10)}, 10000},
+        {"triângulo cortando a borda", {{{50, 90}, {60, 110}, {40, 110}, {50, 90}}}, 10000 - 50},
+    };
+    for (const Caso& c : casos) {
+        std::vector<Talhoes::Talhao> t(1);
+        t[0].anel = talhao;
+        Talhoes::calcularAreas(t, c.descontos);
+        EXPECT_DOUBLE_EQ(t[0].areaTotal, 10000.0) << c.nome;
+        EXPECT_NEAR(t[0].areaUtil, c.util, 1e-6) << c.nome;
+    }
+}
+
+TEST(TalhoesAreas, CoordenadasUtmGrandes)
+{
+    // Far from the origin the relative formula and the scan keep centimetre-level accuracy.
+    const double x = 712345.678, y = 7456789.012;
+    std::vector<Talhoes::Talhao> t(2);
+    t[0].anel = retangulo(x, y, 250, 400);
+    t[1].anel = retangulo(x + 1000, y, 10, 10);
+    Talhoes::calcularAreas(t, {retangulo(x + 50, y + 50, 30, 20), retangulo(x + 240, y - 5, 20, 10)});
+    EXPECT_NEAR(t[0].areaTotal, 100000.0, 1e-4);
+    EXPECT_NEAR(t[0].areaUtil, 100000.0 - 600 - 50, 1e-3);
+    EXPECT_NEAR(t[1].areaUtil, 100.0, 1e-6);
+    std::vector<Talhoes::Talhao> vazio(1);
+    Talhoes::calcularAreas(vazio, {retangulo(0, 0, 1, 1)});
+    EXPECT_EQ(vazio[0].areaTotal, 0.0);
+    EXPECT_EQ(vazio[0].areaUtil, 0.0);
+}
+
+TEST(TalhoesAreas, AreaDescobertaSemRegioesOuSemCoberturas)
+{
+    EXPECT_EQ(UsageTable::uncoveredArea({}, {retangulo(0, 0, 10, 10)}), 0.0);
+    EXPECT_EQ(UsageTable::uncoveredArea({}, {}), 0.0);
+    // Regions overlapping each other count once.
+    EXPECT_NEAR(UsageTable::uncoveredArea({retangulo(0, 0, 10, 10), retangulo(5, 0, 10, 10)}, {}), 150.0, 1e-9);
+    // A cover that only touches the region takes nothing.
+    EXPECT_NEAR(UsageTable::uncoveredArea({retangulo(0, 0, 10, 10)}, {retangulo(10, 0, 10, 10)}), 100.0, 1e-9);
+}
+
+TEST(TalhoesAreas, AreaUtilConfereComShapely)
+{
+    if (!TestSupport::pythonTemModulo("shapely"))
+        GTEST_SKIP() << "shapely ausente";
+    std::mt19937 g(20261221);
+    std::uniform_real_distribution<double> desloc(-400, 400);
+    struct Caso {
+        Aneis regioes;
+        Aneis coberturas;
+    };
+    std::vector<Caso> casos;
+    for (int i = 0; i < 12; ++i) {
+        Caso c;
+        const double cx = 600000 + 1000 * i, cy = 7500000;
+        c.regioes.push_back(estrela(g, cx, cy, 500, 40 + 10 * i));
+        if (i % 4 == 3) // a second, overlapping region
+            c.regioes.push_back(estrela(g, cx + 200, cy + 100, 300, 30));
+        for (int k = 0; k < 3 + i; ++k)
+            c.coberturas.push_back(estrela(g, cx + desloc(g), cy + desloc(g), 80 + 20 * k, 12 + k));
+        casos.push_back(std::move(c));
+    }
+    QJsonArray entrada;
+    for (const Caso& c : casos)
+        entrada.append(QJsonObject{{"regioes", paraJson(c.regioes)}, {"coberturas", paraJson(c.coberturas)}});
+    QTemporaryDir dir;
+    QFile f(dir.filePath("casos.json"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QJsonDocument(entrada).toJson(QJsonDocument::Compact));
+    f.close();
+
+    const auto saida = TestSupport::rodarOraculo("talhoes_areas.py", {f.fileName()});
+    ASSERT_EQ(saida.codigo, 0) << qPrintable(saida.err);
+    const QStringList linhas = saida.out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(linhas.size(), static_cast<int>(casos.size()));
+    for (size_t i = 0; i < casos.size(); ++i) {
+        const double esperado = linhas[static_cast<int>(i)].toDouble();
+        const double obtido = UsageTable::uncoveredArea(casos[i].regioes, casos[i].coberturas);
+        EXPECT_NEAR(obtido, esperado, 1e-4 * esperado + 1e-3) << "caso " << i;
+        if (casos[i].regioes.size() == 1) {
+            const double u = liquida(casos[i].regioes[0], casos[i].coberturas);
+            EXPECT_NEAR(u, esperado, 1e-4 * esperado + 1e-3) << "caso " << i;
+        }
+    }
+}
+
+TEST(TalhoesAreas, CamadasDeDescontoPeloNome)
+{
+    const char* sim[] = {"APP", "Reserva Legal", "RL", "ESTRADAS", "Carreadores", "Aceiro", "Sede",
+                         "Benfeitorias", "Construções", "Edificações", "Hidrografia", "Rio", "Lagoa",
+                         "Represa", "Açude", "Barragem", "Curso d'água", "Vegetação nativa", "Mata ciliar",
+                         "APP - rio", "área de  APP", "VEGETAÇÃO   NATIVA"};
+    const char* nao[] = {"Talhões", "Rios", "Apple", "RLX", "TALHÕES - RÓTULOS", "Pivôs", ""};
+    for (const char* s : sim)
+        EXPECT_TRUE(Talhoes::descontarPorPadrao(QString::fromUtf8(s))) << s;
+    for (const char* s : nao)
+        EXPECT_FALSE(Talhoes::descontarPorPadrao(QString::fromUtf8(s))) << s;
+}
