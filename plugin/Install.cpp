@@ -1,8 +1,135 @@
 #include "plugin/Install.h"
 
 #include "host_sdk/KorvHost.h"
+#include "plugin/Icones.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMessageBox>
+#include <QToolBar>
+#include <functional>
+
+namespace Instalacao {
+
+namespace {
+
+const char* const kTituloSobre = "Korvendo Vindra — Agricultura de Precisão";
+const char* const kTextoSobre
+    = "Fluxo de trabalho: 1 Entrada de dados · 2 Cadastro · 3 Diagnóstico · 4 Planejamento · 5 Saída para o "
+      "monitor.\n\n"
+      "Já disponível: Importar Dados de Máquina (John Deere Gen4), Talhões, Perfis de Máquina, MDT das Cotas "
+      "da Máquina (GeoTIFF), Amostragem de Solo (grade, laudo, mapas e calagem), Índices e Zonas de Manejo "
+      "(NDVI, prescrição em SHP), Terraços e Plantio em Nível, Tiros da Máquina (reto, desnível controlado ou "
+      "sentido pré-definido), Declividade para Mecanização e Exportar para o Monitor.";
+const char* const kMensagemInstalado = "Korvendo Vindra — menu Vindra disponível.";
+
+QString u(const char* texto)
+{
+    return QString::fromUtf8(texto);
+}
+
+std::function<void()> chamada(KorvHost* host, Ferramenta ferramenta)
+{
+    return [host, ferramenta] { ferramenta(host); };
+}
+
+void registrarIcone(KorvHost* host, const QString& nome)
+{
+    // Wrapped in a closure: a bare function pointer in the std::function would export its typeinfo.
+    if (Icones::Pintor p = Icones::pintor(nome))
+        host->registerIcon(nome, [p](QPainter& pintor, const QColor& tinta) { p(pintor, tinta); });
+}
+
+void adicionarAcao(KorvHost* host, QMenu* menu, QToolBar* barra, const Acao& a)
+{
+    auto* acao = new QAction(a.texto, menu);
+    acao->setObjectName(a.objeto);
+    acao->setIconVisibleInMenu(false);
+    acao->setToolTip(a.dica);
+    host->setActionIcon(acao, a.icone);
+    const std::function<void()> f = chamada(host, a.ferramenta);
+    QObject::connect(acao, &QAction::triggered, menu, [f] { f(); });
+    menu->addAction(acao);
+    barra->addAction(acao);
+}
+
+} // namespace
+
+std::vector<Icone> icones()
+{
+    return {
+        {"vindramecanizacao", 1}, {"vindratiros", 1},      {"vindraterracos", 1}, {"vindrandvi", 1},
+        {"vindraamostragem", 1},  {"vindratalhoes", 1},    {"vindrajohndeere", 1}, {"vindrajdexportar", 2},
+        {"vindramdt", 3},         {"vindradividir", 4},    {"vindraperfis", 12},
+    };
+}
+
+// One row per command of a tool that exists, in the order of the full command list (by `numero`);
+// a tool's row goes in when the tool builds.
+std::vector<Comando> comandos()
+{
+    return {};
+}
+
+// The five sections in menu order; a tool's action joins its section when the tool builds, rows in
+// the order of the command list within the section.
+std::vector<Secao> secoes()
+{
+    return {
+        {u("1 · Entrada de dados"), {}},
+        {u("2 · Cadastro"), {}},
+        {u("3 · Diagnóstico"), {}},
+        {u("4 · Planejamento"), {}},
+        {u("5 · Saída para o monitor"), {}},
+    };
+}
+
+void instalar(KorvHost* host, const std::vector<Icone>& icones, const std::vector<Comando>& comandos,
+              const std::vector<Secao>& secoes)
+{
+    size_t proximoIcone = 0;
+    for (const Comando& c : comandos) {
+        while (proximoIcone < icones.size() && icones[proximoIcone].antesDoComando <= c.numero)
+            registrarIcone(host, icones[proximoIcone++].nome);
+        host->registerCommand(c.nomes, c.titulo, c.descricao, chamada(host, c.ferramenta));
+    }
+    while (proximoIcone < icones.size())
+        registrarIcone(host, icones[proximoIcone++].nome);
+
+    QMenu* menu = host->menu(QStringLiteral("Vindra"));
+    QToolBar* barra = host->toolBar(QStringLiteral("Vindra"), QStringLiteral("vindraPalette"));
+
+    bool primeira = true;
+    for (const Secao& s : secoes) {
+        if (s.acoes.empty())
+            continue;
+        menu->addSection(s.titulo);
+        if (!primeira)
+            barra->addSeparator();
+        primeira = false;
+        for (const Acao& a : s.acoes)
+            adicionarAcao(host, menu, barra, a);
+    }
+
+    menu->addSeparator();
+    auto* sobre = new QAction(u("Sobre o Korvendo Vindra"), menu);
+    sobre->setIconVisibleInMenu(false);
+    host->setActionIcon(sobre, QStringLiteral("infoblock"));
+    QObject::connect(sobre, &QAction::triggered, menu, [host] { mostrarSobre(host); });
+    menu->addAction(sobre);
+
+    host->showMessage(u(kMensagemInstalado));
+}
+
+void mostrarSobre(KorvHost* host)
+{
+    QMessageBox::information(host->mainWindow(), u(kTituloSobre), u(kTextoSobre), QMessageBox::Ok,
+                             QMessageBox::NoButton);
+}
+
+} // namespace Instalacao
 
 void vindraInstalar(KorvHost* host)
 {
-    host->showMessage(QStringLiteral("Korvendo Vindra — menu Vindra disponível."));
+    Instalacao::instalar(host, Instalacao::icones(), Instalacao::comandos(), Instalacao::secoes());
 }

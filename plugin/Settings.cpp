@@ -1,0 +1,7 @@
+#include "plugin/Settings.h"
+
+QSettings vindraSettings()
+{
+    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Korvendo"),
+                     QStringLiteral("Korvendo"));
+}
