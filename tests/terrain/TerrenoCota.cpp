@@ -1,0 +1,201 @@
+// Elevation lookup: exact on planes, false outside, equal to a search over every triangle, and the
+// lifetime of the lookup index.
+#include "TerrenoApoio.h"
+
+#include "terrain/Terreno.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+
+using Terreno::cotaEm;
+using Terreno::gerarMdt;
+using Terreno::Mdt;
+using Terreno::OpcoesMdt;
+using Terreno::Ponto3;
+
+namespace {
+
+// The lowest-numbered triangle that holds p within the lookup's tolerance, by brute force.
+bool cotaPorForcaBruta(const Mdt& m, double px, double py, double* cota)
+{
+    for (size_t t = 0; t < m.triangulos.size(); t += 3) {
+        const Ponto3& a = m.pontos[m.triangulos[t]];
+        const Ponto3& b = m.pontos[m.triangulos[t + 1]];
+        const Ponto3& c = m.pontos[m.triangulos[t + 2]];
+        const double det = (a.y - c.y) * (c.x - b.x) + (b.y - c.y) * (a.x - c.x);
+        if (std::abs(det) < 1e-15)
+            continue;
+        const double l0 = ((b.y - c.y) * (px - c.x) + (c.x - b.x) * (py - c.y)) / det;
+        const double l1 = ((c.y - a.y) * (px - c.x) + (a.x - c.x) * (py - c.y)) / det;
+        const double l2 = 1 - l0 - l1;
+        if (l0 >= -1e-9 && l1 >= -1e-9 && l2 >= -1e-9) {
+            *cota = l0 * a.z + l1 * b.z + l2 * c.z;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(TerrenoCota, ExataEmPlanos)
+{
+    struct Caso {
+        double a, bx, by;
+    };
+    const Caso planos[] = {{600, 0.1, 0}, {812.5, -0.03, 0.07}, {0, 0, 0}, {-20, 1.5, -2.25}};
+    const double x0 = 731000.0, y0 = 7650000.0;
+    for (const Caso& c : planos) {
+        auto pts = TerrenoApoio::aleatorios(500, 3, x0, y0, 400);
+        TerrenoApoio::plano(&pts, c.a, c.bx, c.by, x0, y0);
+        const Mdt m = gerarMdt(pts, OpcoesMdt());
+        std::mt19937 g(5);
+        std::uniform_real_distribution<double> u(100, 300);
+        for (int i = 0; i < 300; ++i) {
+            const double x = x0 + u(g), y = y0 + u(g);
+            double z = -1;
+            ASSERT_TRUE(cotaEm(m, QPointF(x, y), &z));
+            EXPECT_NEAR(z, c.a + c.bx * (x - x0) + c.by * (y - y0), 1e-9);
+        }
+    }
+}
+
+TEST(TerrenoCota, IgualABuscaEmTodosOsTriangulos)
+{
+    auto pts = TerrenoApoio::aleatorios(3000, 9, 500000, 7000000, 2000);
+    std::mt19937 g(17);
+    std::normal_distribution<double> ruido(0, 3);
+    for (auto& p : pts)
+        p.z = 700 + ruido(g);
+    OpcoesMdt op;
+    op.ladoMaximo = 90;   // holes in the model
+    const Mdt m = gerarMdt(pts, op);
+    ASSERT_GT(m.triangulos.size(), 0u);
+    std::uniform_real_distribution<double> u(-100, 2100);
+    int dentro = 0, fora = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const double x = 500000 + u(g), y = 7000000 + u(g);
+        double z1 = 12345, z2 = 12345;
+        const bool r1 = cotaEm(m, QPointF(x, y), &z1);
+        const bool r2 = cotaPorForcaBruta(m, x, y, &z2);
+        ASSERT_EQ(r1, r2) << x << ' ' << y;
+        if (r1) {
+            ++dentro;
+            EXPECT_NEAR(z1, z2, 1e-9);
+        } else {
+            ++fora;
+            EXPECT_EQ(z1, 12345);
+        }
+    }
+    EXPECT_GT(dentro, 1000);
+    EXPECT_GT(fora, 1000);
+}
+
+TEST(TerrenoCota, CasosDeBorda)
+{
+    // Two triangles of the unit square (scaled), z = x + 2y.
+    const std::vector<Ponto3> quadrado{{0, 0, 0}, {10, 0, 10}, {10, 10, 30}, {0, 10, 20}};
+    const Mdt m = gerarMdt(quadrado, OpcoesMdt());
+    ASSERT_EQ(m.triangulos.size(), 6u);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Caso {
+        const char* nome;
+        QPointF p;
+        bool dentro;
+        double z;
+    };
+    const Caso casos[] = {
+        {"vertice", {10, 10}, true, 30},
+        {"vertice sudoeste", {0, 0}, true, 0},
+        {"canto nordeste da extensao", {10, 10}, true, 30},
+        {"diagonal partilhada", {5, 5}, true, 15},
+        {"aresta do casco", {10, 4}, true, 18},
+        {"um pouco antes da borda oeste", {-5e-10, 5}, true, 10 - 5e-10},
+        {"fora a oeste", {-1e-6, 5}, false, 0},
+        {"fora ao norte", {5, 10.001}, false, 0},
+        {"NaN", {nan, 5}, false, 0},
+        {"infinito", {std::numeric_limits<double>::infinity(), 5}, false, 0},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        double z = -777;
+        EXPECT_EQ(cotaEm(m, c.p, &z), c.dentro);
+        if (c.dentro)
+            EXPECT_NEAR(z, c.z, 1e-9);
+        else
+            EXPECT_EQ(z, -777);
+        EXPECT_EQ(cotaEm(m, c.p, nullptr), c.dentro);
+    }
+
+    // Outside the hull but inside the grid's extent.
+    const Mdt tri = gerarMdt({{0, 0, 1}, {10, 0, 1}, {0, 10, 1}}, OpcoesMdt());
+    double z = -1;
+    EXPECT_FALSE(cotaEm(tri, QPointF(9, 9), &z));
+    EXPECT_EQ(z, -1);
+
+    // No triangles: false, no index built.
+    const Mdt linha = gerarMdt({{0, 0, 1}, {1, 0, 1}, {2, 0, 1}}, OpcoesMdt());
+    EXPECT_FALSE(cotaEm(linha, QPointF(1, 0), &z));
+    EXPECT_EQ(z, -1);
+    EXPECT_FALSE(linha.indice);
+}
+
+TEST(TerrenoCota, TrianguloSemAreaNaoResponde)
+{
+    // A sliver of zero area kept by hand next to a good triangle: only the good one answers.
+    Mdt m;
+    m.pontos = {{0, 0, 0}, {10, 0, 10}, {0, 10, 0}, {5, 0, 99}};
+    m.triangulos = {0, 3, 1, 0, 2, 1};
+    m.cotaMin = 0;
+    m.cotaMax = 10;
+    double z = -1;
+    ASSERT_TRUE(cotaEm(m, QPointF(5, 0), &z));
+    EXPECT_NEAR(z, 5, 1e-12);
+}
+
+TEST(TerrenoCota, IndiceCompartilhadoEReconstruido)
+{
+    const auto pts = TerrenoApoio::aleatorios(200, 4, 0, 0, 100);
+    const Mdt m = gerarMdt(pts, OpcoesMdt());
+    EXPECT_FALSE(m.indice);
+    double z;
+    ASSERT_TRUE(cotaEm(m, QPointF(50, 50), &z));
+    ASSERT_TRUE(m.indice);
+    const auto primeiro = m.indice;
+    EXPECT_EQ(primeiro->nPontos, 200);
+    EXPECT_EQ(primeiro->nTriangulos, static_cast<long long>(m.triangulos.size() / 3));
+    EXPECT_EQ(primeiro->inicio.size(), static_cast<size_t>(primeiro->colunas) * primeiro->linhas + 1);
+    EXPECT_EQ(primeiro->inicio.back(), static_cast<int>(primeiro->lista.size()));
+    for (size_t c = 0; c + 1 < primeiro->inicio.size(); ++c)
+        for (int k = primeiro->inicio[c] + 1; k < primeiro->inicio[c + 1]; ++k)
+            ASSERT_LT(primeiro->lista[k - 1], primeiro->lista[k]);
+
+    Mdt copia = m;
+    ASSERT_TRUE(cotaEm(copia, QPointF(40, 40), &z));
+    EXPECT_EQ(copia.indice, primeiro);   // same index object
+
+    copia.triangulos.resize(copia.triangulos.size() - 3);
+    cotaEm(copia, QPointF(40, 40), &z);
+    EXPECT_NE(copia.indice, primeiro);
+    EXPECT_EQ(copia.indice->nTriangulos, static_cast<long long>(copia.triangulos.size() / 3));
+    EXPECT_EQ(m.indice, primeiro);   // the original keeps its own
+}
+
+TEST(TerrenoCota, ModeloLongoEFinoTemIndiceLimitado)
+{
+    // 100 km of one pass line, two rows 1 mm apart: the grid must stay within an int's reach.
+    std::vector<Ponto3> p;
+    for (int i = 0; i < 20000; ++i) {
+        p.push_back({i * 5.0, 0, 1});
+        p.push_back({i * 5.0 + 2.5, 0.001, 2});
+    }
+    const Mdt m = gerarMdt(p, OpcoesMdt());
+    ASSERT_GT(m.triangulos.size(), 0u);
+    double z = 0;
+    EXPECT_TRUE(cotaEm(m, QPointF(50000.0, 0.0004), &z));
+    ASSERT_TRUE(m.indice);
+    EXPECT_LE(static_cast<double>(m.indice->colunas) * m.indice->linhas, 16e6);
+}

@@ -1,0 +1,327 @@
+// Building the terrain model: cleaning, triangulation against an independent one, hard point sets,
+// and the side and clip filters.
+#include "TerrenoApoio.h"
+
+#include "common/TestSupport.h"
+#include "terrain/Terreno.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <set>
+#include <tuple>
+
+using Terreno::gerarMdt;
+using Terreno::Mdt;
+using Terreno::OpcoesMdt;
+using Terreno::Ponto3;
+
+namespace {
+
+int nTri(const Mdt& m)
+{
+    return static_cast<int>(m.triangulos.size() / 3);
+}
+
+void esperaInvariantes(const Mdt& m, double tolIntrusao)
+{
+    ASSERT_EQ(m.triangulos.size() % 3, 0u);
+    for (size_t t = 0; t < m.triangulos.size(); t += 3) {
+        for (int k = 0; k < 3; ++k) {
+            ASSERT_GE(m.triangulos[t + k], 0);
+            ASSERT_LT(m.triangulos[t + k], static_cast<int>(m.pontos.size()));
+        }
+        EXPECT_GT(TerrenoApoio::volta(m.pontos[m.triangulos[t]], m.pontos[m.triangulos[t + 1]],
+                                      m.pontos[m.triangulos[t + 2]]),
+                  0.0)
+            << "triangle " << t / 3 << " not clockwise";
+    }
+    // No overlap and no gap: the triangles tile the hull exactly.
+    const double casco = TerrenoApoio::areaCasco(m.pontos);
+    EXPECT_NEAR(TerrenoApoio::somaAreas(m), casco, 1e-9 * casco + 1e-9);
+    EXPECT_LE(TerrenoApoio::piorIntrusao(m), tolIntrusao);
+}
+
+} // namespace
+
+TEST(TerrenoLimpeza, PontosInvalidosEDuplicados)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Caso {
+        const char* nome;
+        std::vector<Ponto3> entrada;
+        int pontos;
+        int duplicados;
+        double zPrimeiro;
+    };
+    const Caso casos[] = {
+        {"vazio", {}, 0, 0, 0},
+        {"um ponto", {{1, 2, 3}}, 1, 0, 3},
+        {"0,4 mm, mesma chave", {{10.0010, 5, 7}, {10.0014, 5, 9}}, 1, 1, 7},
+        {"0,2 mm dos dois lados do meio milimetro", {{10.0004, 5, 7}, {10.0006, 5, 9}}, 2, 0, 7},
+        {"chave em y", {{3, 8.00049, 1}, {3, 7.9996, 2}}, 1, 1, 1},
+        {"meio milimetro arredonda para longe de zero", {{-0.0005, 0, 1}, {-0.0014, 0, 2}}, 1, 1, 1},
+        {"cota NaN nao conta", {{0, 0, nan}, {0, 0, 4}}, 1, 0, 4},
+        {"coordenada infinita nao conta", {{inf, 0, 1}, {0, -inf, 1}, {0, 0, 2}}, 1, 0, 2},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const Mdt m = gerarMdt(c.entrada, OpcoesMdt());
+        EXPECT_EQ(static_cast<int>(m.pontos.size()), c.pontos);
+        EXPECT_EQ(m.duplicados, c.duplicados);
+        EXPECT_TRUE(m.triangulos.empty());
+        EXPECT_EQ(m.cotaMin, 0.0);
+        EXPECT_EQ(m.cotaMax, 0.0);
+        EXPECT_FALSE(m.indice);
+        if (c.pontos > 0) {
+            EXPECT_EQ(m.pontos[0].z, c.zPrimeiro);
+        }
+    }
+}
+
+TEST(TerrenoLimpeza, MesmosSobreviventesQueOConjuntoOrdenado)
+{
+    // Many coincident and near-coincident points: the survivors must be, in input order, the first
+    // point of each millimetre key, as an ordered set filled in input order keeps them.
+    std::mt19937 g(7);
+    std::uniform_int_distribution<int> grade(0, 60);
+    std::uniform_real_distribution<double> ruido(-0.0006, 0.0006);
+    std::vector<Ponto3> entrada;
+    for (int i = 0; i < 5000; ++i)
+        entrada.push_back({712000.0 + grade(g) * 0.001 + ruido(g), 8100000.0 + grade(g) * 0.001 + ruido(g),
+                           static_cast<double>(i)});
+    std::set<std::pair<long long, long long>> vistos;
+    std::vector<Ponto3> esperado;
+    int duplicados = 0;
+    for (const Ponto3& p : entrada) {
+        if (vistos.insert({std::llround(p.x * 1000), std::llround(p.y * 1000)}).second)
+            esperado.push_back(p);
+        else
+            ++duplicados;
+    }
+    const Mdt m = gerarMdt(entrada, OpcoesMdt());
+    ASSERT_EQ(m.pontos.size(), esperado.size());
+    EXPECT_EQ(m.duplicados, duplicados);
+    for (size_t i = 0; i < esperado.size(); ++i)
+        ASSERT_EQ(m.pontos[i].z, esperado[i].z) << i;
+    EXPECT_GT(duplicados, 1000);
+}
+
+TEST(TerrenoTriangulacao, CasosPequenos)
+{
+    struct Caso {
+        const char* nome;
+        std::vector<Ponto3> pontos;
+        int triangulos;
+    };
+    const Caso casos[] = {
+        {"tres pontos", {{0, 0, 5}, {10, 0, 2}, {0, 10, 9}}, 1},
+        {"tres pontos em ordem anti-horaria", {{0, 0, 5}, {0, 10, 9}, {10, 0, 2}}, 1},
+        {"quadrado", {{0, 0, 1}, {10, 0, 1}, {10, 10, 1}, {0, 10, 1}}, 2},
+        {"retangulo com centro", {{0, 0, 1}, {20, 0, 1}, {20, 10, 1}, {0, 10, 1}, {10, 5, 3}}, 4},
+        {"colineares", {{0, 0, 1}, {1, 1, 1}, {2, 2, 1}, {3, 3, 1}, {7, 7, 1}}, 0},
+        {"colineares em UTM", {{500000, 7000000, 1}, {500001, 7000000, 2}, {500002.5, 7000000, 3}}, 0},
+        {"dois pontos", {{0, 0, 1}, {5, 0, 1}}, 0},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const Mdt m = gerarMdt(c.pontos, OpcoesMdt());
+        EXPECT_EQ(m.pontos.size(), c.pontos.size());
+        EXPECT_EQ(nTri(m), c.triangulos);
+        if (c.triangulos > 0)
+            esperaInvariantes(m, 1e-12);
+    }
+    const Mdt tres = gerarMdt({{0, 0, 5}, {10, 0, 2}, {0, 10, 9}}, OpcoesMdt());
+    EXPECT_EQ(tres.cotaMin, 2.0);
+    EXPECT_EQ(tres.cotaMax, 9.0);
+}
+
+namespace {
+
+std::set<std::tuple<int, int, int>> triangulosOrdenados(const Mdt& m)
+{
+    std::set<std::tuple<int, int, int>> s;
+    for (size_t t = 0; t < m.triangulos.size(); t += 3) {
+        int v[3] = {m.triangulos[t], m.triangulos[t + 1], m.triangulos[t + 2]};
+        std::sort(v, v + 3);
+        s.insert({v[0], v[1], v[2]});
+    }
+    return s;
+}
+
+} // namespace
+
+TEST(TerrenoTriangulacao, IgualAoDelaunayDoScipy)
+{
+    if (!TestSupport::pythonTemModulo("scipy.spatial"))
+        GTEST_SKIP() << "scipy ausente";
+    struct Caso {
+        int n;
+        unsigned semente;
+        double lado;
+    };
+    const Caso casos[] = {{3, 1, 10}, {10, 2, 10}, {200, 3, 1000}, {3000, 4, 5000}, {20000, 5, 20000}};
+    QTemporaryDir dir;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.n);
+        const auto pts = TerrenoApoio::aleatorios(c.n, c.semente, 650000.0, 7500000.0, c.lado);
+        const Mdt m = gerarMdt(pts, OpcoesMdt());
+        ASSERT_EQ(m.pontos.size(), pts.size());
+        const QString arq = dir.filePath(QString("p%1.txt").arg(c.n));
+        {
+            QFile f(arq);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            QTextStream s(&f);
+            s.setRealNumberPrecision(17);
+            for (const Ponto3& p : m.pontos)
+                s << (p.x - m.pontos[0].x) << ' ' << (p.y - m.pontos[0].y) << '\n';
+        }
+        const auto r = TestSupport::rodarOraculo("delaunay_scipy.py", {arq});
+        ASSERT_EQ(r.codigo, 0) << r.err.toStdString();
+        std::set<std::tuple<int, int, int>> oraculo;
+        for (const QString& l : r.out.split('\n', Qt::SkipEmptyParts)) {
+            const QStringList v = l.split(' ');
+            ASSERT_EQ(v.size(), 3);
+            oraculo.insert({v[0].toInt(), v[1].toInt(), v[2].toInt()});
+        }
+        EXPECT_EQ(triangulosOrdenados(m), oraculo);
+        for (size_t t = 0; t < m.triangulos.size(); t += 3)
+            ASSERT_GT(TerrenoApoio::volta(m.pontos[m.triangulos[t]], m.pontos[m.triangulos[t + 1]],
+                                          m.pontos[m.triangulos[t + 2]]),
+                      0.0);
+    }
+}
+
+TEST(TerrenoTriangulacao, ConjuntosDificeis)
+{
+    struct Caso {
+        const char* nome;
+        std::vector<Ponto3> pontos;
+    };
+    std::vector<Caso> casos;
+    {
+        // A regular lattice: every cell is cocircular.
+        std::vector<Ponto3> p;
+        for (int i = 0; i < 30; ++i)
+            for (int j = 0; j < 25; ++j)
+                p.push_back({300000.0 + i * 5.0, 7600000.0 + j * 5.0, 100.0 + i});
+        casos.push_back({"grade regular", p});
+    }
+    {
+        // Machine passes: lines 12 m apart, a point every 0.5 m, exactly collinear along each line.
+        std::vector<Ponto3> p;
+        for (int linha = 0; linha < 8; ++linha)
+            for (int k = 0; k < 150; ++k)
+                p.push_back({410000.0 + k * 0.5, 7200000.0 + linha * 12.0, 50.0 + 0.1 * k});
+        casos.push_back({"passadas colineares", p});
+    }
+    {
+        // Pass lines with jitter and a varying step, as a machine logs them.
+        std::mt19937 g(11);
+        std::uniform_real_distribution<double> passo(0.5, 2.0), tremor(-0.05, 0.05);
+        std::vector<Ponto3> p;
+        for (int linha = 0; linha < 10; ++linha) {
+            double x = 0;
+            for (int k = 0; k < 120; ++k, x += passo(g))
+                p.push_back({410000.0 + x + tremor(g), 7200000.0 + linha * 12.0 + tremor(g), 50.0});
+        }
+        casos.push_back({"passadas com tremor", p});
+    }
+    {
+        // Pairs of points a few millimetres apart, and points within 1e-13 m of each other.
+        std::mt19937 g(13);
+        std::uniform_real_distribution<double> u(0, 200), perto(0.002, 0.004);
+        std::vector<Ponto3> p;
+        for (int i = 0; i < 500; ++i) {
+            const double x = 560000.0 + u(g), y = 7800000.0 + u(g);
+            p.push_back({x, y, 1});
+            p.push_back({x + perto(g), y - perto(g), 2});
+        }
+        casos.push_back({"quase duplicados", p});
+    }
+    {
+        // Points on a circle plus its centre: all cocircular.
+        std::vector<Ponto3> p{{0, 0, 0}};
+        for (int i = 0; i < 64; ++i)
+            p.push_back({100 * std::cos(i * 2 * M_PI / 64), 100 * std::sin(i * 2 * M_PI / 64), 1});
+        casos.push_back({"circulo", p});
+    }
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const Mdt m = gerarMdt(c.pontos, OpcoesMdt());
+        ASSERT_GT(nTri(m), 0);
+        esperaInvariantes(m, 1e-9);
+    }
+}
+
+TEST(TerrenoFiltros, LadoMaximo)
+{
+    // Right triangle 3-4-5.
+    const std::vector<Ponto3> p{{0, 0, 1}, {3, 0, 2}, {0, 4, 3}};
+    struct Caso {
+        double lado;
+        int triangulos;
+    };
+    const Caso casos[] = {{0, 1}, {-1, 1}, {5.0, 1}, {5.0 - 1e-9, 0}, {4.99, 0}, {100, 1}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.lado);
+        OpcoesMdt op;
+        op.ladoMaximo = c.lado;
+        const Mdt m = gerarMdt(p, op);
+        EXPECT_EQ(nTri(m), c.triangulos);
+        EXPECT_EQ(m.pontos.size(), 3u);
+        EXPECT_EQ(m.cotaMin, c.triangulos ? 1.0 : 0.0);
+        EXPECT_EQ(m.cotaMax, c.triangulos ? 3.0 : 0.0);
+    }
+}
+
+TEST(TerrenoFiltros, Recorte)
+{
+    auto pts = TerrenoApoio::aleatorios(400, 21, 0, 0, 100);
+    TerrenoApoio::plano(&pts, 10, 0.5, 0, 0, 0);   // z grows eastwards
+    const Mdt todos = gerarMdt(pts, OpcoesMdt());
+
+    OpcoesMdt curtos;
+    curtos.recorte = {{}, {QPointF(0, 0), QPointF(1, 1)}};
+    EXPECT_EQ(gerarMdt(pts, curtos).triangulos, todos.triangulos);
+
+    // West half, given without repeating the first point; a second outline far away changes nothing.
+    OpcoesMdt metade;
+    metade.recorte = {{QPointF(-1, -1), QPointF(50, -1), QPointF(50, 101), QPointF(-1, 101)},
+                      {QPointF(1000, 1000), QPointF(1001, 1000), QPointF(1000, 1001)}};
+    const Mdt m = gerarMdt(pts, metade);
+    std::vector<int> esperado;
+    double zMin = 1e300, zMax = -1e300;
+    for (size_t t = 0; t < todos.triangulos.size(); t += 3) {
+        double cx = 0;
+        for (int k = 0; k < 3; ++k)
+            cx += todos.pontos[todos.triangulos[t + k]].x / 3.0;
+        if (cx < 50) {
+            for (int k = 0; k < 3; ++k) {
+                esperado.push_back(todos.triangulos[t + k]);
+                zMin = std::min(zMin, todos.pontos[todos.triangulos[t + k]].z);
+                zMax = std::max(zMax, todos.pontos[todos.triangulos[t + k]].z);
+            }
+        }
+    }
+    EXPECT_EQ(m.triangulos, esperado);
+    EXPECT_EQ(m.pontos.size(), pts.size());
+    EXPECT_EQ(m.cotaMin, zMin);
+    EXPECT_EQ(m.cotaMax, zMax);
+    EXPECT_LT(m.cotaMax, todos.cotaMax);
+
+    // An outline far from every centroid drops everything.
+    OpcoesMdt longe;
+    longe.recorte = {{QPointF(500, 500), QPointF(600, 500), QPointF(600, 600), QPointF(500, 600), QPointF(500, 500)}};
+    const Mdt vazio = gerarMdt(pts, longe);
+    EXPECT_TRUE(vazio.triangulos.empty());
+    EXPECT_EQ(vazio.cotaMin, 0.0);
+    EXPECT_EQ(vazio.cotaMax, 0.0);
+}
