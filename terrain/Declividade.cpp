@@ -1,0 +1,368 @@
+#include "terrain/Declividade.h"
+
+#include "formats/Numeros.h"
+#include "formats/XlsxSimples.h"
+#include "terrain/MdtMaquina.h"
+#include "terrain/Terraplenagem.h"
+
+#include <QFont>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <limits>
+
+namespace Declividade {
+
+namespace {
+
+constexpr double kSemLimite = 1e9;
+constexpr double kPi = 3.14159265358979323846;
+
+Classe classe(const QString& nome, double limite, QRgb cor)
+{
+    return Classe{nome, limite, QColor::fromRgb(cor)};
+}
+
+QString pctMaquina(double limite)
+{
+    return Numeros::br(limite, limite == std::round(limite) ? 0 : 1);
+}
+
+// Class index of a slope against the bounds of a scheme, as classeDe but with the bounds built once.
+int indiceDaClasse(Tema tema, const std::vector<double>& limites, double pct, double limite)
+{
+    if (tema == Tema::Maquina)
+        return pct <= limite ? 0 : 1;
+    const double v = tema == Tema::Legislacao ? paraGraus(pct) : pct;
+    for (std::size_t i = 0; i < limites.size(); ++i) {
+        if (limites[i] > v)
+            return static_cast<int>(i);
+    }
+    return static_cast<int>(limites.size()) - 1;
+}
+
+std::vector<double> limitesDe(const std::vector<Classe>& cls)
+{
+    std::vector<double> l;
+    for (const Classe& c : cls)
+        l.push_back(c.limiteSuperior);
+    return l;
+}
+
+// Gradient along one axis from the samples before and after the centre.
+double gradiente(bool temAntes, double antes, bool temDepois, double depois, double z0, double h)
+{
+    if (temAntes && temDepois)
+        return (depois - antes) / (2.0 * h);
+    if (temAntes)
+        return (z0 - antes) / h;
+    if (temDepois)
+        return (depois - z0) / h;
+    return 0.0;
+}
+
+} // namespace
+
+double paraGraus(double pct)
+{
+    return std::atan(pct / 100.0) * 180.0 / kPi;
+}
+
+double paraPct(double graus)
+{
+    return std::tan(graus * kPi / 180.0) * 100.0;
+}
+
+std::vector<Classe> classes(Tema tema, double limiteMaquina)
+{
+    switch (tema) {
+    case Tema::Relevo:
+        return {
+            classe(QStringLiteral("Plano (0–3%)"), 3, 0x1a9850),
+            classe(QStringLiteral("Suave ondulado (3–8%)"), 8, 0x91cf60),
+            classe(QStringLiteral("Ondulado (8–20%)"), 20, 0xd9ef8b),
+            classe(QStringLiteral("Forte ondulado (20–45%)"), 45, 0xfee08b),
+            classe(QStringLiteral("Montanhoso (45–75%)"), 75, 0xfc8d59),
+            classe(QStringLiteral("Escarpado (> 75%)"), kSemLimite, 0xd73027),
+        };
+    case Tema::Legislacao:
+        return {
+            classe(QStringLiteral("Até 25°"), 25, 0x9ccc65),
+            classe(QStringLiteral("25° a 45° — uso restrito"), 45, 0xffb300),
+            classe(QStringLiteral("Acima de 45° — APP"), kSemLimite, 0xe53935),
+        };
+    case Tema::Maquina:
+        break;
+    }
+    const QString pct = pctMaquina(limiteMaquina);
+    return {
+        classe(QStringLiteral("Aceita — até %1% (%2°)").arg(pct, Numeros::br(paraGraus(limiteMaquina), 1)),
+               limiteMaquina, 0x43a047),
+        classe(QStringLiteral("Acima do limite — mais de %1%").arg(pct), kSemLimite, 0xe53935),
+    };
+}
+
+int classeDe(Tema tema, double pct, double limiteMaquina)
+{
+    if (tema == Tema::Maquina)
+        return pct <= limiteMaquina ? 0 : 1;
+    return indiceDaClasse(tema, limitesDe(classes(tema, limiteMaquina)), pct, limiteMaquina);
+}
+
+std::vector<MaquinaPadrao> maquinasPadrao()
+{
+    return {
+        {QStringLiteral("Colhedora de cana"), 12},
+        {QStringLiteral("Colhedora de grãos"), 15},
+        {QStringLiteral("Pulverizador autopropelido"), 15},
+        {QStringLiteral("Trator com plantadora / implemento"), 20},
+        {QStringLiteral("Harvester (sem guincho)"), 35},
+        {QStringLiteral("Forwarder (sem guincho)"), 35},
+        {QStringLiteral("Skidder"), 40},
+        {QStringLiteral("Harvester / forwarder com guincho (TAW)"), 75},
+    };
+}
+
+Resultado calcular(const Terreno::Mdt& mdt, const std::vector<std::vector<QPointF>>& poligonos, Tema tema,
+                   double celula, double limite, const QString& maquina)
+{
+    Resultado r;
+    r.tema = tema;
+    r.limite = limite;
+    r.maquina = maquina;
+    const std::vector<double> limites = limitesDe(classes(tema, limite));
+    r.areaPorClasse.assign(limites.size(), 0.0);
+    if (mdt.triangulos.size() < 3)
+        return r;
+
+    double minX = std::numeric_limits<double>::infinity(), minY = minX;
+    double maxX = -minX, maxY = -minX;
+    auto incluir = [&](double x, double y) {
+        minX = std::min(minX, x);
+        minY = std::min(minY, y);
+        maxX = std::max(maxX, x);
+        maxY = std::max(maxY, y);
+    };
+    std::vector<std::vector<QPointF>> filtros;
+    for (const auto& pol : poligonos) {
+        for (const QPointF& p : pol)
+            incluir(p.x(), p.y());
+        if (pol.size() >= 3)
+            filtros.push_back(pol);
+    }
+    if (filtros.empty()) {
+        for (const Terreno::Ponto3& p : mdt.pontos)
+            incluir(p.x, p.y);
+    }
+    const double largura = maxX - minX;
+    const double altura = maxY - minY;
+    if (!(largura > 0.0) || !(altura > 0.0) || !std::isfinite(largura) || !std::isfinite(altura))
+        return r;
+
+    double cel = celula;
+    if (!(cel > 0.0) || !std::isfinite(cel))
+        cel = std::clamp(std::sqrt(largura * altura) / 250.0, 0.5, 25.0);
+    // The second test only matters for extents thinner than a cell, whose rounded-up counts would
+    // otherwise run far past the intended size.
+    while ((largura / cel) * (altura / cel) > 3000000.0
+           || std::ceil(largura / cel) * std::ceil(altura / cel) > 6100000.0)
+        cel *= 1.5;
+
+    r.x0 = minX;
+    r.y0 = minY;
+    r.largura = largura;
+    r.altura = altura;
+    r.celula = cel;
+    r.colunas = std::max(1, static_cast<int>(std::ceil(largura / cel)));
+    r.linhas = std::max(1, static_cast<int>(std::ceil(altura / cel)));
+    r.valores.assign(static_cast<std::size_t>(r.colunas) * r.linhas, std::numeric_limits<float>::quiet_NaN());
+
+    const MdtMaquina::Varredura varredura(filtros);
+    std::vector<char> dentro;
+    const double h = cel / 2.0;
+    const double areaCelula = cel * cel;
+    double soma = 0.0;
+    long long contagem = 0;
+    for (int lin = 0; lin < r.linhas; ++lin) {
+        const double cy = r.y0 + (lin + 0.5) * cel;
+        if (!filtros.empty())
+            varredura.linha(cy, r.x0, cel, r.colunas, dentro);
+        for (int k = 0; k < r.colunas; ++k) {
+            if (!filtros.empty() && !dentro[k])
+                continue;
+            const double cx = r.x0 + (k + 0.5) * cel;
+            double z0 = 0.0;
+            if (!Terreno::cotaEm(mdt, QPointF(cx, cy), &z0))
+                continue;
+            double zo = 0.0, zl = 0.0, zs = 0.0, zn = 0.0;
+            const bool temO = Terreno::cotaEm(mdt, QPointF(cx - h, cy), &zo);
+            const bool temL = Terreno::cotaEm(mdt, QPointF(cx + h, cy), &zl);
+            const bool temS = Terreno::cotaEm(mdt, QPointF(cx, cy - h), &zs);
+            const bool temN = Terreno::cotaEm(mdt, QPointF(cx, cy + h), &zn);
+            const double gx = gradiente(temO, zo, temL, zl, z0, h);
+            const double gy = gradiente(temS, zs, temN, zn, z0, h);
+            const double pct = 100.0 * std::hypot(gx, gy);
+
+            r.valores[static_cast<std::size_t>(lin) * r.colunas + k] = static_cast<float>(pct);
+            r.areaPorClasse[indiceDaClasse(tema, limites, pct, limite)] += areaCelula;
+            r.areaTotal += areaCelula;
+            soma += pct;
+            ++contagem;
+            r.maxima = std::max(r.maxima, pct);
+        }
+    }
+    r.media = contagem > 0 ? soma / contagem : 0.0;
+    return r;
+}
+
+QImage mapa(const Resultado& r)
+{
+    QImage img(std::max(1, r.colunas), std::max(1, r.linhas), QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    const std::size_t total = static_cast<std::size_t>(std::max(0, r.colunas)) * std::max(0, r.linhas);
+    if (r.valores.size() < total)
+        return img;
+    const std::vector<Classe> cls = classes(r.tema, r.limite);
+    const std::vector<double> limites = limitesDe(cls);
+    std::vector<QRgb> cores;
+    for (const Classe& c : cls)
+        cores.push_back(qRgba(c.cor.red(), c.cor.green(), c.cor.blue(), 200));
+    for (int lin = 0; lin < r.linhas; ++lin) {
+        QRgb* px = reinterpret_cast<QRgb*>(img.scanLine(r.linhas - 1 - lin));
+        for (int k = 0; k < r.colunas; ++k) {
+            const float v = r.valores[static_cast<std::size_t>(lin) * r.colunas + k];
+            if (std::isnan(v))
+                continue;
+            px[k] = cores[indiceDaClasse(r.tema, limites, v, r.limite)];
+        }
+    }
+    return img;
+}
+
+QImage legenda(const Resultado& r)
+{
+    const std::vector<Classe> cls = classes(r.tema, r.limite);
+    const int largura = r.tema == Tema::Maquina ? 860 : 620;
+    QImage img(largura, 70 + 44 * static_cast<int>(cls.size()), QImage::Format_ARGB32);
+    img.fill(QColor(255, 255, 255, 235));
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+
+    QString titulo;
+    switch (r.tema) {
+    case Tema::Relevo: titulo = QStringLiteral("DECLIVIDADE — RELEVO (EMBRAPA)"); break;
+    case Tema::Legislacao: titulo = QStringLiteral("DECLIVIDADE — CÓDIGO FLORESTAL"); break;
+    case Tema::Maquina: titulo = QStringLiteral("DECLIVIDADE — %1").arg(r.maquina.toUpper()); break;
+    }
+    QFont fonte(QStringLiteral("Sans"));
+    fonte.setPixelSize(26);
+    fonte.setWeight(QFont::Bold);
+    p.setFont(fonte);
+    p.setPen(Qt::black);
+    p.drawText(QRectF(16, 8, largura - 30, 40), Qt::AlignLeft | Qt::AlignVCenter, titulo);
+
+    fonte.setPixelSize(22);
+    fonte.setWeight(QFont::Normal);
+    p.setFont(fonte);
+    for (int i = 0; i < static_cast<int>(cls.size()); ++i) {
+        const double topo = 58 + 44 * i;
+        p.setPen(Qt::black);
+        p.setBrush(cls[i].cor);
+        p.drawRect(QRectF(16, topo, 44, 32));
+        const double area = r.areaPorClasse.size() > std::size_t(i) ? r.areaPorClasse[i] : 0.0;
+        const double parte = r.areaTotal > 0.0 ? 100.0 * area / r.areaTotal : 0.0;
+        const QString texto = QStringLiteral("%1 — %2 ha (%3%)")
+                                  .arg(cls[i].nome, Numeros::br(area / 10000.0, 4), Numeros::br(parte, 1));
+        p.drawText(QRectF(74, topo, largura - 80, 32), Qt::AlignLeft | Qt::AlignVCenter, texto);
+    }
+    p.end();
+    return img;
+}
+
+std::vector<std::vector<QPointF>> manchas(const Resultado& r, double grausMin, double grausMax,
+                                          double areaMinima)
+{
+    if (r.colunas <= 0 || r.linhas <= 0)
+        return {};
+    const std::size_t total = static_cast<std::size_t>(r.colunas) * r.linhas;
+    if (r.valores.size() < total)
+        return {};
+    const double baixo = paraPct(grausMin);
+    const double alto = grausMax > 0.0 ? paraPct(grausMax) : 1e18;
+    std::vector<char> mascara(total, 0);
+    for (std::size_t i = 0; i < total; ++i) {
+        const double v = r.valores[i];
+        mascara[i] = !std::isnan(v) && baixo <= v && v < alto;
+    }
+
+    const double razao = areaMinima / (r.celula * r.celula);
+    const double minimo = std::isfinite(razao) ? std::ceil(razao) : (razao > 0 ? 1e18 : 0.0);
+    if (minimo >= 2.0) {
+        // Patches by 4-neighbourhood, breadth first; those with fewer cells than the minimum are cleared.
+        std::vector<int> rotulo(total, 0);
+        std::vector<std::size_t> fila;
+        int proximo = 0;
+        for (std::size_t semente = 0; semente < total; ++semente) {
+            if (!mascara[semente] || rotulo[semente] != 0)
+                continue;
+            ++proximo;
+            fila.clear();
+            fila.push_back(semente);
+            rotulo[semente] = proximo;
+            for (std::size_t t = 0; t < fila.size(); ++t) {
+                const std::size_t c = fila[t];
+                const int k = static_cast<int>(c % r.colunas);
+                const int lin = static_cast<int>(c / r.colunas);
+                const std::size_t viz[4] = {c - 1, c + 1, c - r.colunas, c + r.colunas};
+                const bool existe[4] = {k > 0, k + 1 < r.colunas, lin > 0, lin + 1 < r.linhas};
+                for (int v = 0; v < 4; ++v) {
+                    if (existe[v] && mascara[viz[v]] && rotulo[viz[v]] == 0) {
+                        rotulo[viz[v]] = proximo;
+                        fila.push_back(viz[v]);
+                    }
+                }
+            }
+            if (static_cast<double>(fila.size()) < minimo) {
+                for (std::size_t c : fila)
+                    mascara[c] = 0;
+            }
+        }
+    }
+    return Terraplenagem::contornoDeMascara(mascara, r.colunas, r.linhas,
+                                           QRectF(r.x0, r.y0, r.largura, r.altura), r.celula);
+}
+
+bool escreverXlsx(const QString& caminho, const Resultado& r, QString* erro)
+{
+    XlsxSimples::Aba aba;
+    switch (r.tema) {
+    case Tema::Relevo: aba.nome = QStringLiteral("Relevo (Embrapa)"); break;
+    case Tema::Legislacao: aba.nome = QStringLiteral("Código Florestal"); break;
+    case Tema::Maquina: aba.nome = QStringLiteral("Mecanização"); break;
+    }
+    aba.cabecalho = {QStringLiteral("Classe"), QStringLiteral("Área (m²)"), QStringLiteral("Área (ha)"),
+                     QStringLiteral("%")};
+    const std::vector<Classe> cls = classes(r.tema, r.limite);
+    for (std::size_t i = 0; i < cls.size(); ++i) {
+        const double area = i < r.areaPorClasse.size() ? r.areaPorClasse[i] : 0.0;
+        const double parte = r.areaTotal > 0.0 ? 100.0 * area / r.areaTotal : 0.0;
+        aba.linhas.push_back({cls[i].nome, area, area / 10000.0, parte});
+    }
+    aba.linhas.push_back({QStringLiteral("TOTAL"), r.areaTotal, r.areaTotal / 10000.0, 100.0});
+    aba.linhas.push_back({});
+    if (r.tema == Tema::Maquina) {
+        aba.linhas.push_back({QStringLiteral("Máquina"), r.maquina});
+        aba.linhas.push_back({QStringLiteral("Declividade máxima aceita (%)"), r.limite});
+        aba.linhas.push_back({QStringLiteral("Declividade máxima aceita (graus)"), paraGraus(r.limite)});
+        aba.linhas.push_back({});
+    }
+    aba.linhas.push_back({QStringLiteral("Declividade média (%)"), r.media});
+    aba.linhas.push_back({QStringLiteral("Declividade média (graus)"), paraGraus(r.media)});
+    aba.linhas.push_back({QStringLiteral("Declividade máxima (%)"), r.maxima});
+    aba.linhas.push_back({QStringLiteral("Célula da grade (m)"), r.celula});
+    return XlsxSimples::escrever(caminho, {aba}, erro);
+}
+
+} // namespace Declividade

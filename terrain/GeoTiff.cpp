@@ -1,0 +1,471 @@
+// GeoTIFF of a machine-elevation grid: classic little-endian TIFF, Float32, DEFLATE strips of 16 rows,
+// SIRGAS 2000 / UTM south keys and the GDAL no-data tag.
+#include "terrain/MdtMaquina.h"
+
+#include "formats/Inflate.h"
+
+#include <QSaveFile>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+namespace MdtMaquina {
+
+namespace {
+
+enum TipoCampo : quint16 { kAscii = 2, kShort = 3, kLong = 4, kDouble = 12 };
+
+enum NumeroTag : quint16 {
+    kImageWidth = 256,
+    kImageLength = 257,
+    kBitsPerSample = 258,
+    kCompression = 259,
+    kPhotometric = 262,
+    kStripOffsets = 273,
+    kSamplesPerPixel = 277,
+    kRowsPerStrip = 278,
+    kStripByteCounts = 279,
+    kPlanarConfiguration = 284,
+    kSampleFormat = 339,
+    kModelPixelScale = 33550,
+    kModelTiepoint = 33922,
+    kGeoKeyDirectory = 34735,
+    kGeoAsciiParams = 34737,
+    kGdalNoData = 42113,
+};
+
+constexpr int kLinhasPorFaixa = 16;
+constexpr int kTamanhoCabecalho = 8;
+constexpr int kOffsetDoIfd = 4;       // where the header keeps the directory offset
+constexpr int kTamanhoEntrada = 12;
+constexpr quint16 kChaveProjecao = 3072;   // ProjectedCSTypeGeoKey
+constexpr qint64 kLimiteTiffClassico = 0xFFFFFFFFll;
+
+struct Tag {
+    quint16 numero = 0;
+    quint16 tipo = 0;
+    quint32 contagem = 0;
+    QByteArray valor;   // little-endian bytes of the values
+};
+
+QByteArray le(const std::vector<quint32>& v)
+{
+    QByteArray b(static_cast<qsizetype>(v.size()) * 4, Qt::Uninitialized);
+    for (std::size_t i = 0; i < v.size(); ++i)
+        qToLittleEndian<quint32>(v[i], b.data() + i * 4);
+    return b;
+}
+
+QByteArray le(const std::vector<double>& v)
+{
+    QByteArray b(static_cast<qsizetype>(v.size()) * 8, Qt::Uninitialized);
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        quint64 bits;
+        std::memcpy(&bits, &v[i], 8);
+        qToLittleEndian<quint64>(bits, b.data() + i * 8);
+    }
+    return b;
+}
+
+QByteArray leShort(const std::vector<quint16>& v)
+{
+    QByteArray b(static_cast<qsizetype>(v.size()) * 2, Qt::Uninitialized);
+    for (std::size_t i = 0; i < v.size(); ++i)
+        qToLittleEndian<quint16>(v[i], b.data() + i * 2);
+    return b;
+}
+
+Tag tagShort(quint16 numero, const std::vector<quint16>& v)
+{
+    return {numero, kShort, static_cast<quint32>(v.size()), leShort(v)};
+}
+
+Tag tagLong(quint16 numero, const std::vector<quint32>& v)
+{
+    return {numero, kLong, static_cast<quint32>(v.size()), le(v)};
+}
+
+Tag tagDouble(quint16 numero, const std::vector<double>& v)
+{
+    return {numero, kDouble, static_cast<quint32>(v.size()), le(v)};
+}
+
+Tag tagAscii(quint16 numero, const QByteArray& textoComZero)
+{
+    return {numero, kAscii, static_cast<quint32>(textoComZero.size()), textoComZero};
+}
+
+void acrescentar16(QByteArray& b, quint16 v)
+{
+    char c[2];
+    qToLittleEndian<quint16>(v, c);
+    b.append(c, 2);
+}
+
+void acrescentar32(QByteArray& b, quint32 v)
+{
+    char c[4];
+    qToLittleEndian<quint32>(v, c);
+    b.append(c, 4);
+}
+
+void alinharPar(QByteArray& b)
+{
+    if (b.size() % 2 != 0)
+        b.append('\0');
+}
+
+// A strip's rows as little-endian Float32, compressed as a zlib stream.
+QByteArray faixaComprimida(const Grade& g, int linhaInicial, int nLinhas, QByteArray& bruto)
+{
+    const qsizetype n = static_cast<qsizetype>(nLinhas) * g.colunas;
+    bruto.resize(n * 4);
+    const float* origem = g.valores.data() + static_cast<std::size_t>(linhaInicial) * g.colunas;
+    if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+        std::memcpy(bruto.data(), origem, static_cast<std::size_t>(n) * 4);
+    } else {
+        for (qsizetype i = 0; i < n; ++i) {
+            quint32 bits;
+            std::memcpy(&bits, origem + i, 4);
+            qToLittleEndian<quint32>(bits, bruto.data() + i * 4);
+        }
+    }
+    QByteArray z = qCompress(bruto, 6);
+    z.remove(0, 4);   // the toolkit's own length prefix
+    return z;
+}
+
+// ---- reading -------------------------------------------------------------------------------------
+
+int tamanhoDoTipo(quint16 tipo)
+{
+    switch (tipo) {
+    case 1: case 2: case 6: case 7: return 1;     // BYTE, ASCII, SBYTE, UNDEFINED
+    case 3: case 8: return 2;                      // SHORT, SSHORT
+    case 4: case 9: case 11: return 4;             // LONG, SLONG, FLOAT
+    case 5: case 10: case 12: return 8;            // RATIONAL, SRATIONAL, DOUBLE
+    default: return 0;
+    }
+}
+
+struct Leitor {
+    const QByteArray& dados;
+
+    bool cabe(qint64 pos, qint64 n) const { return pos >= 0 && n >= 0 && pos <= dados.size() - n; }
+    quint16 u16(qint64 pos) const { return qFromLittleEndian<quint16>(dados.constData() + pos); }
+    quint32 u32(qint64 pos) const { return qFromLittleEndian<quint32>(dados.constData() + pos); }
+    double f64(qint64 pos) const
+    {
+        const quint64 bits = qFromLittleEndian<quint64>(dados.constData() + pos);
+        double d;
+        std::memcpy(&d, &bits, 8);
+        return d;
+    }
+};
+
+struct Entrada {
+    quint16 tipo = 0;
+    quint32 contagem = 0;
+    qint64 inicio = -1;   // where the values are; -1 when they lie outside the data
+};
+
+// Values of a SHORT or LONG entry; false when it has another type or its values are out of the data.
+bool inteiros(const Leitor& l, const Entrada& e, std::vector<quint32>* v)
+{
+    if ((e.tipo != kShort && e.tipo != kLong) || e.inicio < 0)
+        return false;
+    v->resize(e.contagem);
+    for (quint32 i = 0; i < e.contagem; ++i)
+        (*v)[i] = e.tipo == kShort ? l.u16(e.inicio + 2ll * i) : l.u32(e.inicio + 4ll * i);
+    return true;
+}
+
+bool doubles(const Leitor& l, const Entrada& e, std::vector<double>* v)
+{
+    if (e.tipo != kDouble || e.inicio < 0)
+        return false;
+    v->resize(e.contagem);
+    for (quint32 i = 0; i < e.contagem; ++i)
+        (*v)[i] = l.f64(e.inicio + 8ll * i);
+    return true;
+}
+
+quint32 adler32(const QByteArray& b)
+{
+    quint32 a = 1, s = 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(b.constData());
+    qsizetype n = b.size();
+    while (n > 0) {
+        const qsizetype bloco = std::min<qsizetype>(n, 5552);
+        for (qsizetype i = 0; i < bloco; ++i) {
+            a += p[i];
+            s += a;
+        }
+        a %= 65521;
+        s %= 65521;
+        p += bloco;
+        n -= bloco;
+    }
+    return (s << 16) | a;
+}
+
+// A zlib stream (RFC 1950) that must inflate to exactly `esperado` bytes and match its checksum.
+bool inflarZlib(const QByteArray& z, int esperado, QByteArray* saida)
+{
+    if (z.size() < 6)
+        return false;
+    const auto cmf = static_cast<unsigned char>(z[0]);
+    const auto flg = static_cast<unsigned char>(z[1]);
+    if ((cmf & 0x0F) != 8 || ((cmf << 8) | flg) % 31 != 0 || (flg & 0x20) != 0)
+        return false;
+    *saida = Inflate::rawDeflate(z.mid(2), esperado, esperado);
+    if (saida->size() != esperado)
+        return false;
+    return qFromBigEndian<quint32>(z.constData() + z.size() - 4) == adler32(*saida);
+}
+
+bool falhar(QString* erro, const QString& mensagem)
+{
+    if (erro)
+        *erro = mensagem;
+    return false;
+}
+
+} // namespace
+
+QByteArray geoTiff(const Grade& g, int epsg)
+{
+    if (g.colunas <= 0 || g.linhas <= 0
+        || g.valores.size() != static_cast<std::size_t>(g.colunas) * static_cast<std::size_t>(g.linhas))
+        return {};
+
+    const int nFaixas = (g.linhas + kLinhasPorFaixa - 1) / kLinhasPorFaixa;
+    QByteArray arquivo(kTamanhoCabecalho, '\0');
+    arquivo[0] = 'I';
+    arquivo[1] = 'I';
+    qToLittleEndian<quint16>(42, arquivo.data() + 2);
+
+    std::vector<quint32> inicios, tamanhos;
+    inicios.reserve(nFaixas);
+    tamanhos.reserve(nFaixas);
+    QByteArray bruto;
+    for (int k = 0; k < nFaixas; ++k) {
+        const int linha0 = k * kLinhasPorFaixa;
+        const int nLinhas = std::min(kLinhasPorFaixa, g.linhas - linha0);
+        const QByteArray z = faixaComprimida(g, linha0, nLinhas, bruto);
+        if (arquivo.size() + z.size() + 1 > kLimiteTiffClassico)
+            return {};
+        inicios.push_back(static_cast<quint32>(arquivo.size()));
+        tamanhos.push_back(static_cast<quint32>(z.size()));
+        arquivo.append(z);
+        alinharPar(arquivo);
+    }
+
+    const QByteArray citacao =
+        QStringLiteral("SIRGAS 2000 / UTM zone %1S|").arg(epsg - 31960).toLatin1() + QByteArray(1, '\0');
+    const std::vector<quint16> chaves = {
+        1, 1, 0, 4,
+        1024, 0, 1, 1,
+        1025, 0, 1, 1,
+        1026, kGeoAsciiParams, static_cast<quint16>(citacao.size()), 0,
+        kChaveProjecao, 0, 1, static_cast<quint16>(epsg),
+    };
+    std::vector<Tag> tags = {
+        tagLong(kImageWidth, {static_cast<quint32>(g.colunas)}),
+        tagLong(kImageLength, {static_cast<quint32>(g.linhas)}),
+        tagShort(kBitsPerSample, {32}),
+        tagShort(kCompression, {8}),
+        tagShort(kPhotometric, {1}),
+        tagLong(kStripOffsets, inicios),
+        tagShort(kSamplesPerPixel, {1}),
+        tagLong(kRowsPerStrip, {kLinhasPorFaixa}),
+        tagLong(kStripByteCounts, tamanhos),
+        tagShort(kPlanarConfiguration, {1}),
+        tagShort(kSampleFormat, {3}),
+        tagDouble(kModelPixelScale, {g.pixel, g.pixel, 0.0}),
+        tagDouble(kModelTiepoint, {0.0, 0.0, 0.0, g.x0, g.y0 + g.altura, 0.0}),
+        tagShort(kGeoKeyDirectory, chaves),
+        tagAscii(kGeoAsciiParams, citacao),
+        tagAscii(kGdalNoData, QByteArray("-9999", 6)),
+    };
+    std::sort(tags.begin(), tags.end(), [](const Tag& a, const Tag& b) { return a.numero < b.numero; });
+
+    std::vector<quint32> foraDaEntrada(tags.size(), 0);
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        if (tags[i].valor.size() <= 4)
+            continue;
+        foraDaEntrada[i] = static_cast<quint32>(arquivo.size());
+        arquivo.append(tags[i].valor);
+        alinharPar(arquivo);
+    }
+    if (arquivo.size() + 2 + kTamanhoEntrada * static_cast<qint64>(tags.size()) + 4 > kLimiteTiffClassico)
+        return {};
+
+    qToLittleEndian<quint32>(static_cast<quint32>(arquivo.size()), arquivo.data() + kOffsetDoIfd);
+    acrescentar16(arquivo, static_cast<quint16>(tags.size()));
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        const Tag& t = tags[i];
+        acrescentar16(arquivo, t.numero);
+        acrescentar16(arquivo, t.tipo);
+        acrescentar32(arquivo, t.contagem);
+        if (t.valor.size() <= 4) {
+            QByteArray campo = t.valor;
+            campo.append(4 - campo.size(), '\0');
+            arquivo.append(campo);
+        } else {
+            acrescentar32(arquivo, foraDaEntrada[i]);
+        }
+    }
+    acrescentar32(arquivo, 0);
+    return arquivo;
+}
+
+bool gravarGeoTiff(const QString& caminho, const Grade& g, int epsg, QString* erro)
+{
+    if (g.colunas <= 0 || g.linhas <= 0)
+        return falhar(erro, QStringLiteral("Grade vazia."));
+    if (g.valores.size() != static_cast<std::size_t>(g.colunas) * static_cast<std::size_t>(g.linhas))
+        return falhar(erro, QStringLiteral("Grade inconsistente: %1 valores para %2 × %3 pixels.")
+                                .arg(g.valores.size())
+                                .arg(g.colunas)
+                                .arg(g.linhas));
+    const QByteArray bytes = geoTiff(g, epsg);
+    if (bytes.isEmpty())
+        return falhar(erro, QStringLiteral("A grade passa do limite de 4 GiB de um TIFF."));
+    QSaveFile arquivo(caminho);
+    if (!arquivo.open(QIODevice::WriteOnly))
+        return falhar(erro, arquivo.errorString());
+    arquivo.write(bytes);
+    if (!arquivo.commit())
+        return falhar(erro, arquivo.errorString());
+    return true;
+}
+
+bool lerGeoTiff(const QByteArray& dados, Grade* g, int* epsg, QString* erro)
+{
+    const QString naoTiff = QStringLiteral("não é TIFF little-endian");
+    const QString incompleto = QStringLiteral("TIFF incompleto");
+    const QString corrompida = QStringLiteral("faixa corrompida");
+
+    const Leitor l{dados};
+    if (!g)
+        return falhar(erro, incompleto);
+    if (dados.size() < kTamanhoCabecalho || dados[0] != 'I' || dados[1] != 'I' || l.u16(2) != 42)
+        return falhar(erro, naoTiff);
+
+    const qint64 ifd = l.u32(kOffsetDoIfd);
+    if (!l.cabe(ifd, 2))
+        return falhar(erro, incompleto);
+    const int nEntradas = l.u16(ifd);
+    if (nEntradas == 0 || !l.cabe(ifd + 2, static_cast<qint64>(nEntradas) * kTamanhoEntrada))
+        return falhar(erro, incompleto);
+
+    Entrada largura, altura, linhasPorFaixa, inicios, tamanhos, escala, amarracao, chaves;
+    for (int i = 0; i < nEntradas; ++i) {
+        const qint64 pos = ifd + 2 + static_cast<qint64>(i) * kTamanhoEntrada;
+        Entrada e;
+        e.tipo = l.u16(pos + 2);
+        e.contagem = l.u32(pos + 4);
+        const qint64 bytes = static_cast<qint64>(e.contagem) * tamanhoDoTipo(e.tipo);
+        if (bytes <= 4)
+            e.inicio = pos + 8;
+        else if (l.cabe(l.u32(pos + 8), bytes))
+            e.inicio = l.u32(pos + 8);
+        switch (l.u16(pos)) {
+        case kImageWidth: largura = e; break;
+        case kImageLength: altura = e; break;
+        case kRowsPerStrip: linhasPorFaixa = e; break;
+        case kStripOffsets: inicios = e; break;
+        case kStripByteCounts: tamanhos = e; break;
+        case kModelPixelScale: escala = e; break;
+        case kModelTiepoint: amarracao = e; break;
+        case kGeoKeyDirectory: chaves = e; break;
+        default: break;
+        }
+    }
+
+    std::vector<quint32> vLargura, vAltura, vLinhas, vInicios, vTamanhos, vChaves;
+    std::vector<double> vEscala, vAmarracao;
+    if (!inteiros(l, largura, &vLargura) || !inteiros(l, altura, &vAltura)
+        || !inteiros(l, linhasPorFaixa, &vLinhas) || !inteiros(l, inicios, &vInicios)
+        || !inteiros(l, tamanhos, &vTamanhos) || !doubles(l, escala, &vEscala)
+        || !doubles(l, amarracao, &vAmarracao))
+        return falhar(erro, incompleto);
+    if (vLargura.empty() || vAltura.empty() || vLinhas.empty() || vLargura[0] < 1 || vAltura[0] < 1
+        || vLinhas[0] < 1 || vInicios.size() != vTamanhos.size() || vEscala.size() < 2
+        || vAmarracao.size() < 6)
+        return falhar(erro, incompleto);
+
+    const qint64 colunas = vLargura[0];
+    const qint64 linhas = vAltura[0];
+    const qint64 porFaixa = std::min<qint64>(vLinhas[0], linhas);
+    if (colunas > kMaxCelulas / linhas)
+        return falhar(erro, QStringLiteral("imagem grande demais: %1 × %2 pixels").arg(colunas).arg(linhas));
+    const double sx = vEscala[0];
+    const double sy = vEscala[1];
+    if (!(sx > 0.0) || !(sy > 0.0) || !std::isfinite(sx) || !std::isfinite(sy)
+        || !std::isfinite(vAmarracao[3]) || !std::isfinite(vAmarracao[4]))
+        return falhar(erro, incompleto);
+    const qint64 faixasNecessarias = (linhas + porFaixa - 1) / porFaixa;
+    if (static_cast<qint64>(vInicios.size()) != faixasNecessarias)
+        return falhar(erro, incompleto);
+
+    int codigo = 0;
+    if (chaves.inicio >= 0 && chaves.contagem > 7 && inteiros(l, chaves, &vChaves)) {
+        for (std::size_t i = 4; i + 3 < vChaves.size(); i += 4) {
+            if (vChaves[i] == kChaveProjecao)
+                codigo = static_cast<int>(vChaves[i + 3]);
+        }
+    }
+
+    std::vector<float> valores(static_cast<std::size_t>(colunas * linhas), kSemDado);
+    QByteArray inflado;
+    for (qint64 k = 0; k < faixasNecessarias; ++k) {
+        const qint64 linha0 = k * porFaixa;
+        const qint64 nLinhas = std::min(porFaixa, linhas - linha0);
+        const qint64 esperado = nLinhas * colunas * 4;
+        if (!l.cabe(vInicios[k], vTamanhos[k]))
+            return falhar(erro, corrompida);
+        const QByteArray z = QByteArray::fromRawData(dados.constData() + vInicios[k], vTamanhos[k]);
+        if (!inflarZlib(z, static_cast<int>(esperado), &inflado))
+            return falhar(erro, corrompida);
+        float* destino = valores.data() + linha0 * colunas;
+        for (qint64 i = 0; i < nLinhas * colunas; ++i) {
+            const quint32 bits = qFromLittleEndian<quint32>(inflado.constData() + i * 4);
+            std::memcpy(destino + i, &bits, 4);
+        }
+    }
+
+    Grade r;
+    r.colunas = static_cast<int>(colunas);
+    r.linhas = static_cast<int>(linhas);
+    r.pixel = sx;
+    r.largura = colunas * sx;
+    r.altura = linhas * sy;
+    r.x0 = vAmarracao[3] - vAmarracao[0] * sx;
+    r.y0 = vAmarracao[4] + vAmarracao[1] * sy - r.altura;
+    double zMin = std::numeric_limits<double>::infinity();
+    double zMax = -zMin;
+    for (float v : valores) {
+        if (v == kSemDado)
+            continue;
+        ++r.nComDado;
+        zMin = std::min(zMin, double(v));
+        zMax = std::max(zMax, double(v));
+    }
+    if (std::isfinite(zMin)) {
+        r.zMin = zMin;
+        r.zMax = zMax;
+    }
+    r.valores = std::move(valores);
+    *g = std::move(r);
+    if (epsg)
+        *epsg = codigo;
+    return true;
+}
+
+} // namespace MdtMaquina

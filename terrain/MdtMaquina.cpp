@@ -1,0 +1,440 @@
+#include "terrain/MdtMaquina.h"
+
+#include "formats/Numeros.h"
+
+#include <QFont>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <unordered_map>
+
+namespace MdtMaquina {
+
+namespace {
+
+const QRgb kPaleta[9] = {0x1a9641, 0x66bd63, 0xa6d96a, 0xd9ef8b, 0xffffbf,
+                         0xfee08b, 0xfdae61, 0xf46d43, 0xd7191c};
+
+// floor(v) as a hash-grid coordinate; clamped so that absurd radii cannot overflow the conversion.
+std::int64_t celulaDe(double v)
+{
+    const double f = std::floor(v);
+    const double lim = 4.0e18;
+    return static_cast<std::int64_t>(std::clamp(f, -lim, lim));
+}
+
+std::uint64_t chaveCelula(std::int64_t coluna, std::int64_t linha)
+{
+    return (static_cast<std::uint64_t>(coluna) << 32) ^ static_cast<std::uint32_t>(linha);
+}
+
+bool temDado(float v)
+{
+    return v != kSemDado && !std::isnan(v);
+}
+
+// Smallest k in [0, n] whose centre x0 + (k + 0.5) * passo is >= x.
+int primeiroCentroAPartir(double x, double x0, double passo, int n)
+{
+    if (x == -std::numeric_limits<double>::infinity())
+        return 0;
+    if (x == std::numeric_limits<double>::infinity())
+        return n;
+    const double guess = std::ceil((x - x0) / passo - 0.5);
+    int k = static_cast<int>(std::clamp(guess, 0.0, static_cast<double>(n)));
+    while (k > 0 && x0 + (k - 1 + 0.5) * passo >= x)
+        --k;
+    while (k < n && x0 + (k + 0.5) * passo < x)
+        ++k;
+    return k;
+}
+
+} // namespace
+
+std::vector<Terreno::Ponto3> suavizar(const std::vector<Terreno::Ponto3>& pontos, double raio)
+{
+    if (!(raio > 0.0) || pontos.size() < 2)
+        return pontos;
+    const std::size_t n = pontos.size();
+    const double raio2 = raio * raio;
+
+    // Hash grid: the points sorted (stably) by cell key, each key mapping to its run of points.
+    std::vector<std::int64_t> col(n), lin(n);
+    std::vector<std::uint64_t> chave(n);
+    std::vector<int> ordem;
+    ordem.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const Terreno::Ponto3& p = pontos[i];
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+            continue;   // left as it is and out of every mean
+        col[i] = celulaDe(p.x / raio);
+        lin[i] = celulaDe(p.y / raio);
+        chave[i] = chaveCelula(col[i], lin[i]);
+        ordem.push_back(static_cast<int>(i));
+    }
+    std::stable_sort(ordem.begin(), ordem.end(), [&](int a, int b) { return chave[a] < chave[b]; });
+
+    struct Trecho {
+        int inicio;
+        int fim;
+    };
+    std::unordered_map<std::uint64_t, Trecho> grade;
+    grade.reserve(n / 4 + 16);
+    for (std::size_t k = 0; k < ordem.size();) {
+        std::size_t fim = k + 1;
+        while (fim < ordem.size() && chave[ordem[fim]] == chave[ordem[k]])
+            ++fim;
+        grade.emplace(chave[ordem[k]], Trecho{static_cast<int>(k), static_cast<int>(fim)});
+        k = fim;
+    }
+
+    std::vector<Terreno::Ponto3> saida = pontos;
+    // Cell by cell, so that the nine neighbouring runs are looked up once per cell.
+    for (std::size_t k = 0; k < ordem.size();) {
+        const int primeiro = ordem[k];
+        std::size_t fim = k + 1;
+        while (fim < ordem.size() && chave[ordem[fim]] == chave[primeiro])
+            ++fim;
+        Trecho vizinhos[9];
+        int nViz = 0;
+        for (int dc = -1; dc <= 1; ++dc) {
+            for (int dl = -1; dl <= 1; ++dl) {
+                auto it = grade.find(chaveCelula(col[primeiro] + dc, lin[primeiro] + dl));
+                if (it != grade.end())
+                    vizinhos[nViz++] = it->second;
+            }
+        }
+        for (std::size_t m = k; m < fim; ++m) {
+            const Terreno::Ponto3& p = pontos[ordem[m]];
+            double soma = 0.0;
+            int cont = 0;
+            for (int v = 0; v < nViz; ++v) {
+                for (int t = vizinhos[v].inicio; t < vizinhos[v].fim; ++t) {
+                    const Terreno::Ponto3& q = pontos[ordem[t]];
+                    const double dx = q.x - p.x;
+                    const double dy = q.y - p.y;
+                    if (dx * dx + dy * dy <= raio2) {
+                        soma += q.z;
+                        ++cont;
+                    }
+                }
+            }
+            if (cont > 0)
+                saida[ordem[m]].z = soma / cont;
+        }
+        k = fim;
+    }
+    return saida;
+}
+
+Varredura::Varredura(const std::vector<std::vector<QPointF>>& contornos)
+{
+    double yMin = std::numeric_limits<double>::infinity();
+    double yMax = -std::numeric_limits<double>::infinity();
+    for (std::size_t c = 0; c < contornos.size(); ++c) {
+        const std::vector<QPointF>& anel = contornos[c];
+        if (anel.size() < 3)
+            continue;   // such an outline never holds a point under the even-odd rule
+        for (std::size_t i = 0; i < anel.size(); ++i) {
+            const QPointF& a = anel[i];
+            const QPointF& b = anel[i == 0 ? anel.size() - 1 : i - 1];
+            if (a.y() == b.y() || !std::isfinite(a.y()) || !std::isfinite(b.y()))
+                continue;   // crosses no row, or only at a NaN abscissa
+            arestas_.push_back({a.x(), a.y(), b.x(), b.y(), static_cast<int>(c)});
+            yMin = std::min({yMin, a.y(), b.y()});
+            yMax = std::max({yMax, a.y(), b.y()});
+        }
+    }
+    if (arestas_.empty())
+        return;
+
+    // Buckets over y: about one per edge, fewer when long edges would make the lists too large.
+    const double altura = std::max(yMax - yMin, 1e-12);
+    double somaVaos = 0.0;
+    for (const Aresta& e : arestas_)
+        somaVaos += std::abs(e.yi - e.yj);
+    const double e = static_cast<double>(arestas_.size());
+    const double porOcupacao = 32.0 * e * altura / std::max(somaVaos, 1e-300);
+    const int baldes = static_cast<int>(std::clamp(std::min(e, porOcupacao), 1.0, 1048576.0));
+    yMin_ = yMin;
+    alturaBalde_ = altura / baldes;
+
+    auto faixaDe = [&](const Aresta& a, int* b0, int* b1) {
+        const double lo = std::min(a.yi, a.yj);
+        const double hi = std::max(a.yi, a.yj);
+        *b0 = static_cast<int>(std::clamp(std::floor((lo - yMin_) / alturaBalde_), 0.0, baldes - 1.0));
+        *b1 = static_cast<int>(std::clamp(std::floor((hi - yMin_) / alturaBalde_), 0.0, baldes - 1.0));
+    };
+    std::vector<int> conta(baldes + 1, 0);
+    for (const Aresta& a : arestas_) {
+        int b0, b1;
+        faixaDe(a, &b0, &b1);
+        for (int b = b0; b <= b1; ++b)
+            ++conta[b + 1];
+    }
+    for (int b = 0; b < baldes; ++b)
+        conta[b + 1] += conta[b];
+    inicio_ = conta;
+    balde_.assign(inicio_.back(), 0);
+    std::vector<int> livre(inicio_.begin(), inicio_.end() - 1);
+    for (int i = 0; i < static_cast<int>(arestas_.size()); ++i) {
+        int b0, b1;
+        faixaDe(arestas_[i], &b0, &b1);
+        for (int b = b0; b <= b1; ++b)
+            balde_[livre[b]++] = i;
+    }
+}
+
+void Varredura::linha(double y, double x0, double passo, int n, std::vector<char>& dentro) const
+{
+    dentro.assign(std::max(n, 0), 0);
+    if (arestas_.empty() || n <= 0 || std::isnan(y))
+        return;
+    const int baldes = static_cast<int>(inicio_.size()) - 1;
+    const double fb = std::floor((y - yMin_) / alturaBalde_);
+    if (fb < 0.0 || fb > baldes)
+        return;
+    const int b = std::min(static_cast<int>(fb), baldes - 1);
+
+    std::vector<double> cruz;
+    int contorno = -1;
+    auto fecharContorno = [&]() {
+        std::sort(cruz.begin(), cruz.end());
+        // A centre x is inside when an odd number of crossings lie beyond it: [c0, c1), [c2, c3), ...
+        for (std::size_t t = 0; t + 1 < cruz.size(); t += 2) {
+            const int k0 = primeiroCentroAPartir(cruz[t], x0, passo, n);
+            const int k1 = primeiroCentroAPartir(cruz[t + 1], x0, passo, n);
+            std::fill(dentro.begin() + k0, dentro.begin() + std::max(k0, k1), 1);
+        }
+        cruz.clear();
+    };
+    cruz.clear();
+    for (int t = inicio_[b]; t < inicio_[b + 1]; ++t) {
+        const Aresta& a = arestas_[balde_[t]];
+        if ((a.yi > y) == (a.yj > y))
+            continue;
+        if (a.contorno != contorno) {
+            fecharContorno();
+            contorno = a.contorno;
+        }
+        const double x = (a.xj - a.xi) * (y - a.yi) / (a.yj - a.yi) + a.xi;
+        if (!std::isnan(x))
+            cruz.push_back(x);
+    }
+    fecharContorno();
+}
+
+Grade amostrar(const Terreno::Mdt& mdt, const std::vector<std::vector<QPointF>>& contornos, double pixel)
+{
+    Grade g;
+    g.pixel = pixel;
+    if (!(pixel > 0.0) || mdt.pontos.empty() || mdt.triangulos.size() < 3)
+        return g;
+
+    double minX = std::numeric_limits<double>::infinity(), minY = minX;
+    double maxX = -minX, maxY = -minX;
+    auto incluir = [&](double x, double y) {
+        minX = std::min(minX, x);
+        minY = std::min(minY, y);
+        maxX = std::max(maxX, x);
+        maxY = std::max(maxY, y);
+    };
+    if (!contornos.empty()) {
+        for (const auto& anel : contornos)
+            for (const QPointF& p : anel)
+                incluir(p.x(), p.y());
+    }
+    if (contornos.empty() || !std::isfinite(minX)) {
+        for (const Terreno::Ponto3& p : mdt.pontos)
+            incluir(p.x, p.y);
+    }
+    if (!std::isfinite(minX) || !std::isfinite(minY) || !std::isfinite(maxX) || !std::isfinite(maxY))
+        return g;
+
+    const double x0 = std::floor(minX / pixel + 1e-7) * pixel;
+    const double y0 = std::floor(minY / pixel + 1e-7) * pixel;
+    const double direita = std::ceil(maxX / pixel - 1e-7) * pixel;
+    const double topo = std::ceil(maxY / pixel - 1e-7) * pixel;
+    const double colunas = std::max(1.0, std::round((direita - x0) / pixel));
+    const double linhas = std::max(1.0, std::round((topo - y0) / pixel));
+    if (!std::isfinite(colunas) || !std::isfinite(linhas) || colunas * linhas > kMaxCelulas)
+        return g;   // no memory is taken for a grid that large
+
+    g.x0 = x0;
+    g.y0 = y0;
+    g.colunas = static_cast<int>(colunas);
+    g.linhas = static_cast<int>(linhas);
+    g.largura = g.colunas * pixel;
+    g.altura = g.linhas * pixel;
+    g.valores.assign(static_cast<std::size_t>(g.colunas) * g.linhas, kSemDado);
+
+    const Varredura varredura(contornos);
+    const bool filtrar = !contornos.empty();
+    std::vector<char> dentro;
+    double zMin = std::numeric_limits<double>::infinity();
+    double zMax = -zMin;
+    for (int i = 0; i < g.linhas; ++i) {
+        const double cy = g.y0 + g.altura - (i + 0.5) * pixel;
+        if (filtrar)
+            varredura.linha(cy, g.x0, pixel, g.colunas, dentro);
+        float* linha = g.valores.data() + static_cast<std::size_t>(i) * g.colunas;
+        for (int j = 0; j < g.colunas; ++j) {
+            if (filtrar && !dentro[j])
+                continue;
+            double z = 0.0;
+            if (!Terreno::cotaEm(mdt, QPointF(g.x0 + (j + 0.5) * pixel, cy), &z))
+                continue;
+            linha[j] = static_cast<float>(z);
+            ++g.nComDado;
+            zMin = std::min(zMin, z);
+            zMax = std::max(zMax, z);
+        }
+    }
+    if (g.nComDado > 0) {
+        g.zMin = zMin;
+        g.zMax = zMax;
+    }
+    return g;
+}
+
+Grade declividade(const Grade& g)
+{
+    Grade s;
+    s.x0 = g.x0;
+    s.y0 = g.y0;
+    s.largura = g.largura;
+    s.altura = g.altura;
+    s.colunas = g.colunas;
+    s.linhas = g.linhas;
+    s.pixel = g.pixel;
+    s.zMin = g.zMin;
+    s.zMax = g.zMax;
+    if (g.colunas <= 0 || g.linhas <= 0)
+        return s;
+    const std::size_t total = static_cast<std::size_t>(g.colunas) * g.linhas;
+    if (g.valores.size() != total)
+        return s;   // inconsistent grid: no slopes rather than reading past its values
+    s.valores.assign(total, kSemDado);
+
+    const double p = g.pixel;
+    auto valor = [&](int i, int j) { return g.valores[static_cast<std::size_t>(i) * g.colunas + j]; };
+    bool primeiro = true;
+    for (int i = 0; i < g.linhas; ++i) {
+        for (int j = 0; j < g.colunas; ++j) {
+            const float c = valor(i, j);
+            if (!temDado(c))
+                continue;
+            const bool temL = j + 1 < g.colunas && temDado(valor(i, j + 1));
+            const bool temO = j > 0 && temDado(valor(i, j - 1));
+            const bool temN = i > 0 && temDado(valor(i - 1, j));
+            const bool temS = i + 1 < g.linhas && temDado(valor(i + 1, j));
+            if (!(temL || temO) || !(temN || temS))
+                continue;
+            double gx, gy;
+            if (temL && temO)
+                gx = (double(valor(i, j + 1)) - valor(i, j - 1)) / (2.0 * p);
+            else if (temL)
+                gx = (double(valor(i, j + 1)) - c) / p;
+            else
+                gx = (double(c) - valor(i, j - 1)) / p;
+            if (temN && temS)
+                gy = (double(valor(i - 1, j)) - valor(i + 1, j)) / (2.0 * p);
+            else if (temN)
+                gy = (double(valor(i - 1, j)) - c) / p;
+            else
+                gy = (double(c) - valor(i + 1, j)) / p;
+            const double d = 100.0 * std::hypot(gx, gy);
+            s.valores[static_cast<std::size_t>(i) * g.colunas + j] = static_cast<float>(d);
+            ++s.nComDado;
+            if (primeiro) {
+                s.zMin = s.zMax = d;
+                primeiro = false;
+            } else {
+                s.zMin = std::min(s.zMin, d);
+                s.zMax = std::max(s.zMax, d);
+            }
+        }
+    }
+    return s;
+}
+
+std::vector<Faixa> faixas(double minimo, double maximo, int classes)
+{
+    const int n = std::clamp(classes, 2, 9);
+    double passo = (maximo - minimo) / n;
+    if (passo < 1e-6)
+        passo = 1e-6;
+    std::vector<Faixa> saida;
+    saida.reserve(n);
+    for (int k = 0; k < n; ++k) {
+        Faixa f;
+        f.de = minimo + k * passo;
+        f.ate = k == n - 1 ? maximo : minimo + (k + 1) * passo;
+        f.cor = QColor::fromRgb(kPaleta[std::lround(k * 8.0 / (n - 1))]);
+        saida.push_back(f);
+    }
+    return saida;
+}
+
+QImage mapa(const Grade& g, const std::vector<Faixa>& fx)
+{
+    QImage img(std::max(1, g.colunas), std::max(1, g.linhas), QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    const std::size_t total = static_cast<std::size_t>(std::max(0, g.colunas)) * std::max(0, g.linhas);
+    if (fx.empty() || g.linhas < 1 || g.valores.size() < total)
+        return img;
+    std::vector<QRgb> cores;
+    for (const Faixa& f : fx)
+        cores.push_back(f.cor.rgba());
+    for (int i = 0; i < g.linhas; ++i) {
+        QRgb* px = reinterpret_cast<QRgb*>(img.scanLine(i));
+        const float* linha = g.valores.data() + static_cast<std::size_t>(i) * g.colunas;
+        for (int j = 0; j < g.colunas; ++j) {
+            const float v = linha[j];
+            if (v == kSemDado)
+                continue;
+            std::size_t k = 0;
+            while (k + 1 < fx.size() && !(fx[k].ate > v))
+                ++k;
+            px[j] = cores[k];
+        }
+    }
+    return img;
+}
+
+QImage legenda(const std::vector<Faixa>& fx, const QString& titulo)
+{
+    const int n = static_cast<int>(fx.size());
+    QImage img(520, 70 + 44 * n, QImage::Format_ARGB32);
+    img.fill(QColor(255, 255, 255, 235));
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::black);
+
+    QFont fonte(QStringLiteral("Sans"));
+    fonte.setPixelSize(26);
+    fonte.setBold(true);
+    p.setFont(fonte);
+    p.drawText(QRectF(16, 8, 490, 40), Qt::AlignLeft | Qt::AlignVCenter, titulo);
+
+    fonte.setPixelSize(22);
+    fonte.setBold(false);
+    p.setFont(fonte);
+    for (int r = 0; r < n; ++r) {
+        const Faixa& f = fx[n - 1 - r];
+        const double topo = 58 + 44 * r;
+        p.setBrush(f.cor);
+        p.drawRect(QRectF(16, topo, 44, 32));
+        const QString texto = (!std::isfinite(f.ate) || f.ate > 1e9)
+                                  ? QStringLiteral("acima de %1").arg(Numeros::br(f.de, 1))
+                                  : QStringLiteral("%1 a %2").arg(Numeros::br(f.de, 1), Numeros::br(f.ate, 1));
+        p.drawText(QRectF(74, topo, 440, 32), Qt::AlignLeft | Qt::AlignVCenter, texto);
+    }
+    p.end();
+    return img;
+}
+
+} // namespace MdtMaquina

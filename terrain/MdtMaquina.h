@@ -1,0 +1,86 @@
+#pragma once
+// Rasters from machine elevations: smoothing, sampling a terrain model inside plot outlines, the slope
+// grid, equal classes with their palette, the coloured map, its legend and the GeoTIFF files.
+
+#include "terrain/Terreno.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <QPointF>
+#include <QString>
+
+#include <vector>
+
+namespace MdtMaquina {
+
+// The no-data value of every grid, in memory and in files.
+constexpr float kSemDado = -9999.0f;
+
+// A raster: values row by row from the north; kSemDado where there is none.
+struct Grade {
+    double x0 = 0.0;        // south-west corner
+    double y0 = 0.0;
+    double largura = 0.0;   // colunas * pixel
+    double altura = 0.0;    // linhas * pixel
+    int colunas = 0;
+    int linhas = 0;
+    double pixel = 0.0;     // cell side, metres
+    std::vector<float> valores;   // column j of row i at i * colunas + j
+    double zMin = 0.0;      // over the cells with a value
+    double zMax = 0.0;
+    int nComDado = 0;       // cells with a value
+};
+
+// One class of a colour scale.
+struct Faixa {
+    double de = 0.0;
+    double ate = 0.0;
+    QColor cor;
+};
+
+// The points with each elevation replaced by the mean of the raw elevations within raio (plan distance).
+std::vector<Terreno::Ponto3> suavizar(const std::vector<Terreno::Ponto3>& pontos, double raio);
+// The model sampled at the cell centres of a grid snapped to the pixel, inside the outlines when any.
+Grade amostrar(const Terreno::Mdt& mdt, const std::vector<std::vector<QPointF>>& contornos, double pixel);
+// The slope grid in percent, from central (or one-sided at borders) differences.
+Grade declividade(const Grade& g);
+// Equal classes between two values (2 to 9 classes) coloured from green to red.
+std::vector<Faixa> faixas(double minimo, double maximo, int classes);
+// One pixel per cell in its class colour, north at the top; transparent without data.
+QImage mapa(const Grade& g, const std::vector<Faixa>& faixas);
+// Legend picture: the title and one row per class, highest first.
+QImage legenda(const std::vector<Faixa>& faixas, const QString& titulo);
+
+// Largest grid (columns x rows) that amostrar builds and lerGeoTiff accepts.
+constexpr long long kMaxCelulas = 200000000;
+
+// Row-by-row test of cell centres against outlines (even-odd rule over consecutive vertices, closing
+// edge included): a point lies inside when it lies inside at least one outline.
+class Varredura {
+public:
+    explicit Varredura(const std::vector<std::vector<QPointF>>& contornos);
+    // Sets dentro[k] = 1 for the k < n whose centre (x0 + (k + 0.5) * passo, y) lies inside, else 0.
+    void linha(double y, double x0, double passo, int n, std::vector<char>& dentro) const;
+
+private:
+    struct Aresta {
+        double xi, yi, xj, yj;   // vertex i and the one before it
+        int contorno;
+    };
+    std::vector<Aresta> arestas_;
+    std::vector<int> inicio_;    // bucket b holds balde_[inicio_[b] .. inicio_[b + 1])
+    std::vector<int> balde_;     // edge numbers, ascending (so grouped by outline)
+    double yMin_ = 0.0;
+    double alturaBalde_ = 1.0;
+};
+
+// The complete single-band Float32 GeoTIFF (DEFLATE strips, SIRGAS 2000 / UTM south by EPSG code);
+// empty when the grid is empty or inconsistent or the file would pass the 4 GiB of classic TIFF.
+QByteArray geoTiff(const Grade& g, int epsg);
+// Writes geoTiff(g, epsg) atomically to caminho; false with a message on failure.
+bool gravarGeoTiff(const QString& caminho, const Grade& g, int epsg, QString* erro = nullptr);
+// Reads a GeoTIFF as geoTiff writes it; false with a message (and g untouched) on failure.
+bool lerGeoTiff(const QByteArray& dados, Grade* g, int* epsg = nullptr, QString* erro = nullptr);
+
+} // namespace MdtMaquina
