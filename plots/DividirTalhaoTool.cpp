@@ -1,8 +1,288 @@
 #include "plots/DividirTalhaoTool.h"
 
 #include "host_sdk/KorvHost.h"
+#include "plots/Talhoes.h"
+
+#include <QLineF>
+#include <QPolygonF>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const QString kTitulo = QStringLiteral("Dividir talhão");
+const QColor kCorTalhao(QStringLiteral("#ff9800"));
+const QColor kCorPartes(QStringLiteral("#43a047"));
+const QColor kCorElastico(QStringLiteral("#e53935"));
+const QColor kCorCamadaRotulos(QStringLiteral("#ffffff"));
+constexpr double kTolVertice = 1e-6;
+
+using Anel = std::vector<QPointF>;
+
+// What the later steps need of the picked plot.
+struct Corte {
+    KorvHost* host = nullptr;
+    KorvDesenho* desenho = nullptr;
+    Anel anel;          // the plot's ring as the pick delivered it
+    int indice = -1;    // its polyline in the drawing
+    QString camada;     // its layer
+    QString nome;       // its name, from plot assembly
+    KorvTexto modelo;   // template of the pieces' labels
+    double area = 0.0;  // m²
+};
+using CortePtr = std::shared_ptr<const Corte>;
+
+// The tool has no window: its callbacks only check that the drawing they started on is still open.
+bool desenhoSegue(KorvHost* host, const KorvDesenho* d)
+{
+    if (host->drawing() == d)
+        return true;
+    host->warning(host->mainWindow(), kTitulo, QStringLiteral("Abra um desenho primeiro."));
+    return false;
+}
+
+bool mesmosPontos(const Anel& a, const Anel& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t k = 0; k < a.size(); ++k)
+        if (QLineF(a[k], b[k]).length() > kTolVertice)
+            return false;
+    return true;
+}
+
+// First polyline of the drawing with the ring's points; -1 when none.
+int acharPolilinha(const KorvDesenho* d, const Anel& anel)
+{
+    const int n = d->polylineCount();
+    for (int i = 0; i < n; ++i)
+        if (mesmosPontos(d->polylinePoints(i), anel))
+            return i;
+    return -1;
+}
+
+bool dentro(const Anel& anel, const QPointF& p)
+{
+    return QPolygonF(QVector<QPointF>(anel.begin(), anel.end())).containsPoint(p, Qt::OddEvenFill);
+}
+
+// The plot's name as plot assembly gives it for the plots of its layer and every text; "T" when the
+// polyline is not among the assembled plots.
+QString nomeDoTalhao(const KorvDesenho* d, int indice, const QString& camada)
+{
+    std::vector<Anel> aneis;
+    Anel proprio;
+    const int n = d->polylineCount();
+    for (int i = 0; i < n; ++i) {
+        if (d->polylineLayer(i) != camada)
+            continue;
+        Anel p = d->polylinePoints(i);
+        if (!Talhoes::poliFechada(p))
+            continue;
+        if (i == indice)
+            proprio = p;
+        aneis.push_back(std::move(p));
+    }
+    if (proprio.empty())
+        return QStringLiteral("T");
+    std::vector<Talhoes::Texto> textos;
+    for (const KorvTexto& t : d->texts())
+        textos.push_back({t.texto, t.posicao});
+    const std::vector<Talhoes::Talhao> talhoes = Talhoes::montar(aneis, textos);
+    // Matched as assembly closed the ring, so a ring it had to close keeps its name.
+    const int k = Talhoes::indiceDoAnel(talhoes, proprio, kTolVertice);
+    return k >= 0 ? talhoes[k].nome : QStringLiteral("T");
+}
+
+// The label template: the plot's own name text inside it, else a text for "TALHÕES - RÓTULOS".
+KorvTexto modeloDeRotulo(const KorvDesenho* d, const Anel& anel, const QString& nome, double area)
+{
+    KorvTexto modelo;
+    modelo.altura = 0;
+    modelo.angulo = 0;
+    modelo.camada = Talhoes::camadaRotulos();
+    modelo.alinhamentoH = 0;
+    modelo.alinhamentoV = 0;
+    for (const KorvTexto& t : d->texts()) {
+        if (t.texto.simplified() == nome && dentro(anel, t.posicao)) {
+            modelo = t;
+            break;
+        }
+    }
+    if (modelo.altura <= 0)
+        modelo.altura = std::clamp(std::sqrt(area) / 25.0, 2.0, 30.0);
+    return modelo;
+}
+
+double distanciaAoSegmento(const QPointF& p, const QPointF& a, const QPointF& b)
+{
+    const QPointF ab = b - a;
+    const double l2 = QPointF::dotProduct(ab, ab);
+    if (l2 <= 0)
+        return QLineF(p, a).length();
+    const double t = std::clamp(QPointF::dotProduct(p - a, ab) / l2, 0.0, 1.0);
+    return QLineF(p, a + t * ab).length();
+}
+
+// A point well inside the piece: the grid point of its box farthest from its outline.
+QPointF pontoDoRotulo(const Anel& peca)
+{
+    const QPolygonF poligono(QVector<QPointF>(peca.begin(), peca.end()));
+    const QRectF caixa = poligono.boundingRect();
+    QPointF melhor = caixa.center();
+    double folga = -1;
+    for (int a = 1; a <= 23; ++a) {
+        for (int b = 1; b <= 23; ++b) {
+            const QPointF c(caixa.x() + a * caixa.width() / 24, caixa.y() + b * caixa.height() / 24);
+            if (!poligono.containsPoint(c, Qt::OddEvenFill))
+                continue;
+            double m = std::numeric_limits<double>::max();
+            for (size_t k = 1; k < peca.size(); ++k)
+                m = std::min(m, distanciaAoSegmento(c, peca[k - 1], peca[k]));
+            if (m > folga) {
+                folga = m;
+                melhor = c;
+            }
+        }
+    }
+    return melhor;
+}
+
+QString nomeDaPeca(const QString& nome, int k)
+{
+    return nome + QLatin1Char(' ') + QChar(QLatin1Char('A').unicode() + std::min(k, 25));
+}
+
+void dividirCom(const CortePtr& c, const Anel& linha)
+{
+    KorvHost* host = c->host;
+    KorvDesenho* d = c->desenho;
+    if (!desenhoSegue(host, d))
+        return;
+    QString erro;
+    const std::vector<Anel> pecas = Talhoes::dividir(c->anel, linha, &erro);
+    if (pecas.empty()) {
+        d->clearPreview();
+        host->warning(host->mainWindow(), kTitulo, erro);
+        return;
+    }
+    d->showPreview(pecas, kCorPartes, false);
+
+    QStringList nomes, linhas;
+    for (int k = 0; k < int(pecas.size()); ++k) {
+        nomes << nomeDaPeca(c->nome, k);
+        linhas << QStringLiteral("<b>%1</b> — %2 ha")
+                      .arg(nomes.back().toHtmlEscaped(), Talhoes::ha(Talhoes::areaAnel(pecas[k])));
+    }
+    const QString aparte = c->camada + QStringLiteral(" - ORIGINAL");
+    const bool sim = host->question(
+        host->mainWindow(), kTitulo,
+        QStringLiteral("Dividir <b>%1</b> (%2 ha) em %3 partes?<br><br>%4<br><br>O original fica guardado na "
+                       "camada <b>%5</b>, desligada. Ctrl+Z desfaz.")
+            .arg(c->nome.toHtmlEscaped(), Talhoes::ha(c->area), QString::number(pecas.size()),
+                 linhas.join(QStringLiteral("<br>")), aparte.toHtmlEscaped()));
+    if (!desenhoSegue(host, d))
+        return;
+    d->clearPreview();
+    if (!sim) {
+        host->showMessage(QStringLiteral("Dividir talhão — cancelado"));
+        return;
+    }
+    // The drawing may have changed while the line was drawn: replace the plot's polyline, never another.
+    int indice = c->indice;
+    if (indice >= d->polylineCount() || !mesmosPontos(d->polylinePoints(indice), c->anel))
+        indice = acharPolilinha(d, c->anel);
+    if (indice < 0) {
+        host->warning(host->mainWindow(), kTitulo, QStringLiteral("Não achei o polígono clicado no desenho."));
+        return;
+    }
+    const std::vector<int> novas = d->replacePolyline(indice, pecas, aparte);
+    if (novas.size() != pecas.size()) {
+        // Whatever the drawing did becomes one step, so that one undo reverts it.
+        host->commitChanges();
+        host->warning(host->mainWindow(), kTitulo,
+                      QStringLiteral("Não foi possível dividir o talhão. O desenho recebeu %1 parte(s) em vez de "
+                                     "%2; a alteração foi registrada e Ctrl+Z desfaz.")
+                          .arg(novas.size())
+                          .arg(pecas.size()));
+        return;
+    }
+    std::vector<KorvTexto> rotulos;
+    for (int k = 0; k < int(pecas.size()); ++k) {
+        KorvTexto t = c->modelo;
+        t.texto = nomes[k];
+        t.posicao = pontoDoRotulo(pecas[k]);
+        t.angulo = 0;
+        t.alinhamentoH = 1;
+        t.alinhamentoV = 2;
+        rotulos.push_back(t);
+    }
+    d->addLayer(c->modelo.camada, c->modelo.cor.isValid() ? c->modelo.cor : kCorCamadaRotulos);
+    d->addTexts(rotulos);
+    host->commitChanges();
+    host->showMessage(QStringLiteral("Dividir talhão — %1 dividido em %2 partes: %3. O original está na camada %4 "
+                                     "(desligada).")
+                          .arg(c->nome, QString::number(pecas.size()), nomes.join(QStringLiteral(", ")), aparte));
+}
+
+void linhaDesenhada(const CortePtr& c, const Anel& pontos)
+{
+    if (!desenhoSegue(c->host, c->desenho))
+        return;
+    if (pontos.size() >= 2) {
+        dividirCom(c, pontos);
+        return;
+    }
+    c->host->showMessage(QStringLiteral("Dividir talhão — clique na polilinha de corte; Esc cancela"));
+    c->desenho->pickPolyline([c](Anel linha) { dividirCom(c, linha); },
+                             [c] {
+                                 if (c->host->drawing() == c->desenho)
+                                     c->desenho->clearPreview();
+                             });
+}
+
+void talhaoEscolhido(KorvHost* host, KorvDesenho* d, const Anel& anel)
+{
+    if (!desenhoSegue(host, d))
+        return;
+    const int indice = acharPolilinha(d, anel);
+    if (indice < 0) {
+        host->warning(host->mainWindow(), kTitulo, QStringLiteral("Não achei o polígono clicado no desenho."));
+        return;
+    }
+    auto c = std::make_shared<Corte>();
+    c->host = host;
+    c->desenho = d;
+    c->anel = anel;
+    c->indice = indice;
+    c->camada = d->polylineLayer(indice);
+    c->nome = nomeDoTalhao(d, indice, c->camada);
+    c->area = Talhoes::areaAnel(anel);
+    c->modelo = modeloDeRotulo(d, anel, c->nome, c->area);
+
+    d->showPreview({anel}, kCorTalhao, false);
+    host->showMessage(QStringLiteral("Dividir talhão %1 — clique os pontos da linha de corte (de fora a fora do "
+                                     "talhão); Enter termina. Enter sem desenhar: escolher uma polilinha do desenho.")
+                          .arg(c->nome));
+    const CortePtr corte = c;
+    d->drawPolyline([corte](Anel pontos) { linhaDesenhada(corte, pontos); }, kCorElastico,
+                    QStringLiteral("Linha de corte: clique os pontos; Enter termina (sem pontos: escolher polilinha)"),
+                    nullptr, 1, 0);
+}
+
+} // namespace
 
 void vindraDividirTalhao(KorvHost* host)
 {
-    (void)host;
+    KorvDesenho* d = host->drawing();
+    if (!d) {
+        host->warning(host->mainWindow(), kTitulo, QStringLiteral("Abra um desenho primeiro."));
+        return;
+    }
+    host->showMessage(QStringLiteral("Dividir talhão — clique dentro do talhão; Esc cancela"));
+    d->pickClosedPolylineAt([host, d](Anel anel, QPointF) { talhaoEscolhido(host, d, anel); }, [] {});
 }

@@ -1,8 +1,602 @@
 #include "plots/TalhoesJanela.h"
 
 #include "host_sdk/KorvHost.h"
+#include "plots/Talhoes.h"
+#include "plugin/DesenhoVivo.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QLabel>
+#include <QListWidget>
+#include <QPolygonF>
+#include <QPushButton>
+#include <QSet>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const QString kTitulo = QStringLiteral("Talhões");
+const QString kChave = QStringLiteral("vindraTalhoes");
+const QString kCamadaMapa = QStringLiteral("TALHÕES - MAPA");
+const QColor kCorRotulos(QStringLiteral("#fff3c4"));
+const QColor kCorMapa(QStringLiteral("#9ccc65"));
+const QColor kCorSemCultura(QStringLiteral("#9e9e9e"));
+const QColor kCorDestaque(QStringLiteral("#ffb300"));
+constexpr int kAlfaMapa = 110;
+const char* const kPropCamada = "camada";
+
+struct Estado {
+    JanelaDeDesenho janela;
+    std::vector<Talhoes::Talhao> talhoes; // row r of the table shows plot r
+    bool preenchendo = false;             // the recompute is filling the table
+    bool verificando = false;             // inside the drawing check (closing re-enters the handlers)
+    bool encerrado = false;               // the drawing went away or the window is being closed
+    QComboBox* camada = nullptr;
+    QListWidget* descontos = nullptr;
+    QTableWidget* tabela = nullptr;
+    QLabel* resumo = nullptr;
+};
+using EstadoPtr = std::shared_ptr<Estado>;
+
+// The drawing check of every handler; the window closing from inside it finishes the dialog, whose
+// handler must not run the check (nor warn) a second time.
+bool ativo(const EstadoPtr& s)
+{
+    if (s->encerrado || s->verificando)
+        return false;
+    s->verificando = true;
+    const bool ok = desenhoAindaAberto(s->janela);
+    s->verificando = false;
+    if (!ok)
+        s->encerrado = true;
+    return ok;
+}
+
+QStringList ordenadas(QStringList nomes)
+{
+    std::sort(nomes.begin(), nomes.end(),
+              [](const QString& a, const QString& b) { return QString::localeAwareCompare(a, b) < 0; });
+    return nomes;
+}
+
+// Layers of the drawing's closed polylines, each once, in index order of first appearance.
+QStringList camadasDasFechadas(const KorvDesenho* d)
+{
+    QStringList camadas;
+    const int n = d->polylineCount();
+    for (int i = 0; i < n; ++i) {
+        if (!Talhoes::poliFechada(d->polylinePoints(i)))
+            continue;
+        const QString c = d->polylineLayer(i);
+        if (!camadas.contains(c))
+            camadas << c;
+    }
+    return camadas;
+}
+
+QStringList marcados(const QListWidget* lista)
+{
+    QStringList nomes;
+    for (int i = 0; i < lista->count(); ++i)
+        if (lista->item(i)->checkState() == Qt::Checked)
+            nomes << lista->item(i)->text();
+    return nomes;
+}
+
+QStringList textosDoArray(const QJsonValue& v)
+{
+    QStringList nomes;
+    const QJsonArray a = v.toArray();
+    for (const QJsonValue& x : a)
+        if (x.isString())
+            nomes << x.toString();
+    return nomes;
+}
+
+void salvar(const EstadoPtr& s)
+{
+    if (!ativo(s))
+        return;
+    KorvDesenho* d = s->janela.desenho;
+    QJsonObject obj = Talhoes::paraJson(s->talhoes);
+    QJsonObject fichas = obj.value(QStringLiteral("fichas")).toObject();
+    const QJsonObject antigas = d->readData(kChave).value(QStringLiteral("fichas")).toObject();
+    for (auto it = antigas.begin(); it != antigas.end(); ++it)
+        if (!fichas.contains(it.key()))
+            fichas.insert(it.key(), it.value());
+    obj.insert(QStringLiteral("fichas"), fichas);
+    obj.insert(QStringLiteral("camada"), s->camada->currentText());
+    obj.insert(QStringLiteral("descontos"), QJsonArray::fromStringList(marcados(s->descontos)));
+    d->writeData(kChave, obj);
+}
+
+void atualizarResumo(const EstadoPtr& s)
+{
+    double total = 0, util = 0;
+    for (const Talhoes::Talhao& t : s->talhoes) {
+        total += t.areaTotal;
+        util += t.areaUtil;
+    }
+    QStringList culturas;
+    for (const Talhoes::LinhaResumo& l : Talhoes::resumoPorCultura(s->talhoes))
+        culturas << QStringLiteral("%1: %2 ha").arg(l.cultura.toHtmlEscaped(), Talhoes::ha(l.areaUtil));
+    s->resumo->setText(QStringLiteral("<b>%1 talhão(ões)</b> · área total <b>%2 ha</b> · área útil <b>%3 ha</b> "
+                                      "(descontado %4 ha)<br>%5")
+                           .arg(QString::number(s->talhoes.size()), Talhoes::ha(total), Talhoes::ha(util),
+                                Talhoes::ha(total - util), culturas.join(QStringLiteral(" · "))));
+}
+
+// Rebuilds the discount list for the plots layer `camada`, keeping the checks by name.
+void refazerDescontos(const EstadoPtr& s, const QString& camada)
+{
+    QListWidget* lista = s->descontos;
+    const QString anterior = lista->property(kPropCamada).toString();
+    QStringList manter = marcados(lista);
+    bool guardada = false;
+    if (anterior.isEmpty()) {
+        const QStringList salvos
+            = textosDoArray(s->janela.desenho->readData(kChave).value(QStringLiteral("descontos")));
+        if (!salvos.isEmpty()) {
+            manter = salvos;
+            guardada = true;
+        }
+    }
+    lista->blockSignals(true);
+    lista->clear();
+    QStringList candidatas = camadasDasFechadas(s->janela.desenho);
+    candidatas.removeAll(camada);
+    for (const QString& nome : ordenadas(candidatas)) {
+        auto* item = new QListWidgetItem(nome, lista);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        bool marcar;
+        if (!anterior.isEmpty() || guardada)
+            marcar = manter.contains(nome);
+        else
+            marcar = Talhoes::descontarPorPadrao(nome);
+        item->setCheckState(marcar ? Qt::Checked : Qt::Unchecked);
+    }
+    lista->setProperty(kPropCamada, camada);
+    lista->blockSignals(false);
+}
+
+void editarUso(const EstadoPtr& s, int linha, const QString& texto);
+
+void preencherTabela(const EstadoPtr& s)
+{
+    static const QString dicaAutomatico
+        = QStringLiteral("Nome automático — use \"Escrever no desenho\" para fixar no desenho");
+    QTableWidget* tab = s->tabela;
+    s->preenchendo = true;
+    tab->setRowCount(int(s->talhoes.size()));
+    const QStringList usos = Talhoes::usos();
+    for (int r = 0; r < int(s->talhoes.size()); ++r) {
+        const Talhoes::Talhao& t = s->talhoes[r];
+        auto* nome = new QTableWidgetItem(t.nome);
+        nome->setFlags(nome->flags() & ~Qt::ItemIsEditable);
+        if (!t.nomeDoDesenho)
+            nome->setToolTip(dicaAutomatico);
+        tab->setItem(r, 0, nome);
+
+        auto* uso = new QComboBox;
+        uso->setEditable(true);
+        uso->addItem(QString());
+        uso->addItems(usos);
+        uso->setCurrentText(t.uso);
+        std::weak_ptr<Estado> fraco = s;
+        QObject::connect(uso, &QComboBox::currentTextChanged, tab, [fraco, r](const QString& texto) {
+            if (EstadoPtr e = fraco.lock())
+                editarUso(e, r, texto);
+        });
+        tab->setCellWidget(r, 1, uso);
+
+        const QString livres[] = {t.cultura, t.variedade, t.safra, t.espacamento};
+        for (int c = 0; c < 4; ++c)
+            tab->setItem(r, 2 + c, new QTableWidgetItem(livres[c]));
+        const double areas[] = {t.areaTotal, t.areaUtil};
+        for (int c = 0; c < 2; ++c) {
+            auto* item = new QTableWidgetItem(Talhoes::ha(areas[c]));
+            item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            tab->setItem(r, 6 + c, item);
+        }
+    }
+    s->preenchendo = false;
+}
+
+void recalcular(const EstadoPtr& s)
+{
+    if (!ativo(s))
+        return;
+    KorvDesenho* d = s->janela.desenho;
+    const QString camada = s->camada->currentText();
+    if (s->descontos->property(kPropCamada).toString() != camada)
+        refazerDescontos(s, camada);
+    const QStringList marcadas = marcados(s->descontos);
+    const QSet<QString> descontar(marcadas.begin(), marcadas.end());
+
+    std::vector<std::vector<QPointF>> aneis, descontos;
+    const int n = d->polylineCount();
+    for (int i = 0; i < n; ++i) {
+        std::vector<QPointF> p = d->polylinePoints(i);
+        if (!Talhoes::poliFechada(p))
+            continue;
+        const QString c = d->polylineLayer(i);
+        if (c == camada)
+            aneis.push_back(std::move(p));
+        else if (descontar.contains(c))
+            descontos.push_back(std::move(p));
+    }
+    std::vector<Talhoes::Texto> textos;
+    for (const KorvTexto& t : d->texts())
+        if (Talhoes::textoEntraNaMontagem(t.camada, t.texto))
+            textos.push_back({t.texto, t.posicao});
+
+    s->talhoes = Talhoes::montar(aneis, textos);
+    Talhoes::aplicarJson(s->talhoes, d->readData(kChave));
+    Talhoes::calcularAreas(s->talhoes, descontos);
+
+    preencherTabela(s);
+    atualizarResumo(s);
+    salvar(s);
+}
+
+void editarCelula(const EstadoPtr& s, int linha, int coluna)
+{
+    if (s->preenchendo || linha < 0 || linha >= int(s->talhoes.size()) || coluna < 2 || coluna > 5)
+        return;
+    if (!ativo(s))
+        return;
+    const QTableWidgetItem* item = s->tabela->item(linha, coluna);
+    const QString texto = item ? item->text().trimmed() : QString();
+    Talhoes::Talhao& t = s->talhoes[linha];
+    QString* campos[] = {&t.cultura, &t.variedade, &t.safra, &t.espacamento};
+    *campos[coluna - 2] = texto;
+    salvar(s);
+    atualizarResumo(s);
+}
+
+void editarUso(const EstadoPtr& s, int linha, const QString& texto)
+{
+    if (s->preenchendo || linha < 0 || linha >= int(s->talhoes.size()))
+        return;
+    if (!ativo(s))
+        return;
+    s->talhoes[linha].uso = texto;
+    salvar(s);
+}
+
+// ---- actions ----
+
+std::vector<std::vector<QPointF>> aneisDe(const std::vector<Talhoes::Talhao>& talhoes)
+{
+    std::vector<std::vector<QPointF>> aneis;
+    aneis.reserve(talhoes.size());
+    for (const Talhoes::Talhao& t : talhoes)
+        aneis.push_back(t.anel);
+    return aneis;
+}
+
+void mostrar(const EstadoPtr& s)
+{
+    if (!ativo(s))
+        return;
+    const int r = s->tabela->currentRow();
+    std::vector<std::vector<QPointF>> aneis;
+    if (r >= 0 && r < int(s->talhoes.size()))
+        aneis.push_back(s->talhoes[r].anel);
+    else
+        aneis = aneisDe(s->talhoes);
+    s->janela.desenho->showPreview(aneis, kCorDestaque, true);
+}
+
+// Labels already on the label layer that lie inside none of the window's plots (other farms' names).
+std::vector<KorvTexto> rotulosDeFora(const KorvDesenho* d, const std::vector<Talhoes::Talhao>& talhoes)
+{
+    std::vector<QPolygonF> poligonos;
+    std::vector<QRectF> caixas;
+    for (const Talhoes::Talhao& t : talhoes) {
+        poligonos.emplace_back(QVector<QPointF>(t.anel.begin(), t.anel.end()));
+        caixas.push_back(poligonos.back().boundingRect());
+    }
+    const QString camada = Talhoes::camadaRotulos();
+    std::vector<KorvTexto> fora;
+    for (const KorvTexto& t : d->texts()) {
+        if (t.camada != camada)
+            continue;
+        bool dentro = false;
+        for (size_t i = 0; i < poligonos.size() && !dentro; ++i) {
+            const QRectF& c = caixas[i];
+            const QPointF& p = t.posicao;
+            if (p.x() < c.left() || p.x() > c.right() || p.y() < c.top() || p.y() > c.bottom())
+                continue;
+            dentro = poligonos[i].containsPoint(p, Qt::OddEvenFill);
+        }
+        if (!dentro)
+            fora.push_back(t);
+    }
+    return fora;
+}
+
+void escrever(const EstadoPtr& s)
+{
+    if (!ativo(s))
+        return;
+    KorvDesenho* d = s->janela.desenho;
+    const QString camada = Talhoes::camadaRotulos();
+    std::vector<KorvTexto> textos = rotulosDeFora(d, s->talhoes);
+    if (d->layers().contains(camada))
+        d->removeLayer(camada);
+    d->addLayer(camada, kCorRotulos);
+    for (const Talhoes::Talhao& t : s->talhoes) {
+        const double h = std::min(40.0, std::max(0.5, std::sqrt(t.areaTotal) / 18.0));
+        QStringList linhas{t.nome};
+        if (!t.cultura.isEmpty())
+            linhas << t.cultura;
+        linhas << Talhoes::ha(t.areaUtil) + QStringLiteral(" ha");
+        const int n = linhas.size();
+        for (int i = 0; i < n; ++i) {
+            KorvTexto k;
+            k.texto = linhas[i];
+            k.posicao = QPointF(t.centro.x(), t.centro.y() + (n - 1) * 0.6 * h - i * 1.2 * h);
+            k.altura = i == 0 ? h : 0.7 * h;
+            k.angulo = 0;
+            k.camada = camada;
+            k.cor = kCorRotulos;
+            k.alinhamentoH = 1;
+            k.alinhamentoV = 2;
+            textos.push_back(k);
+        }
+    }
+    d->addTexts(textos);
+    s->janela.host->commitChanges();
+    s->janela.host->showMessage(
+        QStringLiteral("Talhões — nomes, cultura e área útil escritos em %1 talhão(ões) (camada TALHÕES - RÓTULOS).")
+            .arg(s->talhoes.size()));
+}
+
+void colorir(const EstadoPtr& s)
+{
+    if (!ativo(s))
+        return;
+    KorvDesenho* d = s->janela.desenho;
+    if (d->layers().contains(kCamadaMapa))
+        d->removeLayer(kCamadaMapa);
+    d->addLayer(kCamadaMapa, kCorMapa);
+    QStringList chaves;
+    for (const Talhoes::Talhao& t : s->talhoes) {
+        const QString k = t.cultura.trimmed().toLower();
+        if (!chaves.contains(k))
+            chaves << k;
+    }
+    std::vector<KorvHachura> hachuras;
+    hachuras.reserve(s->talhoes.size());
+    for (const Talhoes::Talhao& t : s->talhoes) {
+        KorvHachura h;
+        h.contorno = t.anel;
+        h.camada = kCamadaMapa;
+        h.cor = t.cultura.trimmed().isEmpty()
+            ? kCorSemCultura
+            : Talhoes::corDaCultura(t.cultura, int(chaves.indexOf(t.cultura.trimmed().toLower())));
+        h.cor.setAlpha(kAlfaMapa);
+        hachuras.push_back(h);
+    }
+    d->addHatches(hachuras);
+    s->janela.host->commitChanges();
+    s->janela.host->showMessage(
+        QStringLiteral("Talhões — mapa colorido por cultura (%1 cultura(s)) na camada TALHÕES - MAPA.")
+            .arg(chaves.size()));
+}
+
+// Text height of the placed table: the plots' extent / 150 in steps of 0.5, within [0.5, 50].
+double alturaDoQuadro(const std::vector<Talhoes::Talhao>& talhoes)
+{
+    bool algum = false;
+    double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    for (const Talhoes::Talhao& t : talhoes) {
+        for (const QPointF& p : t.anel) {
+            if (!algum) {
+                x0 = x1 = p.x();
+                y0 = y1 = p.y();
+                algum = true;
+            }
+            x0 = std::min(x0, p.x());
+            x1 = std::max(x1, p.x());
+            y0 = std::min(y0, p.y());
+            y1 = std::max(y1, p.y());
+        }
+    }
+    if (!(x1 - x0 > 0))
+        return 2.0;
+    const double lado = std::max(x1 - x0, y1 - y0);
+    return std::clamp(std::round(lado / 150.0 * 2.0) / 2.0, 0.5, 50.0);
+}
+
+void inserirQuadro(const EstadoPtr& s)
+{
+    if (!ativo(s))
+        return;
+    std::vector<QStringList> linhas;
+    double total = 0, util = 0;
+    for (const Talhoes::Talhao& t : s->talhoes) {
+        linhas.push_back({t.nome, t.uso, t.cultura, t.variedade, t.safra, t.espacamento, Talhoes::ha(t.areaTotal),
+                          Talhoes::ha(t.areaUtil)});
+        total += t.areaTotal;
+        util += t.areaUtil;
+    }
+    linhas.push_back({QStringLiteral("TOTAL"), QString(), QString(), QString(), QString(), QString(),
+                      Talhoes::ha(total), Talhoes::ha(util)});
+    const QStringList cabecalhos{QStringLiteral("TALHÃO"),          QStringLiteral("USO"),
+                                 QStringLiteral("CULTURA / ESPÉCIE"), QStringLiteral("VARIEDADE / CLONE"),
+                                 QStringLiteral("SAFRA / PLANTIO"),   QStringLiteral("ESPAÇAMENTO"),
+                                 QStringLiteral("ÁREA TOTAL (ha)"),   QStringLiteral("ÁREA ÚTIL (ha)")};
+    QWidget* janela = s->janela.janela.data();
+    s->encerrado = true;
+    janela->hide();
+    s->janela.desenho->placeTable(QStringLiteral("QUADRO DE TALHÕES"), cabecalhos, linhas,
+                                  alturaDoQuadro(s->talhoes));
+    s->janela.host->showMessage(QStringLiteral("Talhões — clique no desenho para posicionar o quadro"));
+    janela->close();
+}
+
+void salvarPlanilha(const EstadoPtr& s)
+{
+    if (!ativo(s))
+        return;
+    KorvHost* host = s->janela.host;
+    QWidget* janela = s->janela.janela.data();
+    QString caminho = host->saveFileName(janela, QStringLiteral("Salvar planilha dos talhões"),
+                                         QStringLiteral("Talhões.xlsx"), QStringLiteral("Planilha do Excel (*.xlsx)"));
+    if (caminho.isEmpty() || !ativo(s))
+        return;
+    if (!caminho.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) {
+        caminho += QStringLiteral(".xlsx");
+        // The save dialog only asked about the name without the extension.
+        if (QFileInfo::exists(caminho)
+            && !host->question(janela, kTitulo,
+                               QStringLiteral("O arquivo %1 já existe.\nDeseja substituí-lo?")
+                                   .arg(QDir::toNativeSeparators(caminho))))
+            return;
+        if (!ativo(s))
+            return;
+    }
+    QString erro;
+    if (Talhoes::escreverXlsx(caminho, s->talhoes, &erro)) {
+        host->showMessage(QStringLiteral("Talhões — planilha salva em ") + QDir::toNativeSeparators(caminho));
+        host->openFile(caminho);
+    } else {
+        host->warning(janela, kTitulo, QStringLiteral("Não foi possível salvar a planilha:\n") + erro);
+    }
+}
+
+QPushButton* botao(const QString& texto, const QString& nome, const QString& dica = {})
+{
+    auto* b = new QPushButton(texto);
+    b->setObjectName(nome);
+    b->setAutoDefault(false);
+    if (!dica.isEmpty())
+        b->setToolTip(dica);
+    return b;
+}
+
+} // namespace
 
 void vindraTalhoes(KorvHost* host)
 {
-    (void)host;
+    talhoesJanela(host);
+}
+
+void talhoesJanela(KorvHost* host)
+{
+    KorvDesenho* d = host->drawing();
+    if (!d) {
+        host->warning(nullptr, kTitulo, QStringLiteral("Abra um desenho primeiro."));
+        return;
+    }
+    const QStringList camadas = Talhoes::camadasDeTalhoes(camadasDasFechadas(d));
+    if (camadas.isEmpty()) {
+        host->information(nullptr, kTitulo,
+                          QStringLiteral("Não há polígonos fechados no desenho.\n\nDesenhe cada talhão como uma "
+                                         "polilinha fechada (de preferência numa camada TALHÕES), ou importe o "
+                                         "SHP dos talhões."));
+        return;
+    }
+    const QJsonObject guardado = d->readData(kChave);
+
+    auto* dlg = new QDialog(host->mainWindow());
+    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    dlg->setObjectName(QStringLiteral("vindraTalhoesDialog"));
+    dlg->setWindowTitle(QStringLiteral("Talhões — Vindra"));
+    dlg->setMinimumWidth(900);
+
+    auto s = std::make_shared<Estado>();
+    s->janela.host = host;
+    s->janela.desenho = d;
+    s->janela.janela = dlg;
+    s->janela.titulo = kTitulo;
+
+    auto* raiz = new QVBoxLayout(dlg);
+    auto* topo = new QHBoxLayout;
+    auto* esquerda = new QVBoxLayout;
+    esquerda->addWidget(new QLabel(QStringLiteral("Camada dos talhões:")));
+    s->camada = new QComboBox;
+    s->camada->setObjectName(QStringLiteral("vindraCamadaTalhoes"));
+    s->camada->addItems(camadas);
+    s->camada->setCurrentIndex(Talhoes::camadaPadrao(camadas, guardado.value(QStringLiteral("camada")).toString()));
+    esquerda->addWidget(s->camada);
+    esquerda->addStretch();
+    auto* direita = new QVBoxLayout;
+    direita->addWidget(new QLabel(QStringLiteral("Descontar da área útil (o que estiver dentro do talhão):")));
+    s->descontos = new QListWidget;
+    s->descontos->setObjectName(QStringLiteral("vindraDescontos"));
+    s->descontos->setMaximumHeight(96);
+    direita->addWidget(s->descontos);
+    topo->addLayout(esquerda, 1);
+    topo->addLayout(direita, 2);
+    raiz->addLayout(topo);
+
+    s->tabela = new QTableWidget(0, 8);
+    s->tabela->setObjectName(QStringLiteral("vindraTabela"));
+    s->tabela->setHorizontalHeaderLabels({QStringLiteral("Talhão"), QStringLiteral("Uso"),
+                                          QStringLiteral("Cultura / espécie"), QStringLiteral("Variedade / clone"),
+                                          QStringLiteral("Safra / plantio"), QStringLiteral("Espaçamento"),
+                                          QStringLiteral("Área total (ha)"), QStringLiteral("Área útil (ha)")});
+    s->tabela->verticalHeader()->setVisible(false);
+    s->tabela->setSelectionBehavior(QAbstractItemView::SelectRows);
+    s->tabela->setSelectionMode(QAbstractItemView::SingleSelection);
+    s->tabela->setMinimumHeight(260);
+    QHeaderView* cab = s->tabela->horizontalHeader();
+    cab->setSectionResizeMode(QHeaderView::Stretch);
+    cab->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    cab->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    raiz->addWidget(s->tabela, 1);
+
+    s->resumo = new QLabel;
+    s->resumo->setObjectName(QStringLiteral("vindraResumo"));
+    s->resumo->setWordWrap(true);
+    s->resumo->setTextFormat(Qt::RichText);
+    raiz->addWidget(s->resumo);
+
+    auto* botoes = new QHBoxLayout;
+    QPushButton* btMostrar = botao(QStringLiteral("Mostrar no desenho"), QStringLiteral("vindraMostrar"));
+    QPushButton* btEscrever = botao(
+        QStringLiteral("Escrever no desenho"), QStringLiteral("vindraEscrever"),
+        QStringLiteral("Nome, cultura e área útil dentro de cada talhão (camada TALHÕES - RÓTULOS); refaz se já existir"));
+    QPushButton* btColorir = botao(
+        QStringLiteral("Colorir por cultura"), QStringLiteral("vindraColorir"),
+        QStringLiteral("Hachura semitransparente com a cor de cada cultura (camada TALHÕES - MAPA); refaz se já existir"));
+    QPushButton* btQuadro = botao(QStringLiteral("Inserir quadro"), QStringLiteral("vindraQuadro"));
+    QPushButton* btExcel = botao(QStringLiteral("Excel..."), QStringLiteral("vindraExcel"));
+    QPushButton* btFechar = botao(QStringLiteral("Fechar"), QString());
+    for (QPushButton* b : {btMostrar, btEscrever, btColorir, btQuadro, btExcel})
+        botoes->addWidget(b);
+    botoes->addStretch();
+    botoes->addWidget(btFechar);
+    raiz->addLayout(botoes);
+
+    QObject::connect(s->camada, &QComboBox::currentIndexChanged, dlg, [s] { recalcular(s); });
+    QObject::connect(s->descontos, &QListWidget::itemChanged, dlg, [s] { recalcular(s); });
+    QObject::connect(s->tabela, &QTableWidget::cellChanged, dlg,
+                     [s](int linha, int coluna) { editarCelula(s, linha, coluna); });
+    QObject::connect(btMostrar, &QPushButton::clicked, dlg, [s] { mostrar(s); });
+    QObject::connect(btEscrever, &QPushButton::clicked, dlg, [s] { escrever(s); });
+    QObject::connect(btColorir, &QPushButton::clicked, dlg, [s] { colorir(s); });
+    QObject::connect(btQuadro, &QPushButton::clicked, dlg, [s] { inserirQuadro(s); });
+    QObject::connect(btExcel, &QPushButton::clicked, dlg, [s] { salvarPlanilha(s); });
+    QObject::connect(btFechar, &QPushButton::clicked, dlg, &QDialog::accept);
+    QObject::connect(dlg, &QDialog::finished, dlg, [s] { salvar(s); });
+
+    recalcular(s);
+    host->showToolWindow(dlg);
 }
