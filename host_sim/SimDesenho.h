@@ -149,6 +149,9 @@ public:
     void adicionarRaster(const KorvRaster& raster);
     void definirFuso(int fuso);
     int fuso() const;
+    // The host's own shapefile import: one undoable step (not a module batch); the layer is created
+    // with `cor` when absent.
+    void importarPontos(const std::vector<KorvPonto>& pontos, const QString& camada, const QColor& cor = {});
 
     // ---- read back ----
     const Conteudo& conteudo() const;

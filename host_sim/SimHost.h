@@ -54,6 +54,7 @@ struct Comando {
 };
 
 // An in-memory raster: bands of row-major floats, rows from the top, over a georeferenced extent.
+// readRaster samples the nearest cell at each sample's centre; samples outside the extent are NaN.
 struct RasterMemoria {
     int largura = 0;
     int altura = 0;
@@ -158,7 +159,7 @@ public:
     // ---- icons ----
     QStringList icones() const;
     bool temIcone(const QString& nome) const;
-    // The painter on a transparent image of that size, the painter scaled to a 32×32 frame.
+    // The painter on a transparent image of that size, its 40×40 box mapped onto the image.
     QImage renderizarIcone(const QString& nome, const QSize& tamanho, const QColor& tinta) const;
     // The registered name setActionIcon gave the action; empty when none.
     static QString iconeDaAcao(const QAction* acao);
