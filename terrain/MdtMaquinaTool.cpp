@@ -1,8 +1,830 @@
 #include "terrain/MdtMaquinaTool.h"
 
+#include "formats/Numeros.h"
 #include "host_sdk/KorvHost.h"
+#include "plugin/DesenhoVivo.h"
+#include "plugin/PluginTema.h"
+#include "plugin/Settings.h"
+#include "terrain/Declividade.h"
+#include "terrain/MdtMaquina.h"
+#include "terrain/Terreno.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineF>
+#include <QMap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRectF>
+#include <QSettings>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace {
+
+const QString kTitulo = QStringLiteral("MDT das Cotas da Máquina");
+const QString kChaveDesenho = QStringLiteral("vindraMdtMaquina");
+const QString kCamadaGrade = QStringLiteral("GRADE DE ESTAQUEAMENTO");
+const QString kLegendaSalvar = QStringLiteral("Salvar o MDT (GeoTIFF)");
+const QString kFiltroTif = QStringLiteral("GeoTIFF (*.tif *.tiff)");
+constexpr double kMaxPixels = 150000000.0;
+// The GeoTIFF writer's citation and code are SIRGAS 2000 / UTM south: EPSG 31960 + zone, zones 17 to 25.
+constexpr int kFusoMin = 17;
+constexpr int kFusoMax = 25;
+
+// Settings keys with their defaults.
+const QString kChaveSuavizar = QStringLiteral("VINDRA/mdtSuavizar");
+const QString kChaveRaio = QStringLiteral("VINDRA/mdtRaio");
+const QString kChaveLado = QStringLiteral("VINDRA/mdtLado");
+const QString kChaveTif = QStringLiteral("VINDRA/mdtTif");
+const QString kChavePixel = QStringLiteral("VINDRA/mdtPixel");
+const QString kChaveMostrar = QStringLiteral("VINDRA/mdtMostrar");
+const QString kChaveClasses = QStringLiteral("VINDRA/mdtClasses");
+const QString kChaveDecl = QStringLiteral("VINDRA/mdtDecl");
+const QString kChaveCurvas = QStringLiteral("VINDRA/mdtCurvas");
+const QString kChaveEqui = QStringLiteral("VINDRA/mdtEqui");
+constexpr bool kPadraoSuavizar = true;
+constexpr double kPadraoRaio = 25;
+constexpr double kPadraoLado = 50;
+constexpr bool kPadraoTif = true;
+constexpr double kPadraoPixel = 1.0;
+constexpr bool kPadraoMostrar = true;
+constexpr int kPadraoClasses = 5;
+constexpr bool kPadraoDecl = false;
+constexpr bool kPadraoCurvas = true;
+constexpr double kPadraoEqui = 1.0;
+
+// Result layers and their colours.
+const QString kCamadaAltitude = QStringLiteral("MDT - ALTITUDE");
+const QString kCamadaLegenda = QStringLiteral("MDT - LEGENDA");
+const QString kCamadaDecl = QStringLiteral("MDT - DECLIVIDADE");
+const QString kCamadaCurvas = QStringLiteral("MDT - CURVAS");
+const QString kCorMestra = QStringLiteral("#6d4c41");
+const QString kCorNormal = QStringLiteral("#a1887f");
+
+struct Estado {
+    JanelaDeDesenho janela;
+    int fuso = 0; // <= 0: not known yet; asked at the first GeoTIFF run
+    bool encerrado = false;
+    QComboBox* camada = nullptr;
+    QLabel* infoPontos = nullptr;
+    QCheckBox* suavizar = nullptr;
+    QDoubleSpinBox* raio = nullptr;
+    QRadioButton* dentroTalhoes = nullptr;
+    QComboBox* talhoes = nullptr;
+    QRadioButton* retangulo = nullptr;
+    QDoubleSpinBox* ladoMaximo = nullptr;
+    QCheckBox* geoTiff = nullptr;
+    QDoubleSpinBox* pixel = nullptr;
+    QLineEdit* arquivo = nullptr;
+    QPushButton* salvarEm = nullptr;
+    QLabel* sistema = nullptr;
+    QCheckBox* mostrar = nullptr;
+    QSpinBox* classes = nullptr;
+    QCheckBox* declividade = nullptr;
+    QCheckBox* curvas = nullptr;
+    QDoubleSpinBox* equidistancia = nullptr;
+    QLabel* resumo = nullptr;
+};
+using EstadoPtr = std::shared_ptr<Estado>;
+
+// What the generation hands to the drawing output.
+struct Geracao {
+    std::vector<Terreno::Ponto3> pontos; // smoothed
+    Terreno::Mdt mdt;
+    std::vector<std::vector<QPointF>> talhoes;
+    MdtMaquina::Grade altitude;
+    std::optional<MdtMaquina::Grade> declividade;
+    QStringList gravados; // native separators
+    QString caminho;      // "/" separators
+};
+
+bool ativo(const EstadoPtr& s)
+{
+    if (s->encerrado)
+        return false;
+    if (desenhoAindaAberto(s->janela))
+        return true;
+    s->encerrado = true;
+    return false;
+}
+
+void avisar(const EstadoPtr& s, const QString& texto)
+{
+    s->janela.host->warning(s->janela.janela.data(), kTitulo, texto);
+}
+
+bool fechada(const std::vector<QPointF>& p)
+{
+    return p.size() > 3 && QLineF(p.front(), p.back()).length() <= 0.01;
+}
+
+bool extensaoTif(const QString& caminho)
+{
+    return caminho.endsWith(QStringLiteral(".tif"), Qt::CaseInsensitive)
+        || caminho.endsWith(QStringLiteral(".tiff"), Qt::CaseInsensitive);
+}
+
+QString textoSistema(int fuso)
+{
+    if (fuso > 0)
+        return QStringLiteral("Float32 · 1 banda · SIRGAS 2000 / UTM %1S · sem dado = -9999").arg(fuso);
+    return QStringLiteral("Float32 · 1 banda · SIRGAS 2000 / UTM (o fuso do desenho será pedido ao gerar) · "
+                          "sem dado = -9999");
+}
+
+// Completes a chosen name with ".tif"; a completed name that already exists is kept only when the user
+// agrees to replace it. Empty when declined.
+QString completarTif(const EstadoPtr& s, const QString& caminho)
+{
+    if (extensaoTif(caminho))
+        return caminho;
+    const QString completo = caminho + QStringLiteral(".tif");
+    if (QFileInfo::exists(completo)
+        && !s->janela.host->question(s->janela.janela.data(), kTitulo,
+                                     QStringLiteral("O arquivo %1 já existe. Deseja substituí-lo?")
+                                         .arg(QDir::toNativeSeparators(completo))))
+        return QString();
+    return completo;
+}
+
+void regras(const EstadoPtr& s)
+{
+    const bool tif = s->geoTiff->isChecked();
+    s->arquivo->setEnabled(tif);
+    s->salvarEm->setEnabled(tif);
+    s->classes->setEnabled(s->mostrar->isChecked());
+    s->equidistancia->setEnabled(s->curvas->isChecked());
+    s->raio->setEnabled(s->suavizar->isChecked());
+}
+
+void salvarConfig(const EstadoPtr& s)
+{
+    QSettings cfg = vindraSettings();
+    cfg.setValue(kChaveSuavizar, s->suavizar->isChecked());
+    cfg.setValue(kChaveRaio, s->raio->value());
+    cfg.setValue(kChaveLado, s->ladoMaximo->value());
+    cfg.setValue(kChaveTif, s->geoTiff->isChecked());
+    cfg.setValue(kChavePixel, s->pixel->value());
+    cfg.setValue(kChaveMostrar, s->mostrar->isChecked());
+    cfg.setValue(kChaveClasses, s->classes->value());
+    cfg.setValue(kChaveDecl, s->declividade->isChecked());
+    cfg.setValue(kChaveCurvas, s->curvas->isChecked());
+    cfg.setValue(kChaveEqui, s->equidistancia->value());
+}
+
+void atualizarListas(const EstadoPtr& s)
+{
+    KorvDesenho* d = s->janela.desenho;
+
+    // Point layers, in code-unit order.
+    const QString lembrada = s->camada->currentText();
+    QMap<QString, int> contagem;
+    for (const KorvPonto& p : d->points()) {
+        if (p.cota != 0 && p.camada != kCamadaGrade)
+            ++contagem[p.camada];
+    }
+    const QStringList pontos = contagem.keys();
+    {
+        const QSignalBlocker bloq(s->camada);
+        s->camada->clear();
+        s->camada->addItems(pontos);
+        int escolha = pontos.indexOf(lembrada);
+        if (escolha < 0) {
+            const QString guardada = d->readData(kChaveDesenho).value(QStringLiteral("camada")).toString();
+            escolha = guardada.isEmpty() ? -1 : pontos.indexOf(guardada);
+        }
+        if (escolha < 0) {
+            int mais = -1;
+            for (int i = 0; i < pontos.size(); ++i) {
+                if (contagem.value(pontos[i]) > mais) {
+                    mais = contagem.value(pontos[i]);
+                    escolha = i;
+                }
+            }
+        }
+        s->camada->setCurrentIndex(pontos.isEmpty() ? -1 : std::max(escolha, 0));
+    }
+
+    // Plots layers, in locale-aware order, without the tool's own result layers.
+    QStringList talhoes;
+    const int n = d->polylineCount();
+    for (int i = 0; i < n; ++i) {
+        if (!fechada(d->polylinePoints(i)))
+            continue;
+        const QString c = d->polylineLayer(i);
+        if (talhoes.contains(c) || c.startsWith(QStringLiteral("MDT - "))
+            || c.startsWith(QStringLiteral("ACIMA DO LIMITE")))
+            continue;
+        talhoes << c;
+    }
+    std::sort(talhoes.begin(), talhoes.end(),
+              [](const QString& a, const QString& b) { return QString::localeAwareCompare(a, b) < 0; });
+    const QString lembradoTalhao = s->talhoes->currentText();
+    {
+        const QSignalBlocker bloq(s->talhoes);
+        s->talhoes->clear();
+        s->talhoes->addItems(talhoes);
+        int escolha = talhoes.indexOf(lembradoTalhao);
+        if (escolha < 0) {
+            const QString guardada =
+                d->readData(QStringLiteral("vindraTalhoes")).value(QStringLiteral("camada")).toString();
+            for (int i = 0; i < talhoes.size() && escolha < 0 && !guardada.isEmpty(); ++i)
+                if (talhoes[i].compare(guardada, Qt::CaseInsensitive) == 0)
+                    escolha = i;
+            for (int i = 0; i < talhoes.size() && escolha < 0; ++i)
+                if (talhoes[i].contains(QStringLiteral("talh"), Qt::CaseInsensitive))
+                    escolha = i;
+        }
+        s->talhoes->setCurrentIndex(talhoes.isEmpty() ? -1 : std::max(escolha, 0));
+    }
+    const bool temTalhoes = !talhoes.isEmpty();
+    s->talhoes->setEnabled(temTalhoes);
+    s->dentroTalhoes->setEnabled(temTalhoes);
+    if (!temTalhoes)
+        s->retangulo->setChecked(true);
+    else if (!s->retangulo->isChecked())
+        s->dentroTalhoes->setChecked(true);
+}
+
+void resumoPontos(const EstadoPtr& s)
+{
+    if (s->camada->currentIndex() < 0) {
+        s->infoPontos->setText(
+            QStringLiteral("<span style='color:%1'>Não há pontos com cota no desenho. Clique em <b>Importar SHP "
+                           "da máquina...</b> (o SHP da operação com a cota de cada ponto).</span>")
+                .arg(PluginTema::erro()));
+        return;
+    }
+    const QString camada = s->camada->currentText();
+    int n = 0;
+    double zMin = 0, zMax = 0;
+    for (const KorvPonto& p : s->janela.desenho->points()) {
+        if (p.camada != camada || p.cota == 0)
+            continue;
+        if (n == 0) {
+            zMin = zMax = p.cota;
+        } else {
+            zMin = std::min(zMin, p.cota);
+            zMax = std::max(zMax, p.cota);
+        }
+        ++n;
+    }
+    if (n == 0) {
+        s->infoPontos->clear();
+        return;
+    }
+    s->infoPontos->setText(QStringLiteral("%1 pontos com cota · cotas %2 a %3 m")
+                               .arg(Numeros::br(n, 0), Numeros::br(zMin, 1), Numeros::br(zMax, 1)));
+}
+
+void importar(const EstadoPtr& s)
+{
+    if (!ativo(s))
+        return;
+    s->janela.host->importShapefile();
+    if (!ativo(s))
+        return;
+    atualizarListas(s);
+    resumoPontos(s);
+}
+
+void escolherArquivo(const EstadoPtr& s)
+{
+    if (!ativo(s))
+        return;
+    QString padrao = s->arquivo->text().trimmed();
+    if (padrao.isEmpty())
+        padrao = QStringLiteral("MDT.tif");
+    const QString resposta =
+        s->janela.host->saveFileName(s->janela.janela.data(), kLegendaSalvar, padrao, kFiltroTif);
+    if (!ativo(s) || resposta.isEmpty())
+        return;
+    const QString caminho = completarTif(s, resposta);
+    if (!ativo(s) || caminho.isEmpty())
+        return;
+    s->arquivo->setText(QDir::toNativeSeparators(caminho));
+}
+
+// Bounding box of squares of side 1e-9 set at every vertex: never empty.
+QRectF caixaDe(const std::vector<QPointF>& pts)
+{
+    double x0 = std::numeric_limits<double>::max(), y0 = x0;
+    double x1 = std::numeric_limits<double>::lowest(), y1 = x1;
+    for (const QPointF& p : pts) {
+        x0 = std::min(x0, p.x());
+        y0 = std::min(y0, p.y());
+        x1 = std::max(x1, p.x() + 1e-9);
+        y1 = std::max(y1, p.y() + 1e-9);
+    }
+    return QRectF(QPointF(x0, y0), QPointF(x1, y1));
+}
+
+void removerSeHouver(KorvDesenho* d, const QString& camada)
+{
+    if (d->layers().contains(camada))
+        d->removeLayer(camada);
+}
+
+// Places a legend image of width L beside the map, its top at `topo`.
+void colocarLegenda(KorvDesenho* d, const QImage& img, double xDireita, double topo, double L,
+                    const QString& camada)
+{
+    const double h = L * img.height() / std::max(1, img.width());
+    d->addImage(img, QPointF(xDireita + 0.6 * L, topo - 0.5 * h), L, h, camada);
+}
+
+void desenhar(const EstadoPtr& s, const Geracao& g)
+{
+    KorvDesenho* d = s->janela.desenho;
+    KorvHost* host = s->janela.host;
+    const MdtMaquina::Grade& a = g.altitude;
+    const QString camadaAntes = d->currentLayer();
+    QStringList escritas;
+    int nCurvas = 0;
+
+    const double W = a.largura, H = a.altura;
+    const double L = 0.4 * std::max(W, H);
+    const double T = std::clamp(std::max(W, H) / 250.0, 0.5, 20.0);
+    const bool mostrar = s->mostrar->isChecked();
+
+    if (mostrar) {
+        removerSeHouver(d, kCamadaAltitude);
+        removerSeHouver(d, kCamadaLegenda);
+        d->addLayer(kCamadaAltitude, QColor(QStringLiteral("#a6d96a")));
+        d->addLayer(kCamadaLegenda, QColor(QStringLiteral("#ffffff")));
+        const auto classes = MdtMaquina::faixas(a.zMin, a.zMax, s->classes->value());
+        d->addImage(MdtMaquina::mapa(a, classes), QPointF(a.x0 + W / 2, a.y0 + H / 2), W, H, kCamadaAltitude);
+        colocarLegenda(d, MdtMaquina::legenda(classes, QStringLiteral("ALTITUDE (m)")), a.x0 + W, a.y0 + H, L,
+                       kCamadaLegenda);
+        escritas << kCamadaAltitude << kCamadaLegenda;
+    }
+
+    if (s->declividade->isChecked() && g.declividade) {
+        removerSeHouver(d, kCamadaDecl);
+        d->addLayer(kCamadaDecl, QColor(QStringLiteral("#fdae61")));
+        std::vector<MdtMaquina::Faixa> classes;
+        double anterior = 0;
+        for (const auto& c : Declividade::classes(Declividade::Tema::Relevo, 0)) {
+            MdtMaquina::Faixa f;
+            f.de = anterior;
+            const double ate = c.limiteSuperior;
+            f.ate = (!std::isfinite(ate) || ate >= 1e9) ? std::numeric_limits<double>::infinity() : ate;
+            f.cor = c.cor;
+            classes.push_back(f);
+            anterior = ate;
+        }
+        const double desloc = mostrar ? 1.12 * H : 0.0;
+        d->addImage(MdtMaquina::mapa(*g.declividade, classes), QPointF(a.x0 + W / 2, a.y0 + H / 2 - desloc), W,
+                    H, kCamadaDecl);
+        colocarLegenda(d, MdtMaquina::legenda(classes, QStringLiteral("DECLIVIDADE (%)")), a.x0 + W,
+                       a.y0 + H - desloc, L, kCamadaDecl);
+        escritas << kCamadaDecl;
+    }
+
+    if (s->curvas->isChecked()) {
+        removerSeHouver(d, kCamadaCurvas);
+        d->addLayer(kCamadaCurvas, QColor(QStringLiteral("#8d6e63")));
+        std::optional<Terreno::Mdt> recortado;
+        if (s->dentroTalhoes->isChecked()) {
+            Terreno::OpcoesMdt op;
+            op.ladoMaximo = s->ladoMaximo->value();
+            op.recorte = g.talhoes;
+            recortado = Terreno::gerarMdt(g.pontos, op);
+        }
+        Terreno::OpcoesCurvas oc;
+        oc.equidistancia = s->equidistancia->value();
+        oc.mestraACada = 5;
+        oc.suavizacao = 2;
+        const std::vector<Terreno::Curva> curvas = Terreno::gerarCurvas(recortado ? *recortado : g.mdt, oc);
+        std::vector<KorvLinha> linhas;
+        std::vector<Terreno::Curva> mestras;
+        for (const Terreno::Curva& c : curvas) {
+            KorvLinha l;
+            l.pontos = c.pontos;
+            l.camada = kCamadaCurvas;
+            l.cor = QColor(c.mestra ? kCorMestra : kCorNormal);
+            l.estilo = 1;
+            linhas.push_back(std::move(l));
+            if (c.mestra)
+                mestras.push_back(c);
+        }
+        if (!linhas.empty())
+            d->addLines(linhas);
+        std::vector<KorvTexto> textos;
+        for (const Terreno::Rotulo& r :
+             Terreno::rotularCurvas(mestras, 40 * T, Terreno::decimaisDosRotulos(s->equidistancia->value()))) {
+            KorvTexto t;
+            t.texto = r.texto;
+            t.posicao = r.posicao;
+            t.altura = T;
+            t.angulo = r.angulo;
+            t.camada = kCamadaCurvas;
+            t.cor = QColor(kCorMestra);
+            t.alinhamentoH = 1;
+            t.alinhamentoV = 2;
+            textos.push_back(std::move(t));
+        }
+        if (!textos.empty())
+            d->addTexts(textos);
+        nCurvas = int(curvas.size());
+        escritas << kCamadaCurvas;
+    }
+
+    if (!camadaAntes.isEmpty())
+        d->setCurrentLayer(camadaAntes);
+
+    QJsonObject obj;
+    obj.insert(QStringLiteral("camada"), s->camada->currentText());
+    obj.insert(QStringLiteral("arquivo"), g.caminho);
+    obj.insert(QStringLiteral("pixel"), s->pixel->value());
+    obj.insert(QStringLiteral("talhoes"), s->dentroTalhoes->isChecked() ? s->talhoes->currentText() : QString());
+    d->writeData(kChaveDesenho, obj);
+    host->commitChanges();
+
+    const qint64 total = qint64(a.colunas) * a.linhas;
+    QString resumo = QStringLiteral("<b>MDT:</b> %1 × %2 pixels de %3 m · <b>%4 ha</b> com dado · cotas %5 a %6 m")
+                         .arg(a.colunas)
+                         .arg(a.linhas)
+                         .arg(Numeros::br(a.pixel, 1), Numeros::br(a.nComDado * a.pixel * a.pixel / 10000.0, 2),
+                              Numeros::br(a.zMin, 2), Numeros::br(a.zMax, 2));
+    if (s->retangulo->isChecked() && a.nComDado < total)
+        resumo += QStringLiteral(" · %1% sem dado").arg(Numeros::br(double(total - a.nComDado) / total * 100, 1));
+    if (g.declividade && g.declividade->nComDado > 0)
+        resumo += QStringLiteral(" · declividade até %1%").arg(Numeros::br(g.declividade->zMax, 1));
+    if (s->curvas->isChecked())
+        resumo += QStringLiteral(" · %1 curvas").arg(nCurvas);
+    if (!g.gravados.isEmpty()) {
+        QStringList escapados;
+        for (const QString& p : g.gravados)
+            escapados << p.toHtmlEscaped();
+        resumo += QStringLiteral("<br>Gravado: ") + escapados.join(QStringLiteral(" · "));
+    }
+    s->resumo->setText(resumo);
+
+    host->showMessage(
+        QStringLiteral("MDT das Cotas da Máquina — %1 × %2 pixels (%3 m), cotas %4 a %5 m%6%7")
+            .arg(a.colunas)
+            .arg(a.linhas)
+            .arg(Numeros::br(a.pixel, 1), Numeros::br(a.zMin, 2), Numeros::br(a.zMax, 2),
+                 g.gravados.isEmpty() ? QString() : QStringLiteral("; GeoTIFF: ") + g.gravados.join(QStringLiteral(", ")),
+                 escritas.isEmpty() ? QString() : QStringLiteral("; camadas: ") + escritas.join(QStringLiteral(", "))));
+}
+
+void gerar(const EstadoPtr& s)
+{
+    if (!ativo(s))
+        return;
+    KorvDesenho* d = s->janela.desenho;
+    KorvHost* host = s->janela.host;
+    QWidget* dlg = s->janela.janela.data();
+    salvarConfig(s);
+
+    Geracao g;
+    const QString camada = s->camada->currentText();
+    std::vector<QPointF> posicoes;
+    for (const KorvPonto& p : d->points()) {
+        if (p.camada != camada || p.cota == 0)
+            continue;
+        Terreno::Ponto3 q;
+        q.x = p.posicao.x();
+        q.y = p.posicao.y();
+        q.z = p.cota;
+        g.pontos.push_back(q);
+        posicoes.push_back(p.posicao);
+    }
+    if (g.pontos.size() < 3) {
+        avisar(s, QStringLiteral("A camada escolhida precisa de pelo menos 3 pontos com cota.\n\nImporte o SHP da "
+                                 "operação da máquina (com a cota de cada ponto)."));
+        return;
+    }
+
+    QRectF extensao;
+    const bool dentro = s->dentroTalhoes->isChecked();
+    if (dentro) {
+        const QString camadaTalhoes = s->talhoes->currentText();
+        std::vector<QPointF> vertices;
+        const int n = d->polylineCount();
+        for (int i = 0; i < n; ++i) {
+            if (d->polylineLayer(i) != camadaTalhoes)
+                continue;
+            std::vector<QPointF> p = d->polylinePoints(i);
+            if (!fechada(p))
+                continue;
+            vertices.insert(vertices.end(), p.begin(), p.end());
+            g.talhoes.push_back(std::move(p));
+        }
+        if (g.talhoes.empty()) {
+            avisar(s, QStringLiteral("A camada de talhões não tem polígonos fechados."));
+            return;
+        }
+        extensao = caixaDe(vertices);
+    } else {
+        extensao = caixaDe(posicoes);
+    }
+    posicoes.clear();
+
+    const double px = s->pixel->value();
+    const double nPixels = (extensao.width() / px) * (extensao.height() / px);
+    if (nPixels > kMaxPixels) {
+        avisar(s, QStringLiteral("A grade ficaria com %1 milhões de pixels. Aumente o tamanho do pixel.")
+                      .arg(Numeros::br(nPixels / 1e6, 0)));
+        return;
+    }
+
+    g.caminho = QDir::fromNativeSeparators(s->arquivo->text().trimmed());
+    const bool tif = s->geoTiff->isChecked();
+    if (tif) {
+        if (g.caminho.isEmpty()) {
+            g.caminho = QDir::fromNativeSeparators(
+                host->saveFileName(dlg, kLegendaSalvar, QStringLiteral("MDT.tif"), kFiltroTif));
+            if (!ativo(s) || g.caminho.isEmpty())
+                return;
+        }
+        g.caminho = QDir::fromNativeSeparators(completarTif(s, g.caminho));
+        if (!ativo(s) || g.caminho.isEmpty())
+            return;
+        s->arquivo->setText(QDir::toNativeSeparators(g.caminho));
+        if (s->fuso <= 0) {
+            const int resposta = host->askUtmZone(
+                dlg, kTitulo,
+                QStringLiteral("O desenho ainda não tem fuso. Escolha o fuso UTM (SIRGAS 2000) das coordenadas para "
+                               "gravar o GeoTIFF."),
+                22);
+            if (!ativo(s) || resposta <= 0)
+                return;
+            if (resposta < kFusoMin || resposta > kFusoMax) {
+                avisar(s, QStringLiteral("O fuso %1 não é um fuso UTM sul do SIRGAS 2000 (de 17 a 25). Escolha um "
+                                         "fuso de 17 a 25.")
+                              .arg(resposta));
+                return;
+            }
+            s->fuso = resposta;
+            s->sistema->setText(textoSistema(s->fuso));
+        } else if (s->fuso < kFusoMin || s->fuso > kFusoMax) {
+            avisar(s, QStringLiteral("O fuso %1 do desenho não é um fuso UTM sul do SIRGAS 2000 (de 17 a 25); o "
+                                     "GeoTIFF não foi gravado.")
+                          .arg(s->fuso));
+            return;
+        }
+    }
+
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (s->suavizar->isChecked())
+        g.pontos = MdtMaquina::suavizar(g.pontos, s->raio->value());
+    Terreno::OpcoesMdt op;
+    op.ladoMaximo = s->ladoMaximo->value();
+    g.mdt = Terreno::gerarMdt(g.pontos, op);
+    g.altitude = MdtMaquina::amostrar(g.mdt, g.talhoes, px);
+    QApplication::restoreOverrideCursor();
+
+    if (g.altitude.nComDado <= 0) {
+        avisar(s, dentro ? QStringLiteral("Os talhões não têm pontos da máquina dentro (ou o lado máximo cortou "
+                                          "todos os triângulos).")
+                         : QStringLiteral("Não foi possível montar o MDT com esses pontos (lado máximo muito "
+                                          "pequeno?)."));
+        return;
+    }
+    if (s->declividade->isChecked())
+        g.declividade = MdtMaquina::declividade(g.altitude);
+
+    if (tif) {
+        const int epsg = host->epsgForZone(s->fuso);
+        QString erro;
+        if (!MdtMaquina::gravarGeoTiff(g.caminho, g.altitude, epsg, &erro)) {
+            avisar(s, QStringLiteral("Não foi possível gravar o GeoTIFF:\n") + erro);
+            return;
+        }
+        g.gravados << QDir::toNativeSeparators(g.caminho);
+        if (g.declividade) {
+            const int barra = g.caminho.lastIndexOf(QLatin1Char('/'));
+            const QString pasta = barra >= 0 ? g.caminho.left(barra + 1) : QString();
+            const QString caminhoDecl =
+                pasta + QFileInfo(g.caminho).completeBaseName() + QStringLiteral("_declividade.tif");
+            if (!MdtMaquina::gravarGeoTiff(caminhoDecl, *g.declividade, epsg, &erro)) {
+                avisar(s, QStringLiteral("Não foi possível gravar o GeoTIFF da declividade:\n") + erro);
+                return;
+            }
+            g.gravados << QDir::toNativeSeparators(caminhoDecl);
+        }
+    }
+    desenhar(s, g);
+}
+
+QDoubleSpinBox* spin(const QString& nome, double min, double max, double valor)
+{
+    auto* s = new QDoubleSpinBox;
+    s->setObjectName(nome);
+    s->setRange(min, max);
+    s->setDecimals(1);
+    s->setSuffix(QStringLiteral(" m"));
+    s->setValue(valor);
+    return s;
+}
+
+QCheckBox* caixa(const QString& nome, const QString& texto, bool valor)
+{
+    auto* c = new QCheckBox(texto);
+    c->setObjectName(nome);
+    c->setChecked(valor);
+    return c;
+}
+
+} // namespace
 
 void vindraMdtMaquina(KorvHost* host)
 {
-    (void)host;
+    KorvDesenho* d = host->drawing();
+    if (!d) {
+        host->warning(nullptr, kTitulo, QStringLiteral("Abra um desenho primeiro."));
+        return;
+    }
+    auto s = std::make_shared<Estado>();
+    auto* dlg = new QDialog(host->mainWindow());
+    s->fuso = host->utmZone();
+    const QJsonObject guardado = d->readData(kChaveDesenho);
+    s->janela.host = host;
+    s->janela.desenho = d;
+    s->janela.janela = dlg;
+    s->janela.titulo = kTitulo;
+
+    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    dlg->setObjectName(QStringLiteral("vindraMdtDialog"));
+    dlg->setWindowTitle(kTitulo + QStringLiteral(" (GeoTIFF) — Vindra"));
+    dlg->setMinimumWidth(720);
+    auto* raiz = new QVBoxLayout(dlg);
+
+    auto* intro = new QLabel(QStringLiteral("Gera o modelo digital do terreno a partir das cotas gravadas pela máquina "
+                                            "(RTK) e grava em <b>GeoTIFF de altitude</b> (valor da cota em cada "
+                                            "pixel), pronto para usar em outras análises."));
+    intro->setWordWrap(true);
+    raiz->addWidget(intro);
+
+    QSettings cfg = vindraSettings();
+
+    // Points.
+    auto* grpPontos = new QGroupBox(QStringLiteral("Pontos com cota"));
+    auto* gp = new QGridLayout(grpPontos);
+    s->camada = new QComboBox;
+    s->camada->setObjectName(QStringLiteral("mdtCamada"));
+    auto* importarShp = new QPushButton(QStringLiteral("Importar SHP da máquina..."));
+    importarShp->setObjectName(QStringLiteral("mdtImportarShp"));
+    importarShp->setToolTip(QStringLiteral("SHP (ou .zip) da operação de plantio/colheita com a cota de cada ponto — "
+                                           "arquivos grandes são resumidos em grade ao importar"));
+    s->infoPontos = new QLabel;
+    s->infoPontos->setObjectName(QStringLiteral("mdtInfoPontos"));
+    s->infoPontos->setWordWrap(true);
+    s->suavizar = caixa(QStringLiteral("mdtSuavizar"), QStringLiteral("Suavizar a cota num raio de"),
+                        cfg.value(kChaveSuavizar, kPadraoSuavizar).toBool());
+    s->suavizar->setToolTip(QStringLiteral("Média da cota dos pontos vizinhos: tira a diferença de altitude entre as "
+                                           "passadas de ida e volta (terreno em dente de serra)"));
+    s->raio = spin(QStringLiteral("mdtRaio"), 1, 200, cfg.value(kChaveRaio, kPadraoRaio).toDouble());
+    gp->addWidget(new QLabel(QStringLiteral("Camada:")), 0, 0);
+    gp->addWidget(s->camada, 0, 1, 1, 2);
+    gp->addWidget(importarShp, 0, 3);
+    gp->addWidget(s->infoPontos, 1, 0, 1, 4);
+    auto* linhaSuav = new QHBoxLayout;
+    linhaSuav->addWidget(s->suavizar);
+    linhaSuav->addWidget(s->raio);
+    linhaSuav->addWidget(new QLabel(QStringLiteral("(tira a diferença entre passadas de ida e volta)")));
+    linhaSuav->addStretch();
+    gp->addLayout(linhaSuav, 2, 0, 1, 4);
+    gp->setColumnStretch(1, 1);
+    raiz->addWidget(grpPontos);
+
+    // Area.
+    auto* grpArea = new QGroupBox(QStringLiteral("Área do MDT"));
+    auto* ga = new QGridLayout(grpArea);
+    s->dentroTalhoes = new QRadioButton(QStringLiteral("Dentro dos talhões da camada"));
+    s->dentroTalhoes->setObjectName(QStringLiteral("mdtDentroTalhoes"));
+    s->talhoes = new QComboBox;
+    s->talhoes->setObjectName(QStringLiteral("mdtTalhoes"));
+    s->retangulo = new QRadioButton(QStringLiteral("Retângulo de todos os pontos"));
+    s->retangulo->setObjectName(QStringLiteral("mdtRetangulo"));
+    ga->addWidget(s->dentroTalhoes, 0, 0);
+    ga->addWidget(s->talhoes, 0, 1);
+    ga->addWidget(s->retangulo, 1, 0, 1, 2);
+    ga->setColumnStretch(2, 1);
+    raiz->addWidget(grpArea);
+
+    // Interpolation.
+    auto* grpInterp = new QGroupBox(QStringLiteral("Interpolação"));
+    auto* gi = new QGridLayout(grpInterp);
+    s->ladoMaximo = spin(QStringLiteral("mdtLadoMaximo"), 0, 10000, cfg.value(kChaveLado, kPadraoLado).toDouble());
+    s->ladoMaximo->setSpecialValueText(QStringLiteral("sem limite"));
+    gi->addWidget(new QLabel(QStringLiteral("Método:")), 0, 0);
+    gi->addWidget(new QLabel(QStringLiteral("Triangulação (TIN) — a mesma das Curvas de Nível")), 0, 1, 1, 2);
+    gi->addWidget(new QLabel(QStringLiteral("Lado máximo:")), 1, 0);
+    gi->addWidget(s->ladoMaximo, 1, 1);
+    gi->addWidget(new QLabel(QStringLiteral("(buracos maiores que isso ficam sem dado)")), 1, 2);
+    gi->setColumnStretch(2, 1);
+    raiz->addWidget(grpInterp);
+
+    // Output.
+    auto* grpSaida = new QGroupBox(QStringLiteral("Saída"));
+    auto* gs = new QGridLayout(grpSaida);
+    s->geoTiff = caixa(QStringLiteral("mdtGeoTiff"), QStringLiteral("GeoTIFF de altitude"),
+                       cfg.value(kChaveTif, kPadraoTif).toBool());
+    s->pixel = spin(QStringLiteral("mdtPixel"), 0.1, 100, cfg.value(kChavePixel, kPadraoPixel).toDouble());
+    s->arquivo = new QLineEdit;
+    s->arquivo->setObjectName(QStringLiteral("mdtArquivo"));
+    s->arquivo->setPlaceholderText(QStringLiteral("escolha onde salvar o .tif"));
+    const QString arquivoGuardado = guardado.value(QStringLiteral("arquivo")).toString();
+    if (!arquivoGuardado.isEmpty())
+        s->arquivo->setText(QDir::toNativeSeparators(arquivoGuardado));
+    s->salvarEm = new QPushButton(QStringLiteral("Salvar em..."));
+    s->salvarEm->setObjectName(QStringLiteral("mdtSalvarEm"));
+    s->sistema = new QLabel(textoSistema(s->fuso));
+    s->sistema->setObjectName(QStringLiteral("mdtSistema"));
+    s->mostrar = caixa(QStringLiteral("mdtMostrar"),
+                       QStringLiteral("Mostrar no desenho: mapa hipsométrico (cores por altitude) + legenda, em"),
+                       cfg.value(kChaveMostrar, kPadraoMostrar).toBool());
+    s->classes = new QSpinBox;
+    s->classes->setObjectName(QStringLiteral("mdtClasses"));
+    s->classes->setRange(2, 9);
+    s->classes->setSuffix(QStringLiteral(" faixas"));
+    s->classes->setValue(cfg.value(kChaveClasses, kPadraoClasses).toInt());
+    s->declividade = caixa(QStringLiteral("mdtDeclividade"),
+                           QStringLiteral("Mapa de declividade (%) também (GeoTIFF + desenho)"),
+                           cfg.value(kChaveDecl, kPadraoDecl).toBool());
+    s->curvas = caixa(QStringLiteral("mdtCurvas"), QStringLiteral("Curvas de nível a cada"),
+                      cfg.value(kChaveCurvas, kPadraoCurvas).toBool());
+    s->equidistancia =
+        spin(QStringLiteral("mdtEquidistancia"), 0.1, 100, cfg.value(kChaveEqui, kPadraoEqui).toDouble());
+    auto* linhaTif = new QHBoxLayout;
+    linhaTif->addWidget(s->geoTiff);
+    linhaTif->addSpacing(12);
+    linhaTif->addWidget(new QLabel(QStringLiteral("pixel")));
+    linhaTif->addWidget(s->pixel);
+    linhaTif->addStretch();
+    gs->addLayout(linhaTif, 0, 0, 1, 3);
+    gs->addWidget(s->arquivo, 1, 0, 1, 2);
+    gs->addWidget(s->salvarEm, 1, 2);
+    gs->addWidget(s->sistema, 2, 0, 1, 3);
+    auto* linhaMostrar = new QHBoxLayout;
+    linhaMostrar->addWidget(s->mostrar);
+    linhaMostrar->addWidget(s->classes);
+    linhaMostrar->addStretch();
+    gs->addLayout(linhaMostrar, 3, 0, 1, 3);
+    gs->addWidget(s->declividade, 4, 0, 1, 3);
+    auto* linhaCurvas = new QHBoxLayout;
+    linhaCurvas->addWidget(s->curvas);
+    linhaCurvas->addWidget(s->equidistancia);
+    linhaCurvas->addStretch();
+    gs->addLayout(linhaCurvas, 5, 0, 1, 3);
+    gs->setColumnStretch(0, 1);
+    raiz->addWidget(grpSaida);
+
+    s->resumo = new QLabel;
+    s->resumo->setObjectName(QStringLiteral("mdtResumo"));
+    s->resumo->setWordWrap(true);
+    s->resumo->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    raiz->addWidget(s->resumo);
+    raiz->addStretch();
+
+    auto* botoes = new QHBoxLayout;
+    auto* btGerar = new QPushButton(QStringLiteral("Gerar"));
+    btGerar->setObjectName(QStringLiteral("mdtGerar"));
+    btGerar->setDefault(true);
+    auto* btFechar = new QPushButton(QStringLiteral("Fechar"));
+    botoes->addStretch();
+    botoes->addWidget(btGerar);
+    botoes->addWidget(btFechar);
+    raiz->addLayout(botoes);
+
+    atualizarListas(s);
+    resumoPontos(s);
+    regras(s);
+
+    for (QCheckBox* c : {s->geoTiff, s->mostrar, s->curvas, s->suavizar})
+        QObject::connect(c, &QCheckBox::toggled, dlg, [s] { regras(s); });
+    QObject::connect(s->camada, &QComboBox::currentTextChanged, dlg, [s] {
+        if (ativo(s))
+            resumoPontos(s);
+    });
+    QObject::connect(importarShp, &QPushButton::clicked, dlg, [s] { importar(s); });
+    QObject::connect(s->salvarEm, &QPushButton::clicked, dlg, [s] { escolherArquivo(s); });
+    QObject::connect(btGerar, &QPushButton::clicked, dlg, [s] { gerar(s); });
+    QObject::connect(btFechar, &QPushButton::clicked, dlg, &QDialog::accept);
+    QObject::connect(dlg, &QDialog::finished, dlg, [s] { salvarConfig(s); });
+
+    host->showToolWindow(dlg);
 }
