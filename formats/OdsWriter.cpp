@@ -1,8 +1,356 @@
 #include "formats/OdsWriter.h"
 
+#include "formats/XlsxSimples.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <array>
+#include <memory>
+
 namespace OdsWriter {
 
-bool writeSpreadsheet(const QString&, const std::vector<Sheet>&, QString*) { return false; }
-ZipEntries spreadsheetEntries(const std::vector<Sheet>&) { return {}; }
+namespace {
+
+struct ZipEntry {
+    QString name;
+    QByteArray data;
+    quint32 crc = 0;
+    quint32 offset = 0;
+};
+
+constexpr quint16 kVersao = 20;
+constexpr quint16 kFlagNomeUtf8 = 0x0800;
+constexpr qint64 kMaxEntradas = 65535;
+constexpr qint64 kMaxNome = 65535;
+// 0xFFFFFFFF is the marker of a ZIP64 field: sizes and offsets must stay below it.
+constexpr qint64 kMaxTamanho = 0xFFFFFFFFLL;
+constexpr int kCabecalhoLocal = 30;
+constexpr int kCabecalhoCentral = 46;
+constexpr int kRegistroFinal = 22;
+
+constexpr std::array<quint32, 256> gerarTabelaCrc()
+{
+    std::array<quint32, 256> t{};
+    for (quint32 n = 0; n < 256; ++n) {
+        quint32 c = n;
+        for (int k = 0; k < 8; ++k)
+            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        t[n] = c;
+    }
+    return t;
+}
+constexpr std::array<quint32, 256> kCrc32Table = gerarTabelaCrc();
+
+void poe16(QByteArray& b, quint16 v)
+{
+    const char bytes[2] = {char(v & 0xff), char(v >> 8)};
+    b.append(bytes, 2);
+}
+
+void poe32(QByteArray& b, quint32 v)
+{
+    const char bytes[4] = {char(v & 0xff), char((v >> 8) & 0xff), char((v >> 16) & 0xff), char(v >> 24)};
+    b.append(bytes, 4);
+}
+
+struct CarimboDos {
+    quint16 hora = 0;
+    quint16 data = 0;
+};
+
+// The DOS date holds the years 1980 to 2107 with even seconds; outside them the nearest end.
+CarimboDos carimbo(const QDateTime& quando)
+{
+    QDate d = quando.date();
+    QTime t = quando.time();
+    if (!quando.isValid() || d.year() < 1980) {
+        d = QDate(1980, 1, 1);
+        t = QTime(0, 0, 0);
+    } else if (d.year() > 2107) {
+        d = QDate(2107, 12, 31);
+        t = QTime(23, 59, 58);
+    }
+    CarimboDos c;
+    c.hora = quint16(t.hour() * 2048 + t.minute() * 32 + t.second() / 2);
+    c.data = quint16((d.year() - 1980) * 512 + d.month() * 32 + d.day());
+    return c;
+}
+
+bool soAscii(const QByteArray& nome)
+{
+    for (char ch : nome)
+        if (uchar(ch) >= 0x80)
+            return false;
+    return true;
+}
+
+// Refuses what the format cannot hold without ZIP64, before anything is built.
+bool cabeNoFormato(const std::vector<ZipEntry>& entries, const std::vector<QByteArray>& nomes, QString* err)
+{
+    auto falha = [err](const QString& m) {
+        if (err)
+            *err = m;
+        return false;
+    };
+    if (qint64(entries.size()) > kMaxEntradas)
+        return falha(QStringLiteral("O arquivo .zip teria %1 entradas; o formato aceita no máximo 65.535.")
+                         .arg(entries.size()));
+    qint64 total = kRegistroFinal;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (nomes[i].size() > kMaxNome)
+            return falha(QStringLiteral("Nome de entrada longo demais para o formato .zip: %1")
+                             .arg(entries[i].name.left(80)));
+        if (entries[i].data.size() >= kMaxTamanho)
+            return falha(QStringLiteral("A entrada %1 tem 4 GiB ou mais; o formato .zip sem ZIP64 não a comporta.")
+                             .arg(entries[i].name));
+        total += kCabecalhoLocal + kCabecalhoCentral + 2 * nomes[i].size() + entries[i].data.size();
+    }
+    if (total >= kMaxTamanho)
+        return falha(QStringLiteral("O arquivo .zip chegaria a 4 GiB ou mais; o formato sem ZIP64 não o comporta."));
+    return true;
+}
+
+QByteArray montar(std::vector<ZipEntry>& entries, const QDateTime& quando, QString* err)
+{
+    std::vector<QByteArray> nomes;
+    nomes.reserve(entries.size());
+    for (const ZipEntry& e : entries)
+        nomes.push_back(e.name.toUtf8());
+    if (!cabeNoFormato(entries, nomes, err))
+        return {};
+    const CarimboDos c = carimbo(quando);
+
+    qint64 total = kRegistroFinal;
+    for (size_t i = 0; i < entries.size(); ++i)
+        total += kCabecalhoLocal + kCabecalhoCentral + 2 * nomes[i].size() + entries[i].data.size();
+    QByteArray buf;
+    buf.reserve(total);
+
+    for (size_t i = 0; i < entries.size(); ++i) {
+        ZipEntry& e = entries[i];
+        e.crc = e.data.isEmpty() ? 0 : crc32(e.data.constData(), e.data.size());
+        e.offset = quint32(buf.size());
+        buf.append("PK\x03\x04", 4);
+        poe16(buf, kVersao);
+        poe16(buf, soAscii(nomes[i]) ? 0 : kFlagNomeUtf8);
+        poe16(buf, 0);
+        poe16(buf, c.hora);
+        poe16(buf, c.data);
+        poe32(buf, e.crc);
+        poe32(buf, quint32(e.data.size()));
+        poe32(buf, quint32(e.data.size()));
+        poe16(buf, quint16(nomes[i].size()));
+        poe16(buf, 0);
+        buf.append(nomes[i]);
+        buf.append(e.data);
+    }
+    const quint32 inicioCentral = quint32(buf.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const ZipEntry& e = entries[i];
+        buf.append("PK\x01\x02", 4);
+        poe16(buf, kVersao);
+        poe16(buf, kVersao);
+        poe16(buf, soAscii(nomes[i]) ? 0 : kFlagNomeUtf8);
+        poe16(buf, 0);
+        poe16(buf, c.hora);
+        poe16(buf, c.data);
+        poe32(buf, e.crc);
+        poe32(buf, quint32(e.data.size()));
+        poe32(buf, quint32(e.data.size()));
+        poe16(buf, quint16(nomes[i].size()));
+        poe16(buf, 0);   // extra field
+        poe16(buf, 0);   // comment
+        poe16(buf, 0);   // disk number start
+        poe16(buf, 0);   // internal attributes
+        poe32(buf, 0);   // external attributes
+        poe32(buf, e.offset);
+        buf.append(nomes[i]);
+    }
+    const quint32 tamanhoCentral = quint32(buf.size()) - inicioCentral;
+    buf.append("PK\x05\x06", 4);
+    poe16(buf, 0);
+    poe16(buf, 0);
+    poe16(buf, quint16(entries.size()));
+    poe16(buf, quint16(entries.size()));
+    poe32(buf, tamanhoCentral);
+    poe32(buf, inicioCentral);
+    poe16(buf, 0);
+    return buf;
+}
+
+// Writes the whole buffer: through an atomic save for a regular file, so that a failure leaves an
+// earlier file untouched; devices and pipes, which cannot be replaced, directly.
+bool gravarInteiro(const QString& path, const QByteArray& buf, QString* err)
+{
+    const QFileInfo info(path);
+    const bool especial = info.exists() && !info.isFile() && !info.isDir();
+    std::unique_ptr<QFileDevice> f;
+    if (especial)
+        f = std::make_unique<QFile>(path);
+    else
+        f = std::make_unique<QSaveFile>(path);
+    const QIODevice::OpenMode modo =
+        especial ? QIODevice::WriteOnly | QIODevice::Unbuffered : QIODevice::WriteOnly;
+    if (!f->open(modo)) {
+        if (err)
+            *err = QStringLiteral("Não foi possível criar o arquivo: %1").arg(f->errorString());
+        return false;
+    }
+    const qint64 escritos = f->write(buf);
+    bool ok = escritos == buf.size();
+    if (especial) {
+        ok = ok && f->flush();
+        f->close();
+    } else {
+        auto* save = static_cast<QSaveFile*>(f.get());
+        if (ok)
+            ok = save->commit();
+        else
+            save->cancelWriting();
+    }
+    if (!ok && err)
+        *err = QStringLiteral("Falha ao gravar o conteúdo do arquivo.");
+    return ok;
+}
+
+// Writes the entries in exactly the given order and fills their crc and offset.
+bool writeEntries(const QString& path, std::vector<ZipEntry>& entries, QString* err)
+{
+    const QByteArray buf = montar(entries, QDateTime::currentDateTime(), err);
+    if (buf.isEmpty())
+        return false;
+    return gravarInteiro(path, buf, err);
+}
+
+std::vector<ZipEntry> emOrdem(const ZipEntries& entries)
+{
+    std::vector<ZipEntry> lista;
+    lista.reserve(entries.size());
+    for (const auto& [nome, dados] : entries)
+        if (nome == QLatin1String("mimetype"))
+            lista.push_back({nome, dados});
+    for (const auto& [nome, dados] : entries)
+        if (nome != QLatin1String("mimetype"))
+            lista.push_back({nome, dados});
+    return lista;
+}
+
+} // namespace
+
+quint32 crc32(const char* data, qint64 size, quint32 crc)
+{
+    crc = ~crc;
+    const auto* p = reinterpret_cast<const uchar*>(data);
+    for (qint64 i = 0; i < size; ++i)
+        crc = kCrc32Table[(crc ^ p[i]) & 0xff] ^ (crc >> 8);
+    return ~crc;
+}
+
+QByteArray buildZip(const ZipEntries& entries, const QDateTime& quando, QString* err)
+{
+    std::vector<ZipEntry> lista = emOrdem(entries);
+    return montar(lista, quando, err);
+}
+
+bool writeZip(const QString& path, const ZipEntries& entries, QString* err)
+{
+    std::vector<ZipEntry> lista = emOrdem(entries);
+    return writeEntries(path, lista, err);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// OpenDocument spreadsheet
+
+namespace {
+
+const char kDeclaracao[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+const char kNsOffice[] = "urn:oasis:names:tc:opendocument:xmlns:office:1.0";
+const char kNsTable[] = "urn:oasis:names:tc:opendocument:xmlns:table:1.0";
+const char kNsText[] = "urn:oasis:names:tc:opendocument:xmlns:text:1.0";
+const char kNsManifest[] = "urn:oasis:names:tc:opendocument:xmlns:manifest:1.0";
+const char kMimeOds[] = "application/vnd.oasis.opendocument.spreadsheet";
+
+// The five references; characters XML 1.0 forbids are dropped, since no reader accepts them.
+QString xmlEscape(const QString& text)
+{
+    QString s = XlsxSimples::semCaracteresProibidos(text);
+    s.replace(QLatin1Char('&'), QLatin1String("&amp;"));
+    s.replace(QLatin1Char('<'), QLatin1String("&lt;"));
+    s.replace(QLatin1Char('>'), QLatin1String("&gt;"));
+    s.replace(QLatin1Char('"'), QLatin1String("&quot;"));
+    s.replace(QLatin1Char('\''), QLatin1String("&apos;"));
+    return s;
+}
+
+QString conteudo(const std::vector<Sheet>& sheets)
+{
+    QString x = QLatin1String(kDeclaracao);
+    x += QStringLiteral("<office:document-content xmlns:office=\"%1\" xmlns:table=\"%2\" xmlns:text=\"%3\" "
+                        "office:version=\"1.2\">\n")
+             .arg(QLatin1String(kNsOffice), QLatin1String(kNsTable), QLatin1String(kNsText));
+    x += QLatin1String("<office:body><office:spreadsheet>\n");
+    for (const Sheet& sheet : sheets) {
+        x += QStringLiteral("<table:table table:name=\"%1\">\n").arg(xmlEscape(sheet.name));
+        for (const QStringList& row : sheet.rows) {
+            x += QLatin1String("<table:table-row>");
+            for (const QString& cell : row) {
+                if (cell.isEmpty())
+                    x += QLatin1String("<table:table-cell/>");
+                else
+                    x += QLatin1String("<table:table-cell office:value-type=\"string\"><text:p>") +
+                         xmlEscape(cell) + QLatin1String("</text:p></table:table-cell>");
+            }
+            x += QLatin1String("</table:table-row>\n");
+        }
+        x += QLatin1String("</table:table>\n");
+    }
+    x += QLatin1String("</office:spreadsheet></office:body></office:document-content>\n");
+    return x;
+}
+
+QString parteVazia(const char* elemento, const char* filho)
+{
+    return QLatin1String(kDeclaracao) +
+           QStringLiteral("<office:%1 xmlns:office=\"%2\" office:version=\"1.2\"><office:%3/></office:%1>\n")
+               .arg(QLatin1String(elemento), QLatin1String(kNsOffice), QLatin1String(filho));
+}
+
+QString manifesto()
+{
+    QString x = QLatin1String(kDeclaracao);
+    x += QStringLiteral("<manifest:manifest xmlns:manifest=\"%1\" manifest:version=\"1.2\">\n")
+             .arg(QLatin1String(kNsManifest));
+    x += QStringLiteral("<manifest:file-entry manifest:full-path=\"/\" manifest:version=\"1.2\" "
+                        "manifest:media-type=\"%1\"/>\n")
+             .arg(QLatin1String(kMimeOds));
+    for (const char* parte : {"content.xml", "meta.xml", "styles.xml"})
+        x += QStringLiteral("<manifest:file-entry manifest:full-path=\"%1\" manifest:media-type=\"text/xml\"/>\n")
+                 .arg(QLatin1String(parte));
+    x += QLatin1String("</manifest:manifest>\n");
+    return x;
+}
+
+} // namespace
+
+ZipEntries spreadsheetEntries(const std::vector<Sheet>& sheets)
+{
+    return {
+        {QStringLiteral("mimetype"), QByteArray(kMimeOds)},
+        {QStringLiteral("META-INF/manifest.xml"), manifesto().toUtf8()},
+        {QStringLiteral("content.xml"), conteudo(sheets).toUtf8()},
+        {QStringLiteral("meta.xml"), parteVazia("document-meta", "meta").toUtf8()},
+        {QStringLiteral("styles.xml"), parteVazia("document-styles", "styles").toUtf8()},
+    };
+}
+
+bool writeSpreadsheet(const QString& path, const std::vector<Sheet>& sheets, QString* err)
+{
+    std::vector<ZipEntry> lista;
+    for (const auto& [nome, dados] : spreadsheetEntries(sheets))
+        lista.push_back({nome, dados});
+    return writeEntries(path, lista, err);
+}
 
 } // namespace OdsWriter

@@ -1,29 +1,425 @@
 #include "formats/ShpExport.h"
 
+#include "formats/Numeros.h"
+
+#include <QDate>
+#include <QRectF>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
 namespace ShpExport {
 
-QPointF utmSouthToLonLat(const QPointF& p, int) { return p; }
-QString prjText(bool, int) { return {}; }
-bool writeZip(const QString&, const std::vector<std::vector<QPointF>>&, const QString&, bool, int, Result*,
-              QString*)
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kA = 6378137.0;
+constexpr double kE2 = 0.006694380022900787;
+constexpr double kEl2 = 0.006739496775478957;
+constexpr double kK0 = 0.9996;
+constexpr double kFalsoLeste = 500000.0;
+constexpr double kFalsoNorte = 10000000.0;
+constexpr double kDivisorRetificante = 6367449.145908449;
+constexpr double kAUmMenosE2 = 6335439.327083875;
+constexpr double kSerie[4] = {0.0025188265967581876, 3.700949071964013e-6, 7.447813877211132e-9,
+                              1.7035993573185927e-11};
+
+constexpr double kPontoRepetido = 1e-6;
+constexpr double kFechamento = 0.01;
+constexpr int kPoligono = 5;
+constexpr int kLinha = 3;
+
+const char kGeografico[] = "GEOGCS[\"GCS_SIRGAS_2000\",DATUM[\"D_SIRGAS_2000\",SPHEROID[\"GRS_1980\",6378137.0,"
+                           "298.257222101]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]]";
+
+using Anel = std::vector<QPointF>;
+
+double distancia(const QPointF& a, const QPointF& b)
 {
+    return std::hypot(a.x() - b.x(), a.y() - b.y());
+}
+
+Anel semRepetidos(const Anel& pontos)
+{
+    Anel r;
+    r.reserve(pontos.size());
+    for (const QPointF& p : pontos)
+        if (r.empty() || distancia(p, r.back()) > kPontoRepetido)
+            r.push_back(p);
+    return r;
+}
+
+std::vector<Anel> collect(const std::vector<Anel>& rings, Result* result)
+{
+    std::vector<Anel> kept;
+    for (const Anel& ring : rings) {
+        if (ring.empty()) {
+            ++result->discarded;
+            continue;
+        }
+        Anel r = semRepetidos(ring);
+        if (r.size() < 3) {
+            ++result->discarded;
+            continue;
+        }
+        if (distancia(r.front(), r.back()) > kFechamento) {
+            ++result->openRings;
+            continue;
+        }
+        r.back() = r.front();
+        if (r.size() < 4) {
+            ++result->discarded;
+            continue;
+        }
+        kept.push_back(std::move(r));
+    }
+    return kept;
+}
+
+double cruz(const QPointF& o, const QPointF& a, const QPointF& b)
+{
+    return (a.x() - o.x()) * (b.y() - o.y()) - (a.y() - o.y()) * (b.x() - o.x());
+}
+
+// Each segment's ends lie strictly on opposite sides of the other's line.
+bool cruzam(const QPointF& a, const QPointF& b, const QPointF& c, const QPointF& d)
+{
+    const double d1 = cruz(a, b, c), d2 = cruz(a, b, d);
+    const double d3 = cruz(c, d, a), d4 = cruz(c, d, b);
+    return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
+}
+
+bool seCruza(const Anel& r)
+{
+    const size_t arestas = r.size() - 1;
+    for (size_t i = 0; i < arestas; ++i)
+        for (size_t k = i + 2; k < arestas; ++k) {
+            if (i == 0 && k == arestas - 1)
+                continue;
+            if (cruzam(r[i], r[i + 1], r[k], r[k + 1]))
+                return true;
+        }
     return false;
 }
-bool writeLinesZip(const QString&, const std::vector<std::vector<QPointF>>&, const QString&, bool, int, int*,
-                   QString*)
+
+// Even-odd rule over the ring's distinct corners.
+bool dentro(const QPointF& p, const Anel& r)
 {
-    return false;
+    bool in = false;
+    const size_t n = r.size() - 1;
+    for (size_t i = 0, j = n - 1; i < n; j = i++) {
+        const QPointF& a = r[i];
+        const QPointF& b = r[j];
+        if ((a.y() > p.y()) != (b.y() > p.y())) {
+            const double x = a.x() + (p.y() - a.y()) * (b.x() - a.x()) / (b.y() - a.y());
+            if (x > p.x())
+                in = !in;
+        }
+    }
+    return in;
 }
-OdsWriter::ZipEntries build(const std::vector<std::vector<QPointF>>&, const QString&, bool, int, Result*)
+
+QRectF caixa(const Anel& r)
 {
-    return {};
+    double x0 = r[0].x(), x1 = x0, y0 = r[0].y(), y1 = y0;
+    for (const QPointF& p : r) {
+        x0 = std::min(x0, p.x());
+        x1 = std::max(x1, p.x());
+        y0 = std::min(y0, p.y());
+        y1 = std::max(y1, p.y());
+    }
+    return QRectF(QPointF(x0, y0), QPointF(x1, y1));
 }
-Result check(const std::vector<std::vector<QPointF>>&) { return {}; }
-int countLines(const std::vector<std::vector<QPointF>>&) { return 0; }
-std::vector<std::vector<QPointF>> linhasLimpas(const std::vector<std::vector<QPointF>>& lines) { return lines; }
-OdsWriter::ZipEntries writeShapes(const std::vector<std::vector<QPointF>>&, int, const QString&, bool, int)
+
+bool sobrepoem(const Anel& a, const Anel& b)
 {
-    return {};
+    for (size_t i = 0; i + 1 < a.size(); ++i)
+        for (size_t k = 0; k + 1 < b.size(); ++k)
+            if (cruzam(a[i], a[i + 1], b[k], b[k + 1]))
+                return true;
+    const QPointF ma = (a[0] + a[1]) / 2.0;
+    const QPointF mb = (b[0] + b[1]) / 2.0;
+    return dentro(ma, b) || dentro(mb, a);
+}
+
+void avisos(const std::vector<Anel>& kept, Result* result)
+{
+    for (size_t i = 0; i < kept.size(); ++i)
+        if (seCruza(kept[i]))
+            result->warnings << QStringLiteral("o polígono %1 se cruza (laço) — o CAR pode recusar").arg(i + 1);
+    std::vector<QRectF> caixas;
+    for (const Anel& r : kept)
+        caixas.push_back(caixa(r));
+    for (size_t a = 0; a < kept.size(); ++a)
+        for (size_t b = a + 1; b < kept.size(); ++b)
+            if (caixas[a].intersects(caixas[b]) && sobrepoem(kept[a], kept[b]))
+                result->warnings << QStringLiteral("os polígonos %1 e %2 se sobrepõem").arg(a + 1).arg(b + 1);
+}
+
+double areaComSinal(const Anel& r)
+{
+    double s = 0;
+    for (size_t i = 0; i + 1 < r.size(); ++i)
+        s += r[i].x() * r[i + 1].y() - r[i + 1].x() * r[i].y();
+    return s / 2.0;
+}
+
+void poeBe32(QByteArray& b, qint32 v)
+{
+    const quint32 u = quint32(v);
+    const char bytes[4] = {char(u >> 24), char((u >> 16) & 0xff), char((u >> 8) & 0xff), char(u & 0xff)};
+    b.append(bytes, 4);
+}
+
+void poeLe32(QByteArray& b, qint32 v)
+{
+    const quint32 u = quint32(v);
+    const char bytes[4] = {char(u & 0xff), char((u >> 8) & 0xff), char((u >> 16) & 0xff), char(u >> 24)};
+    b.append(bytes, 4);
+}
+
+void poeLe16(QByteArray& b, quint16 v)
+{
+    const char bytes[2] = {char(v & 0xff), char(v >> 8)};
+    b.append(bytes, 2);
+}
+
+void poeDouble(QByteArray& b, double v)
+{
+    quint64 u;
+    std::memcpy(&u, &v, 8);
+    for (int i = 0; i < 8; ++i)
+        b.append(char((u >> (8 * i)) & 0xff));
+}
+
+struct Caixa {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool vazia = true;
+    void incluir(const QPointF& p)
+    {
+        if (vazia) {
+            x0 = x1 = p.x();
+            y0 = y1 = p.y();
+            vazia = false;
+            return;
+        }
+        x0 = std::min(x0, p.x());
+        x1 = std::max(x1, p.x());
+        y0 = std::min(y0, p.y());
+        y1 = std::max(y1, p.y());
+    }
+};
+
+void poeCaixa(QByteArray& b, const Caixa& c)
+{
+    poeDouble(b, c.x0);
+    poeDouble(b, c.y0);
+    poeDouble(b, c.x1);
+    poeDouble(b, c.y1);
+}
+
+QByteArray cabecalhoShp(qint32 palavras, int shapeType, const Caixa& c)
+{
+    QByteArray h;
+    poeBe32(h, 9994);
+    for (int i = 0; i < 5; ++i)
+        poeBe32(h, 0);
+    poeBe32(h, palavras);
+    poeLe32(h, 1000);
+    poeLe32(h, shapeType);
+    poeCaixa(h, c);
+    for (int i = 0; i < 4; ++i)
+        poeDouble(h, 0.0);
+    return h;
+}
+
+QByteArray tabelaDbf(int registros)
+{
+    QByteArray d;
+    const QDate hoje = QDate::currentDate();
+    d.append(char(3));
+    d.append(char(hoje.year() - 1900));
+    d.append(char(hoje.month()));
+    d.append(char(hoje.day()));
+    poeLe32(d, registros);
+    poeLe16(d, 65);
+    poeLe16(d, 11);
+    d.append(QByteArray(20, '\0'));
+    QByteArray campo("ID");
+    campo.append(QByteArray(9, '\0'));
+    d.append(campo);
+    d.append('N');
+    d.append(QByteArray(4, '\0'));
+    d.append(char(10));
+    d.append(char(0));
+    d.append(QByteArray(14, '\0'));
+    d.append(char(0x0D));
+    for (int i = 1; i <= registros; ++i) {
+        d.append(' ');
+        d.append(QByteArray::number(i).rightJustified(10, ' '));
+    }
+    d.append(char(0x1A));
+    return d;
+}
+
+std::vector<Anel> emGeograficas(std::vector<Anel> partes, int zone)
+{
+    for (Anel& r : partes)
+        for (QPointF& p : r)
+            p = utmSouthToLonLat(p, zone);
+    return partes;
+}
+
+} // namespace
+
+QPointF utmSouthToLonLat(const QPointF& p, int zone)
+{
+    const double m = (p.y() - kFalsoNorte) / kK0;
+    const double mu = m / kDivisorRetificante;
+    const double phi1 = mu + kSerie[0] * std::sin(2 * mu) + kSerie[1] * std::sin(4 * mu) +
+                        kSerie[2] * std::sin(6 * mu) + kSerie[3] * std::sin(8 * mu);
+    const double s = std::sin(phi1), c = std::cos(phi1), t = std::tan(phi1);
+    const double w = 1 - kE2 * s * s;
+    const double n1 = kA / std::sqrt(w);
+    const double r1 = kAUmMenosE2 / std::pow(w, 1.5);
+    const double t1 = t * t;
+    const double c1 = kEl2 * c * c;
+    const double d = (p.x() - kFalsoLeste) / (kK0 * n1);
+    const double d2 = d * d, d3 = d2 * d, d4 = d2 * d2, d5 = d4 * d, d6 = d4 * d2;
+    const double phi = phi1 - (n1 * t / r1) *
+                                  (d2 / 2 - (5 + 3 * t1 + 10 * c1 - 4 * c1 * c1 - 9 * kEl2) * d4 / 24 +
+                                   (61 + 90 * t1 + 298 * c1 + 45 * t1 * t1 - 252 * kEl2 - 3 * c1 * c1) * d6 / 720);
+    const double lambda0 = (6.0 * zone - 183.0) * kPi / 180.0;
+    const double lambda = lambda0 + (d - (1 + 2 * t1 + c1) * d3 / 6 +
+                                     (5 - 2 * c1 + 28 * t1 - 3 * c1 * c1 + 8 * kEl2 + 24 * t1 * t1) * d5 / 120) /
+                                        c;
+    return QPointF(lambda * 180.0 / kPi, phi * 180.0 / kPi);
+}
+
+QString prjText(bool geographic, int zone)
+{
+    const QString geo = QLatin1String(kGeografico);
+    if (geographic)
+        return geo;
+    return QStringLiteral("PROJCS[\"SIRGAS_2000_UTM_Zone_%1S\",%2,PROJECTION[\"Transverse_Mercator\"],"
+                          "PARAMETER[\"False_Easting\",500000.0],PARAMETER[\"False_Northing\",10000000.0],"
+                          "PARAMETER[\"Central_Meridian\",%3],PARAMETER[\"Scale_Factor\",0.9996],"
+                          "PARAMETER[\"Latitude_Of_Origin\",0.0],UNIT[\"Meter\",1.0]]")
+        .arg(zone)
+        .arg(geo, Numeros::fixo(6.0 * zone - 183.0, 1));
+}
+
+Result check(const std::vector<std::vector<QPointF>>& rings)
+{
+    Result r;
+    const std::vector<Anel> kept = collect(rings, &r);
+    avisos(kept, &r);
+    r.polygons = int(kept.size());
+    return r;
+}
+
+OdsWriter::ZipEntries build(const std::vector<std::vector<QPointF>>& rings, const QString& base, bool geographic,
+                            int zone, Result* result)
+{
+    Result local;
+    Result* r = result ? result : &local;
+    *r = Result();
+    std::vector<Anel> kept = collect(rings, r);
+    avisos(kept, r);
+    if (geographic)
+        kept = emGeograficas(std::move(kept), zone);
+    for (Anel& anel : kept)
+        if (areaComSinal(anel) > 0)
+            std::reverse(anel.begin(), anel.end());
+    r->polygons = int(kept.size());
+    return writeShapes(kept, kPoligono, base, geographic, zone);
+}
+
+bool writeZip(const QString& zipPath, const std::vector<std::vector<QPointF>>& rings, const QString& base,
+              bool geographic, int zone, Result* result, QString* err)
+{
+    Result local;
+    Result* r = result ? result : &local;
+    const OdsWriter::ZipEntries entradas = build(rings, base, geographic, zone, r);
+    if (r->polygons <= 0) {
+        if (err)
+            *err = QStringLiteral("Nenhum polígono fechado para exportar.");
+        return false;
+    }
+    return OdsWriter::writeZip(zipPath, entradas, err);
+}
+
+std::vector<std::vector<QPointF>> linhasLimpas(const std::vector<std::vector<QPointF>>& lines)
+{
+    std::vector<Anel> r;
+    for (const Anel& l : lines) {
+        Anel limpa = semRepetidos(l);
+        if (limpa.size() >= 2)
+            r.push_back(std::move(limpa));
+    }
+    return r;
+}
+
+int countLines(const std::vector<std::vector<QPointF>>& lines)
+{
+    return int(linhasLimpas(lines).size());
+}
+
+bool writeLinesZip(const QString& zipPath, const std::vector<std::vector<QPointF>>& lines, const QString& base,
+                   bool geographic, int zone, int* count, QString* err)
+{
+    std::vector<Anel> limpas = linhasLimpas(lines);
+    if (count)
+        *count = int(limpas.size());
+    if (limpas.empty()) {
+        if (err)
+            *err = QStringLiteral("Nenhuma linha para exportar.");
+        return false;
+    }
+    if (geographic)
+        limpas = emGeograficas(std::move(limpas), zone);
+    return OdsWriter::writeZip(zipPath, writeShapes(limpas, kLinha, base, geographic, zone), err);
+}
+
+OdsWriter::ZipEntries writeShapes(const std::vector<std::vector<QPointF>>& parts, int shapeType, const QString& base,
+                                  bool geographic, int zone)
+{
+    Caixa total;
+    for (const Anel& p : parts)
+        for (const QPointF& q : p)
+            total.incluir(q);
+    QByteArray registros, indice;
+    qint32 deslocamento = 50;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const Anel& parte = parts[i];
+        Caixa c;
+        for (const QPointF& q : parte)
+            c.incluir(q);
+        const qint32 palavras = qint32(24 + 8 * parte.size());
+        poeBe32(registros, qint32(i + 1));
+        poeBe32(registros, palavras);
+        poeLe32(registros, shapeType);
+        poeCaixa(registros, c);
+        poeLe32(registros, 1);
+        poeLe32(registros, qint32(parte.size()));
+        poeLe32(registros, 0);
+        for (const QPointF& q : parte) {
+            poeDouble(registros, q.x());
+            poeDouble(registros, q.y());
+        }
+        poeBe32(indice, deslocamento);
+        poeBe32(indice, palavras);
+        deslocamento += palavras + 4;
+    }
+    const QByteArray shp = cabecalhoShp(qint32((100 + registros.size()) / 2), shapeType, total) + registros;
+    const QByteArray shx = cabecalhoShp(qint32((100 + indice.size()) / 2), shapeType, total) + indice;
+    return {
+        {base + QStringLiteral(".shp"), shp},
+        {base + QStringLiteral(".shx"), shx},
+        {base + QStringLiteral(".dbf"), tabelaDbf(int(parts.size()))},
+        {base + QStringLiteral(".prj"), prjText(geographic, zone).toLatin1()},
+    };
 }
 
 } // namespace ShpExport

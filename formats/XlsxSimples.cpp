@@ -1,9 +1,271 @@
 #include "formats/XlsxSimples.h"
 
+#include "formats/Numeros.h"
+#include "formats/Zip.h"
+
+#include <QDate>
+#include <QRegularExpression>
+
+#include <cmath>
+
 namespace XlsxSimples {
 
-bool escrever(const QString&, const std::vector<Aba>&, QString*) { return false; }
-QStringList nomesDasAbas(const std::vector<Aba>&) { return {}; }
-QString semCaracteresProibidos(const QString& texto) { return texto; }
+namespace {
+
+constexpr int kMaxNomeAba = 31;
+constexpr qsizetype kMaxLinhas = 1048576;
+constexpr qsizetype kMaxColunas = 16384;
+constexpr qsizetype kMaxTextoCelula = 32767;
+
+const char kDeclaracao[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
+const char kNsPlanilha[] = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+const char kNsRelacoesDoc[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+const char kNsRelacoesPacote[] = "http://schemas.openxmlformats.org/package/2006/relationships";
+const char kNsTipos[] = "http://schemas.openxmlformats.org/package/2006/content-types";
+const char kTipoPlanilha[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet";
+const char kTipoEstilos[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles";
+const char kTipoDocumento[] =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
+
+const char kEstilos[] =
+    "<numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"#,##0.0000\"/></numFmts>"
+    "<fonts count=\"2\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font>"
+    "<font><b/><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
+    "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
+    "<fill><patternFill patternType=\"gray125\"/></fill></fills>"
+    "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
+    "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/></cellStyleXfs>"
+    "<cellXfs count=\"5\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
+    "<xf numFmtId=\"0\" fontId=\"1\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyFont=\"1\"/>"
+    "<xf numFmtId=\"164\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\"/>"
+    "<xf numFmtId=\"14\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\"/>"
+    "<xf numFmtId=\"1\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\"/>"
+    "</cellXfs></styleSheet>";
+
+enum Estilo { kTexto = 0, kCabecalho = 1, kReal = 2, kData = 3, kInteiro = 4 };
+
+// At most `n` UTF-16 units, never splitting a surrogate pair.
+QString cortar(const QString& s, qsizetype n)
+{
+    if (s.size() <= n)
+        return s;
+    if (n > 0 && s.at(n - 1).isHighSurrogate())
+        --n;
+    return s.left(n);
+}
+
+QString escapar(const QString& s)
+{
+    return semCaracteresProibidos(s).toHtmlEscaped();
+}
+
+QString colunas(int c)
+{
+    QString letras;
+    while (c > 0) {
+        const int r = (c - 1) % 26;
+        letras.prepend(QChar('A' + r));
+        c = (c - 1) / 26;
+    }
+    return letras;
+}
+
+void celulaTexto(QString& x, const QString& ref, int estilo, const QString& texto)
+{
+    x += QStringLiteral("<c r=\"%1\" t=\"inlineStr\" s=\"%2\"><is><t xml:space=\"preserve\">").arg(ref).arg(estilo);
+    x += escapar(cortar(texto, kMaxTextoCelula));
+    x += QLatin1String("</t></is></c>");
+}
+
+void celulaNumero(QString& x, const QString& ref, int estilo, double v)
+{
+    // Infinity and NaN have no spelling a spreadsheet accepts: the cell stays empty.
+    if (!std::isfinite(v))
+        return;
+    x += QStringLiteral("<c r=\"%1\" s=\"%2\"><v>%3</v></c>").arg(ref).arg(estilo).arg(Numeros::fixo(v, 6));
+}
+
+void celula(QString& x, const QString& ref, const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return;
+    switch (v.typeId()) {
+    case QMetaType::QDate: {
+        const QDate d = v.toDate();
+        if (d.isValid())
+            celulaNumero(x, ref, kData, double(QDate(1899, 12, 30).daysTo(d)));
+        return;
+    }
+    case QMetaType::Double:
+    case QMetaType::Float:
+        celulaNumero(x, ref, kReal, v.toDouble());
+        return;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+        celulaNumero(x, ref, kInteiro, v.toDouble());
+        return;
+    default: {
+        const QString texto = v.toString();
+        if (!texto.isEmpty())
+            celulaTexto(x, ref, kTexto, texto);
+        return;
+    }
+    }
+}
+
+QString planilha(const Aba& aba)
+{
+    QString x = QLatin1String(kDeclaracao);
+    x += QStringLiteral("<worksheet xmlns=\"%1\">").arg(QLatin1String(kNsPlanilha));
+    x += QLatin1String("<cols><col min=\"1\" max=\"30\" width=\"18\" customWidth=\"1\"/></cols><sheetData>");
+    x += QLatin1String("<row r=\"1\">");
+    for (int i = 0; i < aba.cabecalho.size(); ++i)
+        celulaTexto(x, colunas(i + 1) + QLatin1Char('1'), kCabecalho, aba.cabecalho.at(i));
+    x += QLatin1String("</row>");
+    for (size_t j = 0; j < aba.linhas.size(); ++j) {
+        const QString linha = QString::number(j + 2);
+        x += QStringLiteral("<row r=\"%1\">").arg(linha);
+        const QList<QVariant>& valores = aba.linhas[j];
+        for (int i = 0; i < valores.size(); ++i)
+            celula(x, colunas(i + 1) + linha, valores.at(i));
+        x += QLatin1String("</row>");
+    }
+    x += QLatin1String("</sheetData></worksheet>");
+    return x;
+}
+
+// A sheet the format cannot hold: more rows or columns than a spreadsheet program opens.
+bool cabe(const Aba& aba, QString* err)
+{
+    qsizetype colunasUsadas = aba.cabecalho.size();
+    for (const auto& linha : aba.linhas)
+        colunasUsadas = std::max(colunasUsadas, linha.size());
+    QString msg;
+    if (qsizetype(aba.linhas.size()) + 1 > kMaxLinhas)
+        msg = QStringLiteral("A planilha \"%1\" tem linhas demais (o limite do formato é 1.048.576).");
+    else if (colunasUsadas > kMaxColunas)
+        msg = QStringLiteral("A planilha \"%1\" tem colunas demais (o limite do formato é 16.384).");
+    if (msg.isEmpty())
+        return true;
+    if (err)
+        *err = msg.arg(aba.nome);
+    return false;
+}
+
+} // namespace
+
+QString semCaracteresProibidos(const QString& texto)
+{
+    QString s;
+    s.reserve(texto.size());
+    const qsizetype n = texto.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = texto.at(i);
+        const ushort u = c.unicode();
+        if (c.isHighSurrogate()) {
+            if (i + 1 < n && texto.at(i + 1).isLowSurrogate()) {
+                s += c;
+                s += texto.at(++i);
+            }
+            continue;
+        }
+        if (c.isLowSurrogate() || u == 0xFFFE || u == 0xFFFF)
+            continue;
+        if (u < 0x20 && u != 0x09 && u != 0x0A && u != 0x0D)
+            continue;
+        s += c;
+    }
+    return s;
+}
+
+QStringList nomesDasAbas(const std::vector<Aba>& abas)
+{
+    static const QRegularExpression proibidos(QStringLiteral("[\\\\/?*\\[\\]:]"));
+    QStringList nomes;
+    for (size_t k = 0; k < abas.size(); ++k) {
+        QString nome = semCaracteresProibidos(abas[k].nome);
+        nome.replace(proibidos, QStringLiteral(" "));
+        // Spreadsheet programs refuse a name that begins or ends with an apostrophe.
+        while (nome.startsWith(QLatin1Char('\'')))
+            nome.remove(0, 1);
+        while (nome.endsWith(QLatin1Char('\'')))
+            nome.chop(1);
+        nome = cortar(nome, kMaxNomeAba);
+        if (nome.endsWith(QLatin1Char('\'')))
+            nome.chop(1);
+        if (nome.trimmed().isEmpty())
+            nome = QStringLiteral("Planilha %1").arg(k + 1);
+        const QString base = nome;
+        for (int n = 2; nomes.contains(nome, Qt::CaseInsensitive); ++n) {
+            const QString sufixo = QStringLiteral(" (%1)").arg(n);
+            nome = cortar(base, kMaxNomeAba - sufixo.size()) + sufixo;
+        }
+        nomes << nome;
+    }
+    return nomes;
+}
+
+bool escrever(const QString& path, const std::vector<Aba>& abas, QString* err)
+{
+    for (const Aba& aba : abas)
+        if (!cabe(aba, err))
+            return false;
+    const QStringList nomes = nomesDasAbas(abas);
+    QString tipos, folhas, relacoes;
+    OdsWriter::ZipEntries planilhas;
+    for (size_t i = 0; i < abas.size(); ++i) {
+        const int k = int(i) + 1;
+        folhas += QStringLiteral("<sheet name=\"%1\" sheetId=\"%2\" r:id=\"rId%3\"/>")
+                      .arg(nomes.at(int(i)).toHtmlEscaped())
+                      .arg(k)
+                      .arg(k + 1);
+        relacoes += QStringLiteral("<Relationship Id=\"rId%1\" Type=\"%2\" Target=\"worksheets/sheet%3.xml\"/>")
+                        .arg(k + 1)
+                        .arg(QLatin1String(kTipoPlanilha))
+                        .arg(k);
+        tipos += QStringLiteral("<Override PartName=\"/xl/worksheets/sheet%1.xml\" ContentType=\"application/"
+                                "vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>")
+                     .arg(k);
+        planilhas.emplace_back(QStringLiteral("xl/worksheets/sheet%1.xml").arg(k), planilha(abas[i]).toUtf8());
+    }
+    const QString decl = QLatin1String(kDeclaracao);
+    const QString contentTypes =
+        decl + QStringLiteral("<Types xmlns=\"%1\">").arg(QLatin1String(kNsTipos)) +
+        QLatin1String("<Default Extension=\"rels\" ContentType=\"application/"
+                      "vnd.openxmlformats-package.relationships+xml\"/>"
+                      "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                      "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/"
+                      "vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>") +
+        tipos +
+        QLatin1String("<Override PartName=\"/xl/styles.xml\" ContentType=\"application/"
+                      "vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/></Types>");
+    const QString rels = decl +
+                         QStringLiteral("<Relationships xmlns=\"%1\"><Relationship Id=\"rId1\" Type=\"%2\" "
+                                        "Target=\"xl/workbook.xml\"/></Relationships>")
+                             .arg(QLatin1String(kNsRelacoesPacote), QLatin1String(kTipoDocumento));
+    const QString workbook = decl +
+                             QStringLiteral("<workbook xmlns=\"%1\" xmlns:r=\"%2\"><sheets>")
+                                 .arg(QLatin1String(kNsPlanilha), QLatin1String(kNsRelacoesDoc)) +
+                             folhas + QLatin1String("</sheets></workbook>");
+    const QString workbookRels =
+        decl + QStringLiteral("<Relationships xmlns=\"%1\">").arg(QLatin1String(kNsRelacoesPacote)) + relacoes +
+        QStringLiteral("<Relationship Id=\"rId1\" Type=\"%1\" Target=\"styles.xml\"/></Relationships>")
+            .arg(QLatin1String(kTipoEstilos));
+    const QString estilos = decl +
+                            QStringLiteral("<styleSheet xmlns=\"%1\">").arg(QLatin1String(kNsPlanilha)) +
+                            QLatin1String(kEstilos);
+
+    OdsWriter::ZipEntries entradas = {
+        {QStringLiteral("[Content_Types].xml"), contentTypes.toUtf8()},
+        {QStringLiteral("_rels/.rels"), rels.toUtf8()},
+        {QStringLiteral("xl/workbook.xml"), workbook.toUtf8()},
+        {QStringLiteral("xl/_rels/workbook.xml.rels"), workbookRels.toUtf8()},
+        {QStringLiteral("xl/styles.xml"), estilos.toUtf8()},
+    };
+    for (auto& p : planilhas)
+        entradas.push_back(std::move(p));
+    return OdsWriter::writeZip(path, entradas, err);
+}
 
 } // namespace XlsxSimples
