@@ -75,6 +75,22 @@ public:
         return dentro;
     }
 
+    // Calls f(i) for every edge i (from vertex i to the next) that may reach a height in [ya, yb];
+    // an edge spanning several bands may be reported more than once.
+    template <class F>
+    void paraArestasEntre(double ya, double yb, F f) const
+    {
+        if (m_faixas == 0 || yb < m_y0 || ya > m_y1)
+            return;
+        const int f1 = faixa(yb);
+        for (int b = faixa(ya); b <= f1; ++b)
+            for (int k = m_inicio[b]; k < m_inicio[b + 1]; ++k)
+                f(m_arestas[k]);
+    }
+
+    int vertices() const { return static_cast<int>(m_pontos.size()); }
+    const QPointF& vertice(int i) const { return m_pontos[i]; }
+
 private:
     int faixa(double y) const
     {
