@@ -41,7 +41,6 @@ struct Estado {
     JanelaDeDesenho janela;
     std::vector<Talhoes::Talhao> talhoes; // row r of the table shows plot r
     bool preenchendo = false;             // the recompute is filling the table
-    bool verificando = false;             // inside the drawing check (closing re-enters the handlers)
     bool encerrado = false;               // the drawing went away or the window is being closed
     QComboBox* camada = nullptr;
     QListWidget* descontos = nullptr;
@@ -50,18 +49,16 @@ struct Estado {
 };
 using EstadoPtr = std::shared_ptr<Estado>;
 
-// The drawing check of every handler; the window closing from inside it finishes the dialog, whose
-// handler must not run the check (nor warn) a second time.
+// The drawing check of every handler; once it failed the window is closing and the handlers still
+// queued do nothing.
 bool ativo(const EstadoPtr& s)
 {
-    if (s->encerrado || s->verificando)
+    if (s->encerrado)
         return false;
-    s->verificando = true;
-    const bool ok = desenhoAindaAberto(s->janela);
-    s->verificando = false;
-    if (!ok)
-        s->encerrado = true;
-    return ok;
+    if (desenhoAindaAberto(s->janela))
+        return true;
+    s->encerrado = true;
+    return false;
 }
 
 QStringList ordenadas(QStringList nomes)
@@ -595,7 +592,11 @@ void talhoesJanela(KorvHost* host)
     QObject::connect(btQuadro, &QPushButton::clicked, dlg, [s] { inserirQuadro(s); });
     QObject::connect(btExcel, &QPushButton::clicked, dlg, [s] { salvarPlanilha(s); });
     QObject::connect(btFechar, &QPushButton::clicked, dlg, &QDialog::accept);
-    QObject::connect(dlg, &QDialog::finished, dlg, [s] { salvar(s); });
+    // Closing the window after its drawing went away has nothing left to save and nothing to warn about.
+    QObject::connect(dlg, &QDialog::finished, dlg, [s] {
+        if (!s->encerrado && s->janela.host->drawing() == s->janela.desenho)
+            salvar(s);
+    });
 
     recalcular(s);
     host->showToolWindow(dlg);

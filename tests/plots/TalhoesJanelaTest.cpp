@@ -1,0 +1,681 @@
+// The plots window driven through the simulated host: layer choice, discounts, table edits, stored data,
+// the five actions and a drawing that goes away while the window is open.
+#include "plots/TalhoesJanela.h"
+
+#include "host_sim/SimHost.h"
+#include "tests/common/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPolygonF>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <functional>
+
+using HostSim::SimDesenho;
+using HostSim::SimHost;
+
+namespace {
+
+const QString kChave = QStringLiteral("vindraTalhoes");
+const QString kRotulos = QStringLiteral("TALHÕES - RÓTULOS");
+const QString kMapa = QStringLiteral("TALHÕES - MAPA");
+
+std::vector<QPointF> retangulo(double x, double y, double w, double h)
+{
+    return {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}, {x, y}};
+}
+
+KorvTexto texto(const QString& t, QPointF p, const QString& camada)
+{
+    KorvTexto k;
+    k.texto = t;
+    k.posicao = p;
+    k.camada = camada;
+    return k;
+}
+
+void processarExclusoes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The window's controls, found by object name.
+struct Janela {
+    QPointer<QDialog> dlg;
+    QComboBox* camada = nullptr;
+    QListWidget* descontos = nullptr;
+    QTableWidget* tabela = nullptr;
+    QLabel* resumo = nullptr;
+
+    QPushButton* botao(const char* nome) const { return dlg->findChild<QPushButton*>(QString::fromLatin1(nome)); }
+    QComboBox* uso(int linha) const { return qobject_cast<QComboBox*>(tabela->cellWidget(linha, 1)); }
+    QString celula(int linha, int coluna) const
+    {
+        const QTableWidgetItem* it = tabela->item(linha, coluna);
+        return it ? it->text() : QString();
+    }
+    QStringList descontosMarcados() const
+    {
+        QStringList r;
+        for (int i = 0; i < descontos->count(); ++i)
+            if (descontos->item(i)->checkState() == Qt::Checked)
+                r << descontos->item(i)->text();
+        return r;
+    }
+    QStringList itensDescontos() const
+    {
+        QStringList r;
+        for (int i = 0; i < descontos->count(); ++i)
+            r << descontos->item(i)->text();
+        return r;
+    }
+    QStringList camadas() const
+    {
+        QStringList r;
+        for (int i = 0; i < camada->count(); ++i)
+            r << camada->itemText(i);
+        return r;
+    }
+    QListWidgetItem* itemDesconto(const QString& nome) const
+    {
+        const auto achados = descontos->findItems(nome, Qt::MatchExactly);
+        return achados.isEmpty() ? nullptr : achados.first();
+    }
+};
+
+class JanelaTalhoes : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        host.definirTratadorDeFalha([](const QString& m) { ADD_FAILURE() << "violação: " << m.toStdString(); });
+    }
+    void TearDown() override
+    {
+        for (const QPointer<QWidget>& w : host.janelasDeFerramenta())
+            delete w.data();
+    }
+
+    // Two plots of 1 ha on "TALHÕES": T-01 (named by a text) with a 10 × 10 APP inside, and an unnamed
+    // one with a 100 × 10 road across it; a layer "Quadras" that no pattern marks.
+    SimDesenho* fazenda()
+    {
+        SimDesenho* d = host.novoDesenho();
+        d->adicionarPolilinha(retangulo(0, 0, 100, 100), QStringLiteral("TALHÕES"));
+        d->adicionarPolilinha(retangulo(200, 0, 100, 100), QStringLiteral("TALHÕES"));
+        d->adicionarPolilinha(retangulo(10, 10, 10, 10), QStringLiteral("APP"));
+        d->adicionarPolilinha(retangulo(200, 40, 100, 10), QStringLiteral("Estradas"));
+        d->adicionarPolilinha(retangulo(500, 0, 50, 50), QStringLiteral("Quadras"));
+        d->adicionarTexto(texto(QStringLiteral("T-01"), {50, 50}, QStringLiteral("0")));
+        return d;
+    }
+
+    Janela abrir()
+    {
+        const int antes = host.janelasDeFerramenta().size();
+        vindraTalhoes(&host);
+        Janela j;
+        const auto janelas = host.janelasDeFerramenta();
+        if (janelas.size() == antes)
+            return j;
+        j.dlg = qobject_cast<QDialog*>(janelas.last().data());
+        if (!j.dlg)
+            return j;
+        j.camada = j.dlg->findChild<QComboBox*>(QStringLiteral("vindraCamadaTalhoes"));
+        j.descontos = j.dlg->findChild<QListWidget*>(QStringLiteral("vindraDescontos"));
+        j.tabela = j.dlg->findChild<QTableWidget*>(QStringLiteral("vindraTabela"));
+        j.resumo = j.dlg->findChild<QLabel*>(QStringLiteral("vindraResumo"));
+        return j;
+    }
+
+    QJsonObject dados() { return host.desenho()->readData(kChave); }
+
+    SimHost host;
+};
+
+} // namespace
+
+TEST_F(JanelaTalhoes, SemDesenhoOuSemPoligonosNaoAbre)
+{
+    vindraTalhoes(&host);
+    SimDesenho* d = host.novoDesenho();
+    d->adicionarPolilinha({{0, 0}, {10, 0}, {10, 10}}, QStringLiteral("TALHÕES")); // open: not a plot
+    vindraTalhoes(&host);
+
+    const auto caixas = host.caixas();
+    ASSERT_EQ(caixas.size(), 2u);
+    EXPECT_EQ(caixas[0].tipo, HostSim::TipoCaixa::Aviso);
+    EXPECT_EQ(caixas[0].titulo, QStringLiteral("Talhões"));
+    EXPECT_EQ(caixas[0].texto, QStringLiteral("Abra um desenho primeiro."));
+    EXPECT_EQ(caixas[1].tipo, HostSim::TipoCaixa::Informacao);
+    EXPECT_EQ(caixas[1].texto, QStringLiteral("Não há polígonos fechados no desenho.\n\nDesenhe cada talhão como "
+                                              "uma polilinha fechada (de preferência numa camada TALHÕES), ou "
+                                              "importe o SHP dos talhões."));
+    EXPECT_TRUE(host.janelasDeFerramenta().isEmpty());
+    EXPECT_TRUE(d->readData(kChave).isEmpty());
+}
+
+TEST_F(JanelaTalhoes, ControlesComNomesETextos)
+{
+    fazenda();
+    Janela j = abrir();
+    ASSERT_TRUE(j.dlg);
+    EXPECT_EQ(j.dlg->objectName(), QStringLiteral("vindraTalhoesDialog"));
+    EXPECT_EQ(j.dlg->windowTitle(), QStringLiteral("Talhões — Vindra"));
+    EXPECT_EQ(j.dlg->parentWidget(), host.mainWindow());
+    EXPECT_FALSE(j.dlg->isModal());
+    EXPECT_TRUE(j.dlg->testAttribute(Qt::WA_DeleteOnClose));
+    ASSERT_TRUE(j.camada && j.descontos && j.tabela && j.resumo);
+    EXPECT_FALSE(j.camada->isEditable());
+    EXPECT_EQ(j.tabela->columnCount(), 8);
+    const QStringList cab{"Talhão", "Uso", "Cultura / espécie", "Variedade / clone", "Safra / plantio",
+                          "Espaçamento", "Área total (ha)", "Área útil (ha)"};
+    for (int c = 0; c < 8; ++c)
+        EXPECT_EQ(j.tabela->horizontalHeaderItem(c)->text(), cab[c]);
+    const struct {
+        const char* nome;
+        const char* texto;
+    } botoes[] = {{"vindraMostrar", "Mostrar no desenho"}, {"vindraEscrever", "Escrever no desenho"},
+                  {"vindraColorir", "Colorir por cultura"}, {"vindraQuadro", "Inserir quadro"},
+                  {"vindraExcel", "Excel..."}};
+    for (const auto& b : botoes) {
+        QPushButton* p = j.botao(b.nome);
+        ASSERT_TRUE(p) << b.nome;
+        EXPECT_EQ(p->text(), QString::fromUtf8(b.texto));
+    }
+}
+
+TEST_F(JanelaTalhoes, CamadaDosTalhoesPelaRegraPadrao)
+{
+    struct Caso {
+        const char* guardada; // "" = nothing stored
+        const char* escolhida;
+    };
+    const Caso casos[] = {
+        {"", "TALHOES NORTE"},          // contains "talh" in another case
+        {"quadras", "Quadras"},         // stored name, case ignored
+        {"Inexistente", "TALHOES NORTE"}, // stored name of no candidate falls back
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.guardada);
+        SimDesenho* d = host.novoDesenho();
+        d->adicionarPolilinha(retangulo(0, 0, 10, 10), QStringLiteral("TALHOES NORTE"));
+        d->adicionarPolilinha(retangulo(20, 0, 10, 10), QStringLiteral("Quadras"));
+        d->adicionarPolilinha(retangulo(40, 0, 10, 10), QStringLiteral("MDT - DECLIVIDADE"));
+        if (*c.guardada)
+            d->writeData(kChave, QJsonObject{{"camada", QString::fromUtf8(c.guardada)}});
+        Janela j = abrir();
+        ASSERT_TRUE(j.dlg);
+        EXPECT_EQ(j.camadas(), (QStringList{"Quadras", "TALHOES NORTE"}));
+        EXPECT_EQ(j.camada->currentText(), QString::fromUtf8(c.escolhida));
+        // Opening saves at once, with the layer as the list writes it.
+        EXPECT_EQ(d->readData(kChave).value("camada").toString(), QString::fromUtf8(c.escolhida));
+        delete j.dlg.data();
+    }
+}
+
+TEST_F(JanelaTalhoes, DescontosIniciaisPeloPadraoOuPeloGuardado)
+{
+    struct Caso {
+        const char* nome;
+        QJsonValue guardado; // the stored "descontos"; undefined = none
+        QStringList marcados;
+    };
+    const Caso casos[] = {
+        {"nada guardado", QJsonValue(QJsonValue::Undefined), {"APP", "Estradas"}},
+        {"guardado vence o padrão", QJsonArray{"Quadras"}, {"Quadras"}},
+        {"lista vazia conta como nada", QJsonArray{}, {"APP", "Estradas"}},
+        {"nomes que não existem", QJsonArray{"Lagoa"}, {}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        SimDesenho* d = fazenda();
+        if (!c.guardado.isUndefined())
+            d->writeData(kChave, QJsonObject{{"descontos", c.guardado}});
+        Janela j = abrir();
+        ASSERT_TRUE(j.dlg);
+        EXPECT_EQ(j.itensDescontos(), (QStringList{"APP", "Estradas", "Quadras"}));
+        EXPECT_EQ(j.descontosMarcados(), c.marcados);
+        EXPECT_EQ(d->readData(kChave).value("descontos").toArray(), QJsonArray::fromStringList(c.marcados));
+        delete j.dlg.data();
+    }
+}
+
+TEST_F(JanelaTalhoes, AreasUteisSeguemOsDescontosMarcados)
+{
+    fazenda();
+    Janela j = abrir();
+    ASSERT_TRUE(j.dlg);
+    ASSERT_EQ(j.tabela->rowCount(), 2);
+    EXPECT_EQ(j.celula(0, 0), QStringLiteral("T-01"));
+    EXPECT_EQ(j.celula(1, 0), QStringLiteral("T-02"));
+    EXPECT_EQ(j.celula(0, 6), QStringLiteral("1,0000"));
+    EXPECT_EQ(j.celula(0, 7), QStringLiteral("0,9900"));
+    EXPECT_EQ(j.celula(1, 7), QStringLiteral("0,9000"));
+    EXPECT_EQ(j.resumo->text(), QStringLiteral("<b>2 talhão(ões)</b> · área total <b>2,0000 ha</b> · área útil "
+                                               "<b>1,8900 ha</b> (descontado 0,1100 ha)<br>(sem cultura): 1,8900 ha"));
+
+    // Unticking recomputes without rebuilding the list.
+    QListWidgetItem* app = j.itemDesconto(QStringLiteral("APP"));
+    ASSERT_TRUE(app);
+    app->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(j.itemDesconto(QStringLiteral("APP")), app);
+    EXPECT_EQ(j.celula(0, 7), QStringLiteral("1,0000"));
+    EXPECT_EQ(dados().value("descontos").toArray(), QJsonArray{"Estradas"});
+
+    // Another plots layer: the list is rebuilt keeping checks by name; the former plots layer comes in
+    // unchecked and the new one leaves.
+    j.camada->setCurrentText(QStringLiteral("Quadras"));
+    EXPECT_EQ(j.itensDescontos(), (QStringList{"APP", "Estradas", "TALHÕES"}));
+    EXPECT_EQ(j.descontosMarcados(), QStringList{"Estradas"});
+    ASSERT_EQ(j.tabela->rowCount(), 1);
+    EXPECT_EQ(j.celula(0, 6), QStringLiteral("0,2500"));
+    EXPECT_EQ(dados().value("camada").toString(), QStringLiteral("Quadras"));
+}
+
+TEST_F(JanelaTalhoes, EdicoesDaTabelaGuardadasPorNome)
+{
+    fazenda();
+    Janela j = abrir();
+    ASSERT_TRUE(j.dlg);
+    const int commits = host.commits();
+
+    j.tabela->item(0, 2)->setText(QStringLiteral("  Soja  "));
+    j.tabela->item(1, 3)->setText(QStringLiteral("BRS 1010"));
+    j.tabela->item(1, 4)->setText(QStringLiteral(" 2025/26"));
+    j.tabela->item(1, 5)->setText(QStringLiteral("0,5 m "));
+    ASSERT_TRUE(j.uso(0));
+    j.uso(0)->setCurrentText(QStringLiteral("Agricultura"));
+    j.uso(1)->lineEdit()->setText(QStringLiteral(" Pousio "));
+
+    EXPECT_EQ(j.celula(0, 2), QStringLiteral("  Soja  ")); // the cell keeps what was typed
+    const QJsonObject fichas = dados().value("fichas").toObject();
+    const QJsonObject t1 = fichas.value("T-01").toObject();
+    const QJsonObject t2 = fichas.value("T-02").toObject();
+    EXPECT_EQ(t1.value("cultura").toString(), QStringLiteral("Soja"));
+    EXPECT_EQ(t1.value("uso").toString(), QStringLiteral("Agricultura"));
+    EXPECT_EQ(t2.value("variedade").toString(), QStringLiteral("BRS 1010"));
+    EXPECT_EQ(t2.value("safra").toString(), QStringLiteral("2025/26"));
+    EXPECT_EQ(t2.value("espacamento").toString(), QStringLiteral("0,5 m"));
+    EXPECT_EQ(t2.value("uso").toString(), QStringLiteral(" Pousio ")); // the use is stored untrimmed
+    EXPECT_TRUE(j.resumo->text().endsWith(QStringLiteral("<br>Soja: 0,9900 ha · (sem cultura): 0,9000 ha")))
+        << j.resumo->text().toStdString();
+    EXPECT_EQ(host.commits(), commits); // storing the records is no drawing change
+
+    for (int c : {0, 6, 7})
+        EXPECT_FALSE(j.tabela->item(0, c)->flags() & Qt::ItemIsEditable) << c;
+    for (int c : {2, 3, 4, 5})
+        EXPECT_TRUE(j.tabela->item(0, c)->flags() & Qt::ItemIsEditable) << c;
+    EXPECT_TRUE(j.tabela->item(0, 0)->toolTip().isEmpty()); // T-01 is the drawing's own name
+    EXPECT_EQ(j.tabela->item(1, 0)->toolTip(),
+              QStringLiteral("Nome automático — use \"Escrever no desenho\" para fixar no desenho"));
+}
+
+TEST_F(JanelaTalhoes, DadosGuardadosVoltamComODesenho)
+{
+    QTemporaryDir tmp;
+    const QString arquivo = tmp.filePath(QStringLiteral("fazenda.json"));
+    SimDesenho* d = fazenda();
+    d->writeData(kChave, QJsonObject{{"extra", 7},
+                                     {"fichas", QJsonObject{{"Antigo", QJsonObject{{"cultura", "Café"}}}}}});
+    {
+        Janela j = abrir();
+        ASSERT_TRUE(j.dlg);
+        j.tabela->item(0, 2)->setText(QStringLiteral("Milho"));
+        j.uso(1)->setCurrentText(QStringLiteral("Pastagem"));
+        j.descontos->item(0)->setCheckState(Qt::Unchecked); // APP
+        j.dlg->close();
+        processarExclusoes();
+        EXPECT_FALSE(j.dlg);
+    }
+    const QJsonObject salvo = d->readData(kChave);
+    EXPECT_FALSE(salvo.contains("extra"));
+    EXPECT_EQ(salvo.value("v").toInt(), 1);
+    EXPECT_EQ(salvo.value("fichas").toObject().value("Antigo").toObject().value("cultura").toString(),
+              QStringLiteral("Café")); // a record of a plot not in the drawing stays
+    ASSERT_TRUE(d->salvar(arquivo));
+
+    ASSERT_TRUE(host.abrirDesenho(arquivo));
+    Janela j = abrir();
+    ASSERT_TRUE(j.dlg);
+    EXPECT_EQ(j.camada->currentText(), QStringLiteral("TALHÕES"));
+    EXPECT_EQ(j.descontosMarcados(), QStringList{"Estradas"});
+    EXPECT_EQ(j.celula(0, 2), QStringLiteral("Milho"));
+    EXPECT_EQ(j.uso(1)->currentText(), QStringLiteral("Pastagem"));
+    EXPECT_EQ(j.celula(0, 7), QStringLiteral("1,0000"));
+}
+
+TEST_F(JanelaTalhoes, MostrarDestacaUmOuTodos)
+{
+    fazenda();
+    Janela j = abrir();
+    ASSERT_TRUE(j.dlg);
+    const int commits = host.commits();
+    j.tabela->setCurrentCell(-1, -1);
+    j.botao("vindraMostrar")->click();
+    const HostSim::Previa& p = host.desenho()->previa();
+    EXPECT_TRUE(p.ativa);
+    EXPECT_EQ(p.polilinhas.size(), 2u);
+    EXPECT_EQ(p.cor, QColor(QStringLiteral("#ffb300")));
+    EXPECT_TRUE(p.zoom);
+
+    j.tabela->setCurrentCell(1, 2);
+    j.botao("vindraMostrar")->click();
+    ASSERT_EQ(host.desenho()->previa().polilinhas.size(), 1u);
+    EXPECT_EQ(host.desenho()->previa().polilinhas[0], retangulo(200, 0, 100, 100));
+    EXPECT_EQ(host.commits(), commits);
+}
+
+TEST_F(JanelaTalhoes, EscreverRotulosRefazACamadaEGuardaOsDeOutrasFazendas)
+{
+    SimDesenho* d = fazenda();
+    d->adicionarCamada(kRotulos, QColor(Qt::red));
+    d->adicionarTexto(texto(QStringLiteral("Velho"), {60, 60}, kRotulos));          // inside T-01: redone
+    d->adicionarTexto(texto(QStringLiteral("T-9"), {5000, 5000}, kRotulos));        // another farm: kept
+    Janela j = abrir();
+    ASSERT_TRUE(j.dlg);
+    j.tabela->item(0, 2)->setText(QStringLiteral("Soja"));
+
+    for (int vez = 0; vez < 2; ++vez) {
+        SCOPED_TRACE(vez);
+        const int commits = host.commits();
+        j.botao("vindraEscrever")->click();
+        EXPECT_EQ(host.commits(), commits + 1);
+        EXPECT_EQ(host.ultimaMensagem(), QStringLiteral("Talhões — nomes, cultura e área útil escritos em 2 "
+                                                        "talhão(ões) (camada TALHÕES - RÓTULOS)."));
+        EXPECT_EQ(d->corDaCamada(kRotulos), QColor(QStringLiteral("#fff3c4")));
+        const std::vector<KorvTexto> t = d->textosDaCamada(kRotulos);
+        ASSERT_EQ(t.size(), 6u);
+        EXPECT_EQ(t[0].texto, QStringLiteral("T-9"));
+        const double h = 100.0 / 18.0;
+        struct Esperado {
+            const char* texto;
+            double x, y, altura;
+        };
+        const Esperado esperados[] = {
+            {"T-01", 50, 50 + 1.2 * h, h}, {"Soja", 50, 50, 0.7 * h}, {"0,9900 ha", 50, 50 - 1.2 * h, 0.7 * h},
+            {"T-02", 250, 50 + 0.6 * h, h}, {"0,9000 ha", 250, 50 - 0.6 * h, 0.7 * h},
+        };
+        for (size_t i = 0; i < 5; ++i) {
+            const KorvTexto& k = t[i + 1];
+            const Esperado& e = esperados[i];
+            EXPECT_EQ(k.texto, QString::fromUtf8(e.texto));
+            EXPECT_NEAR(k.posicao.x(), e.x, 1e-9);
+            EXPECT_NEAR(k.posicao.y(), e.y, 1e-9);
+            EXPECT_NEAR(k.altura, e.altura, 1e-9);
+            EXPECT_EQ(k.cor, QColor(QStringLiteral("#fff3c4")));
+            EXPECT_EQ(k.alinhamentoH, 1);
+            EXPECT_EQ(k.alinhamentoV, 2);
+            EXPECT_EQ(k.angulo, 0.0);
+        }
+    }
+}
+
+TEST_F(JanelaTalhoes, AlturaDosRotulosPelaArea)
+{
+    struct Caso {
+        double lado;
+        double nome, resto;
+    };
+    const Caso casos[] = {{100, 100.0 / 18, 0.7 * 100.0 / 18}, {8, 0.5, 0.35}, {1000, 40, 28}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.lado);
+        SimDesenho* d = host.novoDesenho();
+        d->adicionarPolilinha(retangulo(0, 0, c.lado, c.lado), QStringLiteral("TALHÕES"));
+        Janela j = abrir();
+        ASSERT_TRUE(j.dlg);
+        j.botao("vindraEscrever")->click();
+        const auto t = d->textosDaCamada(kRotulos);
+        ASSERT_EQ(t.size(), 2u);
+        EXPECT_NEAR(t[0].altura, c.nome, 1e-9);
+        EXPECT_NEAR(t[1].altura, c.resto, 1e-9);
+        delete j.dlg.data();
+    }
+}
+
+TEST_F(JanelaTalhoes, ColorirPorCultura)
+{
+    struct Caso {
+        const char* nome;
+        const char* cultura0;
+        const char* cultura1;
+        const char* cor0;
+        const char* cor1;
+        int chaves;
+    };
+    const Caso casos[] = {
+        {"mesma cultura em outra grafia", "Soja", "  SOJA ", "#e6c229", "#e6c229", 1},
+        {"sem cultura fica cinza e conta como chave", "", "Aveia", "#9e9e9e", "#c76bd6", 2},
+        {"culturas fora da tabela pela paleta", "Aveia", "Centeio", "#5c9ded", "#c76bd6", 2},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        SimDesenho* d = fazenda();
+        Janela j = abrir();
+        ASSERT_TRUE(j.dlg);
+        j.tabela->item(0, 2)->setText(QString::fromUtf8(c.cultura0));
+        j.tabela->item(1, 2)->setText(QString::fromUtf8(c.cultura1));
+        for (int vez = 0; vez < 2; ++vez) {
+            const int commits = host.commits();
+            j.botao("vindraColorir")->click();
+            EXPECT_EQ(host.commits(), commits + 1);
+        }
+        EXPECT_EQ(d->corDaCamada(kMapa), QColor(QStringLiteral("#9ccc65")));
+        const auto h = d->hachurasDaCamada(kMapa);
+        ASSERT_EQ(h.size(), 2u);
+        EXPECT_EQ(h[0].contorno, retangulo(0, 0, 100, 100));
+        QColor e0(QString::fromUtf8(c.cor0)), e1(QString::fromUtf8(c.cor1));
+        e0.setAlpha(110);
+        e1.setAlpha(110);
+        EXPECT_EQ(h[0].cor, e0);
+        EXPECT_EQ(h[1].cor, e1);
+        EXPECT_EQ(host.ultimaMensagem(),
+                  QStringLiteral("Talhões — mapa colorido por cultura (%1 cultura(s)) na camada TALHÕES - MAPA.")
+                      .arg(c.chaves));
+        delete j.dlg.data();
+    }
+}
+
+TEST_F(JanelaTalhoes, InserirQuadroFechaAJanelaSemCommit)
+{
+    SimDesenho* d = fazenda();
+    Janela j = abrir();
+    ASSERT_TRUE(j.dlg);
+    j.uso(0)->setCurrentText(QStringLiteral("Agricultura"));
+    j.tabela->item(0, 2)->setText(QStringLiteral("Soja"));
+    const QJsonObject antes = d->readData(kChave);
+    const int commits = host.commits();
+    j.botao("vindraQuadro")->click();
+    processarExclusoes();
+
+    EXPECT_FALSE(j.dlg);
+    EXPECT_EQ(host.commits(), commits);
+    EXPECT_EQ(host.ultimaMensagem(), QStringLiteral("Talhões — clique no desenho para posicionar o quadro"));
+    EXPECT_EQ(d->readData(kChave), antes);
+    ASSERT_TRUE(d->temTabelaPendente());
+    const HostSim::Tabela& t = d->tabelasPendentes().front();
+    EXPECT_EQ(t.titulo, QStringLiteral("QUADRO DE TALHÕES"));
+    EXPECT_EQ(t.cabecalhos, (QStringList{"TALHÃO", "USO", "CULTURA / ESPÉCIE", "VARIEDADE / CLONE", "SAFRA / PLANTIO",
+                                         "ESPAÇAMENTO", "ÁREA TOTAL (ha)", "ÁREA ÚTIL (ha)"}));
+    ASSERT_EQ(t.linhas.size(), 3u);
+    EXPECT_EQ(t.linhas[0], (QStringList{"T-01", "Agricultura", "Soja", "", "", "", "1,0000", "0,9900"}));
+    EXPECT_EQ(t.linhas[2], (QStringList{"TOTAL", "", "", "", "", "", "2,0000", "1,8900"}));
+    EXPECT_DOUBLE_EQ(t.alturaTexto, 2.0); // 300 wide: 300 / 150
+}
+
+TEST_F(JanelaTalhoes, AlturaDoQuadroPelaExtensao)
+{
+    struct Caso {
+        double w, h, altura;
+    };
+    const Caso casos[] = {{1500, 900, 10}, {100, 50, 0.5}, {20000, 5000, 50}, {1000, 10, 6.5}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.w);
+        SimDesenho* d = host.novoDesenho();
+        d->adicionarPolilinha(retangulo(700000, 7000000, c.w, c.h), QStringLiteral("TALHÕES"));
+        Janela j = abrir();
+        ASSERT_TRUE(j.dlg);
+        j.botao("vindraQuadro")->click();
+        ASSERT_TRUE(d->temTabelaPendente());
+        EXPECT_DOUBLE_EQ(d->tabelasPendentes().front().alturaTexto, c.altura);
+        processarExclusoes();
+    }
+}
+
+TEST_F(JanelaTalhoes, PlanilhaGravadaEEntregueAoHost)
+{
+    QTemporaryDir tmp;
+    fazenda();
+    Janela j = abrir();
+    ASSERT_TRUE(j.dlg);
+    j.tabela->item(0, 2)->setText(QStringLiteral("Soja"));
+    const int commits = host.commits();
+
+    host.responderArquivoSalvar(tmp.filePath(QStringLiteral("safra")));
+    j.botao("vindraExcel")->click();
+    const QString caminho = tmp.filePath(QStringLiteral("safra.xlsx"));
+    ASSERT_TRUE(QFile::exists(caminho));
+    EXPECT_EQ(host.arquivosAbertos(), QStringList{caminho});
+    EXPECT_EQ(host.ultimaMensagem(), QStringLiteral("Talhões — planilha salva em ") + caminho);
+    const auto dialogos = host.dialogosDeArquivo();
+    ASSERT_EQ(dialogos.size(), 1u);
+    EXPECT_TRUE(dialogos[0].salvar);
+    EXPECT_EQ(dialogos[0].pai, j.dlg.data());
+    EXPECT_EQ(dialogos[0].titulo, QStringLiteral("Salvar planilha dos talhões"));
+    EXPECT_EQ(dialogos[0].nomePadrao, QStringLiteral("Talhões.xlsx"));
+    EXPECT_EQ(dialogos[0].filtro, QStringLiteral("Planilha do Excel (*.xlsx)"));
+    EXPECT_EQ(host.commits(), commits);
+
+    if (TestSupport::pythonTemModulo(QStringLiteral("openpyxl"))) {
+        const TestSupport::Saida s = TestSupport::rodar(
+            QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import sys, openpyxl\n"
+                            "ws = openpyxl.load_workbook(sys.argv[1])['Talhões']\n"
+                            "print('|'.join(str(ws.cell(row=r, column=c).value) for r in (2, 3) for c in (1, 3)))"),
+             caminho});
+        EXPECT_EQ(s.codigo, 0) << s.err.toStdString();
+        EXPECT_EQ(s.out.trimmed(), QStringLiteral("T-01|Soja|T-02|"));
+    }
+
+    // A name already ending in the extension in capitals stays as chosen.
+    host.responderArquivoSalvar(tmp.filePath(QStringLiteral("OUTRA.XLSX")));
+    j.botao("vindraExcel")->click();
+    EXPECT_TRUE(QFile::exists(tmp.filePath(QStringLiteral("OUTRA.XLSX"))));
+    EXPECT_FALSE(QFile::exists(tmp.filePath(QStringLiteral("OUTRA.XLSX.xlsx"))));
+
+    // Cancelled: nothing at all.
+    const QStringList mensagens = host.mensagens();
+    host.responderArquivoSalvar(QString());
+    j.botao("vindraExcel")->click();
+    EXPECT_EQ(host.mensagens(), mensagens);
+    EXPECT_EQ(host.arquivosAbertos().size(), 2);
+    EXPECT_TRUE(host.caixas().empty());
+}
+
+TEST_F(JanelaTalhoes, PlanilhaComExtensaoAcrescentadaNaoSobrescreveSemPerguntar)
+{
+    QTemporaryDir tmp;
+    const QString caminho = tmp.filePath(QStringLiteral("safra.xlsx"));
+    fazenda();
+    Janela j = abrir();
+    ASSERT_TRUE(j.dlg);
+    for (bool sim : {false, true}) {
+        SCOPED_TRACE(sim);
+        {
+            QFile f(caminho);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("planilha anterior");
+        }
+        host.responderArquivoSalvar(tmp.filePath(QStringLiteral("safra")));
+        host.responderPergunta(sim);
+        j.botao("vindraExcel")->click();
+        const auto caixas = host.caixas();
+        ASSERT_FALSE(caixas.empty());
+        EXPECT_EQ(caixas.back().tipo, HostSim::TipoCaixa::Pergunta);
+        EXPECT_EQ(caixas.back().titulo, QStringLiteral("Talhões"));
+        EXPECT_EQ(caixas.back().pai, j.dlg.data());
+        QFile f(caminho);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll() == "planilha anterior", !sim);
+        EXPECT_EQ(host.arquivosAbertos().size(), sim ? 1 : 0);
+    }
+    EXPECT_EQ(host.respostasRestantes(), 0);
+}
+
+TEST_F(JanelaTalhoes, PlanilhaQueNaoPodeSerGravadaAvisa)
+{
+    QTemporaryDir tmp;
+    fazenda();
+    Janela j = abrir();
+    ASSERT_TRUE(j.dlg);
+    const QStringList mensagens = host.mensagens();
+    host.responderArquivoSalvar(tmp.filePath(QStringLiteral("não/existe/safra.xlsx")));
+    j.botao("vindraExcel")->click();
+    const auto caixas = host.caixas();
+    ASSERT_EQ(caixas.size(), 1u);
+    EXPECT_EQ(caixas[0].tipo, HostSim::TipoCaixa::Aviso);
+    EXPECT_EQ(caixas[0].titulo, QStringLiteral("Talhões"));
+    EXPECT_EQ(caixas[0].pai, j.dlg.data());
+    EXPECT_TRUE(caixas[0].texto.startsWith(QStringLiteral("Não foi possível salvar a planilha:\n")));
+    EXPECT_GT(caixas[0].texto.size(), QStringLiteral("Não foi possível salvar a planilha:\n").size());
+    EXPECT_EQ(host.mensagens(), mensagens);
+    EXPECT_TRUE(host.arquivosAbertos().isEmpty());
+}
+
+TEST_F(JanelaTalhoes, DesenhoFechadoComAJanelaAberta)
+{
+    struct Caso {
+        const char* nome;
+        std::function<void(Janela&)> agir;
+        bool avisa = true; // closing the window itself needs no warning
+    };
+    const Caso casos[] = {
+        {"escrever", [](Janela& j) { j.botao("vindraEscrever")->click(); }},
+        {"colorir", [](Janela& j) { j.botao("vindraColorir")->click(); }},
+        {"mostrar", [](Janela& j) { j.botao("vindraMostrar")->click(); }},
+        {"quadro", [](Janela& j) { j.botao("vindraQuadro")->click(); }},
+        {"excel", [](Janela& j) { j.botao("vindraExcel")->click(); }},
+        {"célula", [](Janela& j) { j.tabela->item(0, 2)->setText(QStringLiteral("Soja")); }},
+        {"uso", [](Janela& j) { j.uso(0)->setCurrentText(QStringLiteral("Outro")); }},
+        {"desconto", [](Janela& j) { j.descontos->item(0)->setCheckState(Qt::Unchecked); }},
+        {"camada", [](Janela& j) { j.camada->setCurrentText(QStringLiteral("Quadras")); }},
+        {"fechar", [](Janela& j) { j.dlg->close(); }, false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        SimDesenho* velho = fazenda();
+        Janela j = abrir();
+        ASSERT_TRUE(j.dlg);
+        const QJsonObject antes = velho->paraJson();
+        const size_t caixas = host.caixas().size();
+        const int commits = host.commits();
+        host.novoDesenho();
+
+        c.agir(j);
+        processarExclusoes();
+        EXPECT_FALSE(j.dlg);
+        EXPECT_EQ(velho->paraJson(), antes);
+        EXPECT_FALSE(host.desenho()->temTabelaPendente());
+        EXPECT_EQ(host.commits(), commits);
+        const auto todas = host.caixas();
+        // One warning at most, even though closing the window from the check re-enters the save.
+        ASSERT_EQ(todas.size(), caixas + (c.avisa ? 1 : 0));
+        if (c.avisa) {
+            EXPECT_EQ(todas.back().texto, QStringLiteral("Abra um desenho primeiro."));
+            EXPECT_EQ(todas.back().titulo, QStringLiteral("Talhões"));
+        }
+    }
+}
