@@ -16,65 +16,60 @@ struct Aresta {
     bool regiao = true;
 };
 
-using Intervalo = std::pair<double, double>;
+// One active edge in the current slab: its crossing x at the heights being evaluated.
+struct Cruzamento {
+    double x = 0;
+    const Aresta* aresta = nullptr;
+};
 
-// Sorts by start (then end) and merges overlapping or touching intervals, in place.
-void juntar(std::vector<Intervalo>& v)
+double xEm(const Aresta& a, double y)
 {
-    std::sort(v.begin(), v.end());
-    size_t k = 0;
-    for (size_t i = 0; i < v.size(); ++i) {
-        if (k > 0 && v[i].first <= v[k - 1].second)
-            v[k - 1].second = std::max(v[k - 1].second, v[i].second);
-        else
-            v[k++] = v[i];
-    }
-    v.resize(k);
+    return a.xBaixo + (y - a.yBaixo) / (a.yAlto - a.yBaixo) * (a.xAlto - a.xBaixo);
 }
 
-// Scratch buffers reused across heights so the scan allocates once.
+// The uncovered length of one slab at one height, the crossings given in x order. Each ring fills by the
+// even-odd rule (its crossings paired in x order, an odd last one ignored); the length is that of the
+// x where some region ring is filled and no cover ring is.
 struct Varredura {
-    std::vector<std::pair<int, double>> cruzamentos; // (ring, x)
-    std::vector<Intervalo> regioes;
-    std::vector<Intervalo> coberturas;
-    std::vector<char> ehRegiao;
+    std::vector<int> contagem; // crossings per ring in the slab (every active edge spans the whole slab)
+    std::vector<int> vistos;
+    int regioesDentro = 0;
+    int coberturasDentro = 0;
 
-    double descoberto(const std::vector<const Aresta*>& ativas, double y)
+    double comprimento(const std::vector<Cruzamento>& c)
     {
-        cruzamentos.clear();
-        for (const Aresta* a : ativas) {
-            if (a->yBaixo <= y && y < a->yAlto) {
-                const double x = a->xBaixo + (y - a->yBaixo) / (a->yAlto - a->yBaixo) * (a->xAlto - a->xBaixo);
-                cruzamentos.emplace_back(a->anel, x);
-            }
-        }
-        std::sort(cruzamentos.begin(), cruzamentos.end());
-        regioes.clear();
-        coberturas.clear();
-        // Even-odd fill per ring: crossings paired in order; an odd last one is ignored.
-        for (size_t i = 0; i < cruzamentos.size();) {
-            size_t j = i;
-            while (j < cruzamentos.size() && cruzamentos[j].first == cruzamentos[i].first)
-                ++j;
-            auto& destino = ehRegiao[cruzamentos[i].first] ? regioes : coberturas;
-            for (size_t k = i; k + 1 < j; k += 2)
-                destino.emplace_back(cruzamentos[k].second, cruzamentos[k + 1].second);
-            i = j;
-        }
-        juntar(regioes);
-        juntar(coberturas);
+        for (const Cruzamento& k : c)
+            vistos[k.aresta->anel] = 0;
+        regioesDentro = coberturasDentro = 0;
         double total = 0;
-        size_t c = 0;
-        for (const Intervalo& r : regioes) {
-            total += r.second - r.first;
-            while (c < coberturas.size() && coberturas[c].second <= r.first)
-                ++c;
-            for (size_t k = c; k < coberturas.size() && coberturas[k].first < r.second; ++k)
-                total -= std::max(0.0, std::min(r.second, coberturas[k].second) - std::max(r.first, coberturas[k].first));
+        for (size_t i = 0; i < c.size(); ++i) {
+            if (i > 0 && regioesDentro > 0 && coberturasDentro == 0)
+                total += c[i].x - c[i - 1].x;
+            const Aresta& a = *c[i].aresta;
+            const int n = contagem[a.anel];
+            const int v = vistos[a.anel]++;
+            if (n % 2 == 1 && v == n - 1)
+                continue;
+            const int passo = (v % 2 == 0) ? 1 : -1;
+            (a.regiao ? regioesDentro : coberturasDentro) += passo;
         }
         return total;
     }
 };
+
+void ordenarPorX(std::vector<Cruzamento>& c)
+{
+    // Insertion sort: between heights of one slab the order barely changes.
+    for (size_t i = 1; i < c.size(); ++i) {
+        const Cruzamento k = c[i];
+        size_t j = i;
+        while (j > 0 && c[j - 1].x > k.x) {
+            c[j] = c[j - 1];
+            --j;
+        }
+        c[j] = k;
+    }
+}
 
 } // namespace
 
@@ -83,10 +78,9 @@ double uncoveredArea(const std::vector<std::vector<QPointF>>& regioes,
 {
     std::vector<Aresta> arestas;
     std::vector<double> alturas;
-    std::vector<char> ehRegiao;
+    int aneis = 0;
     auto juntarAnel = [&](const std::vector<QPointF>& anel, bool regiao) {
-        const int numero = static_cast<int>(ehRegiao.size());
-        ehRegiao.push_back(regiao);
+        const int numero = aneis++;
         for (size_t i = 1; i < anel.size(); ++i) {
             const QPointF& p = anel[i - 1];
             const QPointF& q = anel[i];
@@ -124,8 +118,11 @@ double uncoveredArea(const std::vector<std::vector<QPointF>>& regioes,
                      [](const Aresta& a, const Aresta& b) { return a.yBaixo < b.yBaixo; });
 
     Varredura v;
-    v.ehRegiao = std::move(ehRegiao);
+    v.contagem.assign(aneis, 0);
+    v.vistos.assign(aneis, 0);
     std::vector<const Aresta*> ativas;
+    std::vector<Cruzamento> c;
+    std::vector<double> xFim;
     size_t proxima = 0;
     double total = 0;
     for (size_t h = 0; h + 1 < alturas.size(); ++h) {
@@ -137,13 +134,42 @@ double uncoveredArea(const std::vector<std::vector<QPointF>>& regioes,
             ativas.push_back(&arestas[proxima++]);
         ativas.erase(std::remove_if(ativas.begin(), ativas.end(), [l](const Aresta* a) { return a->yAlto <= l; }),
                      ativas.end());
+        for (const Aresta* a : ativas)
+            v.contagem[a->anel] = 0;
+        for (const Aresta* a : ativas)
+            ++v.contagem[a->anel];
+
         // Trapezoid rule over 8 sub-intervals, ends nudged inward so no evaluation falls on a vertex height.
         const double w = (m - l) / 8.0;
         const double t = (m - l) * 1e-9;
-        double anterior = v.descoberto(ativas, l + t);
+        c.clear();
+        for (const Aresta* a : ativas)
+            c.push_back({xEm(*a, l + t), a});
+        std::sort(c.begin(), c.end(), [](const Cruzamento& p, const Cruzamento& q) { return p.x < q.x; });
+        const double inicio = v.comprimento(c);
+
+        // When no two crossings swap places inside the slab the length is linear in y, and the 8-interval
+        // rule reduces to the mean of its ends.
+        xFim.clear();
+        bool linear = true;
+        for (const Cruzamento& k : c) {
+            xFim.push_back(xEm(*k.aresta, m - t));
+            if (xFim.size() > 1 && xFim[xFim.size() - 2] > xFim.back())
+                linear = false;
+        }
+        if (linear) {
+            for (size_t i = 0; i < c.size(); ++i)
+                c[i].x = xFim[i];
+            total += (inicio + v.comprimento(c)) / 2.0 * (m - l);
+            continue;
+        }
+        double anterior = inicio;
         for (int k = 1; k <= 8; ++k) {
             const double y = (k == 8) ? m - t : l + k * w;
-            const double atual = v.descoberto(ativas, y);
+            for (Cruzamento& x : c)
+                x.x = xEm(*x.aresta, y);
+            ordenarPorX(c);
+            const double atual = v.comprimento(c);
             total += (anterior + atual) / 2.0 * w;
             anterior = atual;
         }
