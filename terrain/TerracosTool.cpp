@@ -1,8 +1,629 @@
 #include "terrain/TerracosTool.h"
 
+#include "formats/Numeros.h"
 #include "host_sdk/KorvHost.h"
+#include "plots/Talhoes.h"
+#include "plugin/DesenhoVivo.h"
+#include "plugin/PluginTema.h"
+#include "plugin/Settings.h"
+#include "terrain/Terraceamento.h"
+#include "terrain/Terreno.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDoubleSpinBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineF>
+#include <QListWidget>
+#include <QMap>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRectF>
+#include <QSettings>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace {
+
+const QString kTitulo = QStringLiteral("Terraços e Plantio em Nível");
+const QString kCamadaTerracos = QStringLiteral("TERRAÇOS");
+const QString kCamadaPlantio = QStringLiteral("PLANTIO EM NÍVEL");
+const QString kCorTerracos = QStringLiteral("#ff7043");
+const QString kCorPlantio = QStringLiteral("#c0ca33");
+
+// Settings keys with their defaults.
+const QString kChaveFormula = QStringLiteral("VINDRA/terFormula");
+const QString kChaveK = QStringLiteral("VINDRA/terK");
+const QString kChaveU = QStringLiteral("VINDRA/terU");
+const QString kChaveM = QStringLiteral("VINDRA/terM");
+const QString kChaveEv = QStringLiteral("VINDRA/terEv");
+const QString kChavePlantio = QStringLiteral("VINDRA/terPlantio");
+const QString kChavePlantioACada = QStringLiteral("VINDRA/terPlantioACada");
+constexpr bool kPadraoFormula = true;
+constexpr double kPadraoFator = 0.0;
+constexpr bool kPadraoPlantio = true;
+
+struct Estado {
+    JanelaDeDesenho janela;
+    std::vector<Terraceamento::ResultadoTalhao> resultados;
+    QListWidget* pontos = nullptr;
+    QComboBox* camadaTalhoes = nullptr;
+    QRadioButton* formula = nullptr;
+    QRadioButton* fixo = nullptr;
+    QDoubleSpinBox* k = nullptr;
+    QDoubleSpinBox* u = nullptr;
+    QDoubleSpinBox* m = nullptr;
+    QDoubleSpinBox* evFixo = nullptr;
+    QDoubleSpinBox* plantioACada = nullptr;
+    QCheckBox* plantio = nullptr;
+    QCheckBox* suavizar = nullptr;
+    QTableWidget* tabela = nullptr;
+    QLabel* resumo = nullptr;
+    QPushButton* gerar = nullptr;
+    bool encerrado = false; // the drawing went away: ignore the signals still queued
+};
+using EstadoPtr = std::shared_ptr<Estado>;
+
+bool fechada(const std::vector<QPointF>& p)
+{
+    return p.size() > 3 && QLineF(p.front(), p.back()).length() <= 0.01;
+}
+
+bool ativo(const EstadoPtr& s)
+{
+    if (s->encerrado)
+        return false;
+    if (desenhoAindaAberto(s->janela))
+        return true;
+    s->encerrado = true;
+    return false;
+}
+
+QString decimal(double v, int dec)
+{
+    return Numeros::br(v, dec);
+}
+
+QString celulaDeclividade(const Terraceamento::ResultadoTalhao& r)
+{
+    return r.observacao.isEmpty() ? decimal(r.declividade, 2) : QStringLiteral("—");
+}
+
+QString celulaEv(const Terraceamento::ResultadoTalhao& r)
+{
+    return r.ev > 0 ? decimal(r.ev, 2) : QStringLiteral("—");
+}
+
+QString celulaEh(const Terraceamento::ResultadoTalhao& r)
+{
+    return r.eh > 0 ? decimal(r.eh, 1) : QStringLiteral("—");
+}
+
+// Plots of the chosen layer, read by the plot-reading rules.
+std::vector<Talhoes::Talhao> lerTalhoes(KorvDesenho* d, const QString& camada)
+{
+    std::vector<std::vector<QPointF>> aneis;
+    const int n = d->polylineCount();
+    for (int i = 0; i < n; ++i) {
+        std::vector<QPointF> p = d->polylinePoints(i);
+        if (fechada(p) && d->polylineLayer(i) == camada)
+            aneis.push_back(std::move(p));
+    }
+    std::vector<Talhoes::Texto> textos;
+    const QString rotulos = QStringLiteral("TALHÕES - RÓTULOS");
+    for (const KorvTexto& t : d->texts()) {
+        if (t.camada == rotulos && !Talhoes::pareceNomeDeTalhao(t.texto))
+            continue;
+        if (t.camada.endsWith(QStringLiteral(" - MAPA")))
+            continue;
+        Talhoes::Texto tx;
+        tx.texto = t.texto;
+        tx.pos = t.posicao;
+        textos.push_back(tx);
+    }
+    return Talhoes::montar(aneis, textos);
+}
+
+// The part of the model that can reach a plot: every triangle whose box meets the plot's box grown by
+// a margin of a few triangle sides, so that the smoothing of the lines cut at the margin never reaches
+// inside the plot. Points keep their numbers, so the lines inside the plot are those of the whole model.
+Terreno::Mdt recorteDoMdt(const Terreno::Mdt& mdt, const std::vector<QRectF>& caixas,
+                          const std::vector<QPointF>& anel)
+{
+    Terreno::Mdt sub;
+    sub.pontos = mdt.pontos;
+    sub.duplicados = mdt.duplicados;
+    if (anel.empty())
+        return sub;
+    QRectF alvo = QPolygonF(QVector<QPointF>(anel.begin(), anel.end())).boundingRect();
+    // Largest side among the triangles meeting the plot box sets the margin.
+    double lado = 0;
+    const size_t nt = caixas.size();
+    for (size_t t = 0; t < nt; ++t) {
+        const QRectF& c = caixas[t];
+        if (c.right() < alvo.left() || c.left() > alvo.right() || c.top() > alvo.bottom()
+            || c.bottom() < alvo.top())
+            continue;
+        lado = std::max({lado, c.width(), c.height()});
+    }
+    const double margem = 4 * lado + 1e-6;
+    alvo.adjust(-margem, -margem, margem, margem);
+    bool primeiro = true;
+    for (size_t t = 0; t < nt; ++t) {
+        const QRectF& c = caixas[t];
+        if (c.right() < alvo.left() || c.left() > alvo.right() || c.top() > alvo.bottom()
+            || c.bottom() < alvo.top())
+            continue;
+        for (int k = 0; k < 3; ++k) {
+            const int i = mdt.triangulos[3 * t + k];
+            sub.triangulos.push_back(i);
+            const double z = mdt.pontos[i].z;
+            if (primeiro) {
+                sub.cotaMin = sub.cotaMax = z;
+                primeiro = false;
+            } else {
+                sub.cotaMin = std::min(sub.cotaMin, z);
+                sub.cotaMax = std::max(sub.cotaMax, z);
+            }
+        }
+    }
+    return sub;
+}
+
+// Plans every plot on the triangles near it; same results as one call over the whole model.
+std::vector<Terraceamento::ResultadoTalhao> planejar(const Terreno::Mdt& mdt,
+                                                     const std::vector<Talhoes::Talhao>& talhoes,
+                                                     const Terraceamento::Opcoes& op)
+{
+    std::vector<QRectF> caixas;
+    const size_t nt = mdt.triangulos.size() / 3;
+    caixas.reserve(nt);
+    for (size_t t = 0; t < nt; ++t) {
+        const Terreno::Ponto3& a = mdt.pontos[mdt.triangulos[3 * t]];
+        const Terreno::Ponto3& b = mdt.pontos[mdt.triangulos[3 * t + 1]];
+        const Terreno::Ponto3& c = mdt.pontos[mdt.triangulos[3 * t + 2]];
+        const double x0 = std::min({a.x, b.x, c.x}), x1 = std::max({a.x, b.x, c.x});
+        const double y0 = std::min({a.y, b.y, c.y}), y1 = std::max({a.y, b.y, c.y});
+        caixas.emplace_back(QPointF(x0, y0), QPointF(x1, y1));
+    }
+    std::vector<Terraceamento::ResultadoTalhao> out;
+    out.reserve(talhoes.size());
+    for (const Talhoes::Talhao& t : talhoes) {
+        const Terreno::Mdt sub = recorteDoMdt(mdt, caixas, t.anel);
+        std::vector<Terraceamento::ResultadoTalhao> r = Terraceamento::calcular(sub, {t}, op);
+        for (auto& x : r)
+            out.push_back(std::move(x));
+    }
+    return out;
+}
+
+void recalcular(const EstadoPtr& s)
+{
+    if (!ativo(s))
+        return;
+    KorvDesenho* d = s->janela.desenho;
+
+    QStringList camadas;
+    for (int i = 0; i < s->pontos->count(); ++i) {
+        QListWidgetItem* it = s->pontos->item(i);
+        if (it->checkState() == Qt::Checked)
+            camadas << it->data(Qt::UserRole).toString();
+    }
+    std::vector<Terreno::Ponto3> pts;
+    if (!camadas.isEmpty()) {
+        const std::set<QString> escolhidas(camadas.begin(), camadas.end());
+        for (const KorvPonto& p : d->points()) {
+            if (p.cota != 0 && escolhidas.count(p.camada)) {
+                Terreno::Ponto3 q;
+                q.x = p.posicao.x();
+                q.y = p.posicao.y();
+                q.z = p.cota;
+                pts.push_back(q);
+            }
+        }
+    }
+
+    const bool usarFormula = s->formula->isChecked();
+    s->k->setEnabled(usarFormula);
+    s->u->setEnabled(usarFormula);
+    s->m->setEnabled(usarFormula);
+    s->evFixo->setEnabled(!usarFormula);
+    s->plantioACada->setEnabled(s->plantio->isChecked());
+
+    QStringList faltam;
+    if (usarFormula) {
+        if (s->k->value() <= 0)
+            faltam << QStringLiteral("K");
+        if (s->u->value() <= 0)
+            faltam << QStringLiteral("u");
+        if (s->m->value() <= 0)
+            faltam << QStringLiteral("m");
+    } else if (s->evFixo->value() <= 0) {
+        faltam << QStringLiteral("EV");
+    }
+    if (s->plantio->isChecked() && s->plantioACada->value() <= 0)
+        faltam << QStringLiteral("espaçamento das linhas-guia");
+    if (!faltam.isEmpty()) {
+        s->resultados.clear();
+        s->tabela->setRowCount(0);
+        s->gerar->setEnabled(false);
+        s->resumo->setText(QStringLiteral("Informe: ") + faltam.join(QStringLiteral(", ")) + QLatin1Char('.'));
+        return;
+    }
+
+    Terreno::OpcoesMdt opMdt;
+    opMdt.ladoMaximo = 0;
+    const Terreno::Mdt mdt = Terreno::gerarMdt(pts, opMdt);
+    const std::vector<Talhoes::Talhao> talhoes = lerTalhoes(d, s->camadaTalhoes->currentText());
+
+    Terraceamento::Opcoes op;
+    op.usarFormula = usarFormula;
+    op.k = s->k->value();
+    op.u = s->u->value();
+    op.m = s->m->value();
+    op.evFixo = s->evFixo->value();
+    op.plantio = s->plantio->isChecked();
+    op.plantioACada = s->plantioACada->value();
+    op.suavizacao = s->suavizar->isChecked() ? 2 : 0;
+    s->resultados = planejar(mdt, talhoes, op);
+
+    int linhas = 0;
+    double comprimento = 0, guias = 0;
+    s->tabela->setRowCount(int(s->resultados.size()));
+    for (int row = 0; row < int(s->resultados.size()); ++row) {
+        const Terraceamento::ResultadoTalhao& r = s->resultados[row];
+        const QStringList celulas = {r.nome,
+                                     celulaDeclividade(r),
+                                     celulaEv(r),
+                                     celulaEh(r),
+                                     QString::number(r.terracos.size()),
+                                     decimal(r.comprimentoTerracos, 0),
+                                     r.observacao};
+        for (int c = 0; c < celulas.size(); ++c) {
+            auto* item = new QTableWidgetItem(celulas[c]);
+            if (c >= 1 && c <= 5)
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            s->tabela->setItem(row, c, item);
+        }
+        linhas += int(r.terracos.size());
+        comprimento += r.comprimentoTerracos;
+        guias += r.comprimentoGuias;
+    }
+    const QString parteGuias = s->plantio->isChecked()
+        ? QStringLiteral(" · linhas-guia de plantio: %1 m").arg(decimal(guias, 0))
+        : QString();
+    s->resumo->setText(QStringLiteral("<b>%1 terraço(s)</b>, %2 m no total%3. MDT com %4 pontos.")
+                           .arg(linhas)
+                           .arg(decimal(comprimento, 0), parteGuias)
+                           .arg(mdt.pontos.size()));
+    s->gerar->setEnabled(linhas > 0);
+}
+
+void gerarNoDesenho(const EstadoPtr& s)
+{
+    if (!ativo(s))
+        return;
+    KorvDesenho* d = s->janela.desenho;
+    KorvHost* host = s->janela.host;
+    {
+        QSettings cfg = vindraSettings();
+        cfg.setValue(kChaveFormula, s->formula->isChecked());
+        cfg.setValue(kChaveK, s->k->value());
+        cfg.setValue(kChaveU, s->u->value());
+        cfg.setValue(kChaveM, s->m->value());
+        cfg.setValue(kChaveEv, s->evFixo->value());
+        cfg.setValue(kChavePlantio, s->plantio->isChecked());
+        cfg.setValue(kChavePlantioACada, s->plantioACada->value());
+    }
+    for (const QString& c : d->layers()) {
+        if (c == kCamadaTerracos || c == kCamadaPlantio)
+            d->removeLayer(c);
+    }
+    d->addLayer(kCamadaTerracos, QColor(kCorTerracos));
+    std::vector<KorvLinha> linhas;
+    int nTerracos = 0;
+    for (const auto& r : s->resultados) {
+        for (const auto& l : r.terracos) {
+            KorvLinha k;
+            k.pontos = l;
+            k.camada = kCamadaTerracos;
+            k.cor = QColor(kCorTerracos);
+            k.estilo = 1;
+            linhas.push_back(std::move(k));
+            ++nTerracos;
+        }
+    }
+    const bool plantio = s->plantio->isChecked();
+    if (plantio) {
+        d->addLayer(kCamadaPlantio, QColor(kCorPlantio));
+        for (const auto& r : s->resultados) {
+            for (const auto& l : r.linhasGuia) {
+                KorvLinha k;
+                k.pontos = l;
+                k.camada = kCamadaPlantio;
+                k.cor = QColor(kCorPlantio);
+                k.estilo = 2;
+                linhas.push_back(std::move(k));
+            }
+        }
+    }
+    if (!linhas.empty())
+        d->addLines(linhas);
+    host->commitChanges();
+    host->showMessage(QStringLiteral("Terraços — %1 linha(s) de terraço na camada TERRAÇOS%2. Ctrl+Z desfaz.")
+                          .arg(nTerracos)
+                          .arg(plantio ? QStringLiteral(" e linhas-guia na camada PLANTIO EM NÍVEL") : QString()));
+}
+
+double alturaDaTabela(const std::vector<Terraceamento::ResultadoTalhao>& resultados)
+{
+    bool algum = false;
+    QRectF caixa;
+    for (const auto& r : resultados) {
+        for (const auto& l : r.terracos) {
+            for (const QPointF& p : l) {
+                if (!algum) {
+                    caixa = QRectF(p, QSizeF(0, 0));
+                    algum = true;
+                } else {
+                    caixa.setLeft(std::min(caixa.left(), p.x()));
+                    caixa.setRight(std::max(caixa.right(), p.x()));
+                    caixa.setTop(std::min(caixa.top(), p.y()));
+                    caixa.setBottom(std::max(caixa.bottom(), p.y()));
+                }
+            }
+        }
+    }
+    if (!(caixa.width() > 0))
+        return 2.0;
+    const double n = std::round(2 * std::max(caixa.width(), caixa.height()) / 150.0);
+    return std::clamp(n * 0.5, 0.5, 50.0);
+}
+
+void inserirTabela(const EstadoPtr& s)
+{
+    if (!ativo(s))
+        return;
+    KorvDesenho* d = s->janela.desenho;
+    KorvHost* host = s->janela.host;
+    std::vector<QStringList> linhas;
+    int total = 0;
+    double comprimento = 0;
+    for (const auto& r : s->resultados) {
+        linhas.push_back({r.nome, celulaDeclividade(r), celulaEv(r), celulaEh(r),
+                          QString::number(r.terracos.size()), decimal(r.comprimentoTerracos, 0)});
+        total += int(r.terracos.size());
+        comprimento += r.comprimentoTerracos;
+    }
+    linhas.push_back({QStringLiteral("TOTAL"), QString(), QString(), QString(), QString::number(total),
+                      decimal(comprimento, 0)});
+    const double altura = alturaDaTabela(s->resultados);
+    s->encerrado = true;
+    if (QWidget* w = s->janela.janela.data())
+        w->close();
+    d->placeTable(QStringLiteral("TERRAÇOS — ESPAÇAMENTO E COMPRIMENTO"),
+                  {QStringLiteral("TALHÃO"), QStringLiteral("DECLIVIDADE (%)"), QStringLiteral("EV (m)"),
+                   QStringLiteral("EH (m)"), QStringLiteral("TERRAÇOS"), QStringLiteral("COMPRIMENTO (m)")},
+                  linhas, altura);
+    host->showMessage(QStringLiteral("Terraços — clique no desenho para posicionar a tabela"));
+}
+
+QDoubleSpinBox* spin(const QString& nome, double max, int dec, const QString& sufixo, const QString& dica,
+                     double valor)
+{
+    auto* s = new QDoubleSpinBox;
+    s->setObjectName(nome);
+    s->setRange(0, max);
+    s->setDecimals(dec);
+    s->setSuffix(sufixo);
+    s->setSpecialValueText(QStringLiteral("—"));
+    if (!dica.isEmpty())
+        s->setToolTip(dica);
+    s->setValue(valor);
+    return s;
+}
+
+// Default plots layer: the stored one (case ignored), else the first with "talh", else the first.
+int camadaPadrao(const QStringList& camadas, const QString& guardada)
+{
+    if (!guardada.isEmpty()) {
+        for (int i = 0; i < camadas.size(); ++i)
+            if (camadas[i].compare(guardada, Qt::CaseInsensitive) == 0)
+                return i;
+    }
+    for (int i = 0; i < camadas.size(); ++i)
+        if (camadas[i].contains(QStringLiteral("talh"), Qt::CaseInsensitive))
+            return i;
+    return 0;
+}
+
+} // namespace
 
 void vindraTerracos(KorvHost* host)
 {
-    (void)host;
+    KorvDesenho* d = host->drawing();
+    if (!d) {
+        host->warning(nullptr, kTitulo, QStringLiteral("Abra um desenho primeiro."));
+        return;
+    }
+    QStringList camadasTalhoes;
+    const int n = d->polylineCount();
+    for (int i = 0; i < n; ++i) {
+        if (!fechada(d->polylinePoints(i)))
+            continue;
+        const QString c = d->polylineLayer(i);
+        if (!camadasTalhoes.contains(c))
+            camadasTalhoes << c;
+    }
+    QMap<QString, int> contagem; // ordered by plain code units
+    for (const KorvPonto& p : d->points()) {
+        if (p.cota != 0)
+            ++contagem[p.camada];
+    }
+    if (camadasTalhoes.isEmpty() || contagem.isEmpty()) {
+        host->information(nullptr, kTitulo,
+                          QStringLiteral("Precisa dos talhões (polígonos fechados) e dos pontos do levantamento "
+                                         "com cota.\n\nImporte os pontos em Ferramentas > Importar Pontos e "
+                                         "desenhe os talhões numa camada TALHÕES."));
+        return;
+    }
+    std::sort(camadasTalhoes.begin(), camadasTalhoes.end(),
+              [](const QString& a, const QString& b) { return QString::localeAwareCompare(a, b) < 0; });
+
+    auto s = std::make_shared<Estado>();
+    QSettings cfg = vindraSettings();
+
+    auto* dlg = new QDialog(host->mainWindow());
+    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    dlg->setObjectName(QStringLiteral("vindraTerracosDialog"));
+    dlg->setWindowTitle(QStringLiteral("Terraços e Plantio em Nível — Vindra"));
+    dlg->setMinimumWidth(760);
+    s->janela.host = host;
+    s->janela.desenho = d;
+    s->janela.janela = dlg;
+    s->janela.titulo = kTitulo;
+
+    auto* raiz = new QVBoxLayout(dlg);
+
+    // Inputs: point layers and plots layer.
+    auto* linhaTopo = new QHBoxLayout;
+    auto* grpPontos = new QGroupBox(QStringLiteral("Pontos com cota (terreno)"));
+    auto* lyPontos = new QVBoxLayout(grpPontos);
+    s->pontos = new QListWidget;
+    s->pontos->setObjectName(QStringLiteral("terPontos"));
+    s->pontos->setMaximumHeight(90);
+    for (auto it = contagem.cbegin(); it != contagem.cend(); ++it) {
+        auto* item = new QListWidgetItem(QStringLiteral("%1  (%2 pontos)").arg(it.key()).arg(it.value()));
+        item->setData(Qt::UserRole, it.key());
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(d->isLayerVisible(it.key()) ? Qt::Checked : Qt::Unchecked);
+        s->pontos->addItem(item);
+    }
+    lyPontos->addWidget(s->pontos);
+    auto* grpTalhoes = new QGroupBox(QStringLiteral("Talhões"));
+    auto* lyTalhoes = new QVBoxLayout(grpTalhoes);
+    s->camadaTalhoes = new QComboBox;
+    s->camadaTalhoes->setObjectName(QStringLiteral("terCamadaTalhoes"));
+    s->camadaTalhoes->addItems(camadasTalhoes);
+    s->camadaTalhoes->setCurrentIndex(
+        camadaPadrao(camadasTalhoes, d->readData(QStringLiteral("vindraTalhoes")).value("camada").toString()));
+    lyTalhoes->addWidget(s->camadaTalhoes);
+    lyTalhoes->addStretch();
+    linhaTopo->addWidget(grpPontos, 1);
+    linhaTopo->addWidget(grpTalhoes, 1);
+    raiz->addLayout(linhaTopo);
+
+    // Terrace spacing.
+    auto* grpEsp = new QGroupBox(QStringLiteral("Espaçamento entre terraços"));
+    auto* grid = new QGridLayout(grpEsp);
+    s->formula = new QRadioButton(
+        QStringLiteral("Fórmula do IAC (Lombardi Neto):  EV = 0,4518 × K × D^0,58 × (u + m) ÷ 2"));
+    s->formula->setObjectName(QStringLiteral("terFormula"));
+    s->fixo = new QRadioButton(QStringLiteral("Espaçamento vertical fixo:"));
+    s->fixo->setObjectName(QStringLiteral("terFixo"));
+    const bool usarFormula = cfg.value(kChaveFormula, kPadraoFormula).toBool();
+    s->formula->setChecked(usarFormula);
+    s->fixo->setChecked(!usarFormula);
+    s->k = spin(QStringLiteral("terK"), 3, 2, QString(),
+                QStringLiteral("Índice do solo (erodibilidade) — pela tabela do boletim que você usa"),
+                cfg.value(kChaveK, kPadraoFator).toDouble());
+    s->u = spin(QStringLiteral("terU"), 3, 2, QString(),
+                QStringLiteral("Fator de uso do solo (cultura) — pela tabela do boletim"),
+                cfg.value(kChaveU, kPadraoFator).toDouble());
+    s->m = spin(QStringLiteral("terM"), 3, 2, QString(),
+                QStringLiteral("Fator de manejo (preparo do solo e restos culturais) — pela tabela do boletim"),
+                cfg.value(kChaveM, kPadraoFator).toDouble());
+    s->evFixo = spin(QStringLiteral("terEvFixo"), 20, 2, QStringLiteral(" m"), QString(),
+                     cfg.value(kChaveEv, kPadraoFator).toDouble());
+    grid->addWidget(s->formula, 0, 0, 1, 6);
+    grid->addWidget(new QLabel(QStringLiteral("K (solo):")), 1, 0);
+    grid->addWidget(s->k, 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("u (uso):")), 1, 2);
+    grid->addWidget(s->u, 1, 3);
+    grid->addWidget(new QLabel(QStringLiteral("m (manejo):")), 1, 4);
+    grid->addWidget(s->m, 1, 5);
+    grid->addWidget(s->fixo, 2, 0, 1, 2);
+    grid->addWidget(s->evFixo, 2, 2);
+    raiz->addWidget(grpEsp);
+
+    // Level planting guide lines.
+    auto* linhaPlantio = new QHBoxLayout;
+    s->plantio = new QCheckBox(QStringLiteral("Linhas-guia de plantio em nível a cada"));
+    s->plantio->setObjectName(QStringLiteral("terPlantio"));
+    s->plantio->setChecked(cfg.value(kChavePlantio, kPadraoPlantio).toBool());
+    s->plantioACada = spin(QStringLiteral("terPlantioACada"), 200, 1, QStringLiteral(" m"), QString(),
+                           cfg.value(kChavePlantioACada, kPadraoFator).toDouble());
+    s->suavizar = new QCheckBox(QStringLiteral("Suavizar"));
+    s->suavizar->setObjectName(QStringLiteral("terSuavizar"));
+    s->suavizar->setChecked(true);
+    linhaPlantio->addWidget(s->plantio);
+    linhaPlantio->addWidget(s->plantioACada);
+    linhaPlantio->addSpacing(20);
+    linhaPlantio->addWidget(s->suavizar);
+    linhaPlantio->addStretch();
+    raiz->addLayout(linhaPlantio);
+
+    // Results.
+    s->tabela = new QTableWidget(0, 7);
+    s->tabela->setObjectName(QStringLiteral("terTabela"));
+    s->tabela->setHorizontalHeaderLabels({QStringLiteral("Talhão"), QStringLiteral("Declividade (%)"),
+                                          QStringLiteral("EV (m)"), QStringLiteral("EH (m)"),
+                                          QStringLiteral("Terraços"), QStringLiteral("Comprimento (m)"),
+                                          QStringLiteral("Observação")});
+    s->tabela->verticalHeader()->setVisible(false);
+    s->tabela->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    s->tabela->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    s->tabela->setMinimumHeight(150);
+    raiz->addWidget(s->tabela, 1);
+
+    auto* nota = new QLabel(QStringLiteral("D = declividade média do talhão pelo MDT. EH = EV ÷ (D/100). Terraços "
+                                           "em nível, a partir do ponto mais alto de cada talhão. Confira K, u e m "
+                                           "na tabela do boletim que você usa."));
+    nota->setWordWrap(true);
+    nota->setStyleSheet(QStringLiteral("color:") + PluginTema::nota() + QStringLiteral(";"));
+    raiz->addWidget(nota);
+
+    s->resumo = new QLabel;
+    s->resumo->setObjectName(QStringLiteral("terResumo"));
+    s->resumo->setWordWrap(true);
+    s->resumo->setTextFormat(Qt::AutoText);
+    raiz->addWidget(s->resumo);
+
+    auto* botoes = new QHBoxLayout;
+    s->gerar = new QPushButton(QStringLiteral("Gerar no desenho"));
+    s->gerar->setObjectName(QStringLiteral("terGerar"));
+    auto* btTabela = new QPushButton(QStringLiteral("Inserir tabela"));
+    btTabela->setObjectName(QStringLiteral("terTabelaDesenho"));
+    auto* fechar = new QPushButton(QStringLiteral("Fechar"));
+    botoes->addWidget(s->gerar);
+    botoes->addWidget(btTabela);
+    botoes->addStretch();
+    botoes->addWidget(fechar);
+    raiz->addLayout(botoes);
+
+    auto rec = [s] { recalcular(s); };
+    QObject::connect(s->pontos, &QListWidget::itemChanged, dlg, rec);
+    QObject::connect(s->camadaTalhoes, &QComboBox::currentIndexChanged, dlg, rec);
+    for (QDoubleSpinBox* sb : {s->k, s->u, s->m, s->evFixo, s->plantioACada})
+        QObject::connect(sb, &QDoubleSpinBox::valueChanged, dlg, rec);
+    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{s->formula, s->fixo, s->plantio, s->suavizar})
+        QObject::connect(b, &QAbstractButton::toggled, dlg, rec);
+    QObject::connect(s->gerar, &QPushButton::clicked, dlg, [s] { gerarNoDesenho(s); });
+    QObject::connect(btTabela, &QPushButton::clicked, dlg, [s] { inserirTabela(s); });
+    QObject::connect(fechar, &QPushButton::clicked, dlg, &QDialog::close);
+
+    recalcular(s);
+    host->showToolWindow(dlg);
 }
