@@ -30,6 +30,7 @@ enum NumeroTag : quint16 {
     kRowsPerStrip = 278,
     kStripByteCounts = 279,
     kPlanarConfiguration = 284,
+    kPredictor = 317,
     kSampleFormat = 339,
     kModelPixelScale = 33550,
     kModelTiepoint = 33922,
@@ -365,6 +366,7 @@ bool lerGeoTiff(const QByteArray& dados, Grade* g, int* epsg, QString* erro)
         return falhar(erro, incompleto);
 
     Entrada largura, altura, linhasPorFaixa, inicios, tamanhos, escala, amarracao, chaves;
+    Entrada bits, compressao, amostras, formato, preditor;
     for (int i = 0; i < nEntradas; ++i) {
         const qint64 pos = ifd + 2 + static_cast<qint64>(i) * kTamanhoEntrada;
         Entrada e;
@@ -384,6 +386,11 @@ bool lerGeoTiff(const QByteArray& dados, Grade* g, int* epsg, QString* erro)
         case kModelPixelScale: escala = e; break;
         case kModelTiepoint: amarracao = e; break;
         case kGeoKeyDirectory: chaves = e; break;
+        case kBitsPerSample: bits = e; break;
+        case kCompression: compressao = e; break;
+        case kSamplesPerPixel: amostras = e; break;
+        case kSampleFormat: formato = e; break;
+        case kPredictor: preditor = e; break;
         default: break;
         }
     }
@@ -399,6 +406,19 @@ bool lerGeoTiff(const QByteArray& dados, Grade* g, int* epsg, QString* erro)
         || vLinhas[0] < 1 || vInicios.size() != vTamanhos.size() || vEscala.size() < 2
         || vAmarracao.size() < 6)
         return falhar(erro, incompleto);
+
+    // Other sample layouts would inflate to the right size and still be read as garbage.
+    auto fora = [&](const Entrada& e, std::initializer_list<quint32> aceitos) {
+        std::vector<quint32> v;
+        if (e.tipo == 0)
+            return false;   // absent
+        if (!inteiros(l, e, &v) || v.empty())
+            return true;
+        return std::find(aceitos.begin(), aceitos.end(), v[0]) == aceitos.end();
+    };
+    if (fora(bits, {32}) || fora(compressao, {8, 32946}) || fora(amostras, {1}) || fora(formato, {3})
+        || fora(preditor, {1}))
+        return falhar(erro, QStringLiteral("TIFF não suportado: só Float32 de uma banda com DEFLATE"));
 
     const qint64 colunas = vLargura[0];
     const qint64 linhas = vAltura[0];
