@@ -98,7 +98,11 @@ void ordenarParaLeitura(std::vector<Talhao>& talhoes)
         minY = std::min(minY, t.centro.y());
     }
     const double h = std::max((maxY - minY) / 20.0, 0.000001);
-    auto faixa = [&](const Talhao& t) { return static_cast<int>((maxY - t.centro.y()) / h); };
+    // Bands run 0 to 20 for finite coordinates; anything else goes first instead of overflowing the int.
+    auto faixa = [&](const Talhao& t) {
+        const double f = (maxY - t.centro.y()) / h;
+        return std::isfinite(f) ? static_cast<int>(f) : 0;
+    };
     std::stable_sort(talhoes.begin(), talhoes.end(), [&](const Talhao& a, const Talhao& b) {
         const int fa = faixa(a), fb = faixa(b);
         if (fa != fb)
@@ -312,7 +316,7 @@ void calcularAreas(std::vector<Talhao>& talhoes, const std::vector<std::vector<Q
                 perto.push_back(aneis[i]);
         if (perto.empty())
             continue;
-        const double u = UsageTable::uncoveredArea({t.anel}, perto);
+        const double u = UsageTable::uncoveredArea({fecharAnel(t.anel)}, perto);
         t.areaUtil = std::min(t.areaTotal, std::max(u, 0.0));
     }
 }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace Talhoes {
 
@@ -203,9 +204,12 @@ QPainterPath caminho(const std::vector<QPointF>& pts)
 std::vector<std::vector<QPointF>> dividir(const std::vector<QPointF>& anel, const std::vector<QPointF>& linha,
                                           QString* erro)
 {
-    if (anel.size() <= 3)
+    auto finito = [](const QPointF& p) { return std::isfinite(p.x()) && std::isfinite(p.y()); };
+    if (anel.size() <= 3 || !std::all_of(anel.begin(), anel.end(), finito))
         return falha(erro, kNaoFechado);
-    std::vector<QPointF> corte = semRepetidos(linha, 1e-6);
+    std::vector<QPointF> corte;
+    std::copy_if(linha.begin(), linha.end(), std::back_inserter(corte), finito);
+    corte = semRepetidos(corte, 1e-6);
     if (corte.size() < 2)
         return falha(erro, kPoucosPontos);
 

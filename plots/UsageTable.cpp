@@ -1,6 +1,7 @@
 #include "plots/UsageTable.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace UsageTable {
@@ -84,6 +85,9 @@ double uncoveredArea(const std::vector<std::vector<QPointF>>& regioes,
         for (size_t i = 1; i < anel.size(); ++i) {
             const QPointF& p = anel[i - 1];
             const QPointF& q = anel[i];
+            // A side with a coordinate that is not a number is left out: it could only corrupt the sort.
+            if (!std::isfinite(p.x()) || !std::isfinite(p.y()) || !std::isfinite(q.x()) || !std::isfinite(q.y()))
+                continue;
             alturas.push_back(p.y());
             if (p.y() == q.y())
                 continue;

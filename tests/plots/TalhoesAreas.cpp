@@ -124,6 +124,23 @@ TEST(TalhoesAreas, CoordenadasUtmGrandes)
     EXPECT_EQ(vazio[0].areaUtil, 0.0);
 }
 
+TEST(TalhoesAreas, AnelDoTalhaoSemFecharEPontosInvalidos)
+{
+    // A plot record whose ring was not closed still loses exactly its discount.
+    std::vector<Talhoes::Talhao> t(1);
+    t[0].anel = {{0, 0}, {100, 0}, {100, 100}, {0, 100}};
+    Talhoes::calcularAreas(t, {retangulo(10, 10, 10, 10)});
+    EXPECT_DOUBLE_EQ(t[0].areaTotal, 10000.0);
+    EXPECT_NEAR(t[0].areaUtil, 9900.0, 1e-6);
+
+    // A point that is not a number never breaks the scan.
+    const double nan = std::nan("");
+    const std::vector<QPointF> ruim{{0, 0}, {10, 0}, {nan, 5}, {10, 10}, {0, 10}, {0, 0}};
+    const double a = UsageTable::uncoveredArea({ruim}, {retangulo(2, 2, 2, 2), {{nan, nan}, {1, 1}}});
+    EXPECT_TRUE(std::isfinite(a));
+    EXPECT_GE(a, 0.0);
+}
+
 TEST(TalhoesAreas, AreaDescobertaSemRegioesOuSemCoberturas)
 {
     EXPECT_EQ(UsageTable::uncoveredArea({}, {retangulo(0, 0, 10, 10)}), 0.0);

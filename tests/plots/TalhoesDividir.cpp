@@ -118,6 +118,8 @@ TEST(TalhoesDividir, LinhaEstendidaPelosSegmentosDasPontas)
         {"toda fora, prolongamento cruza", deslocar({{-300, 70}, {-200, 70}}), {7000, 3000}},
         {"pontos repetidos", deslocar({{-10, 50}, {-10, 50}, {50, 50}, {50, 50.0000001}, {110, 50}}), {5000, 5000}},
         {"diagonal", deslocar({{0, 0}, {100, 100}}), {5000, 5000}},
+        {"pontos inválidos descartados", deslocar({{std::nan(""), 0}, {-10, 50}, {50, INFINITY}, {110, 50}}),
+         {5000, 5000}},
         {"U com os braços de lado a lado", deslocar({{20, 120}, {20, -20}, {70, -20}, {70, 120}}),
          {5000, 3000, 2000}},
         {"U de boca para baixo", deslocar({{20, -20}, {20, 120}, {70, 120}, {70, -20}}), {5000, 3000, 2000}},
@@ -149,6 +151,9 @@ TEST(TalhoesDividir, FalhasComMensagem)
     const Caso casos[] = {
         {"anel de três pontos", {kUtm, kUtm + QPointF(10, 0), kUtm}, boa, naoFechado},
         {"anel vazio", {}, boa, naoFechado},
+        {"anel com ponto inválido", deslocar({{0, 0}, {100, 0}, {100, std::nan("")}, {0, 100}, {0, 0}}), boa,
+         naoFechado},
+        {"linha só de pontos inválidos", anel, {{std::nan(""), 1}, {INFINITY, 2}, {3, -INFINITY}}, poucos},
         {"linha vazia", anel, {}, poucos},
         {"dois pontos iguais", anel, deslocar({{5, 5}, {5, 5}}), poucos},
         {"um ponto", anel, deslocar({{5, 5}}), poucos},

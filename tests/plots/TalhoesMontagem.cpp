@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using Talhoes::Talhao;
 using Talhoes::Texto;
 using Aneis = std::vector<std::vector<QPointF>>;
@@ -70,6 +72,18 @@ TEST(TalhoesMontagem, AneisFechadosECentroides)
     const auto reta = Talhoes::montar({{{5, 5}, {6, 6}, {7, 7}, {8, 8}}}, {});
     ASSERT_EQ(reta.size(), 1u);
     EXPECT_EQ(reta[0].centro, QPointF(5, 5));
+}
+
+TEST(TalhoesMontagem, CoordenadasInvalidasNaoDerrubam)
+{
+    const double nan = std::nan("");
+    const auto t = Talhoes::montar({quadrado(0, 0, 10), {{nan, nan}, {1, 0}, {1, 1}, {0, 1}}, quadrado(20, 0, 10)},
+                                   {{"T-1", {5, 5}}, {"Sede", {nan, 0}}});
+    ASSERT_EQ(t.size(), 3u);
+    int nomeados = 0;
+    for (const Talhao& x : t)
+        nomeados += x.nome == "T-1";
+    EXPECT_EQ(nomeados, 1);
 }
 
 TEST(TalhoesMontagem, PrioridadeDosTextos)
