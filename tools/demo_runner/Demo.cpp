@@ -1,0 +1,142 @@
+#include "Demo.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QDir>
+#include <cstdio>
+#include <cstdlib>
+
+void demoFalhar(const QString& motivo)
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "vindra_demo: FALHA: %s\n", qPrintable(motivo));
+    std::fflush(stderr);
+    std::_Exit(3);
+}
+
+QString DemoContexto::arquivoDeSaida(const QString& nome) const
+{
+    return QDir(saida).filePath(nome);
+}
+
+QString DemoContexto::amostra(const QString& nome) const
+{
+    return QDir(amostras).filePath(nome);
+}
+
+QString DemoContexto::responderSalvar(const QString& nome)
+{
+    const QString caminho = arquivoDeSaida(nome);
+    host.responderArquivoSalvar(caminho);
+    return caminho;
+}
+
+void DemoContexto::cancelarSalvar()
+{
+    host.responderArquivoSalvar(QString());
+}
+
+void DemoContexto::responderAbrir(const QString& caminho)
+{
+    host.responderArquivoAbrir(caminho);
+}
+
+void DemoContexto::responderPergunta(bool sim)
+{
+    host.responderPergunta(sim);
+}
+
+void DemoContexto::responderFuso(int fuso)
+{
+    host.responderFuso(fuso);
+}
+
+void DemoContexto::responderDialogo(std::function<int(QDialog*)> f)
+{
+    host.definirExecDialog(std::move(f));
+}
+
+void DemoContexto::rodarComando(const QString& nome)
+{
+    log(QStringLiteral("comando %1").arg(nome));
+    if (!host.rodarComando(nome))
+        falhar(QStringLiteral("comando %1 não registrado").arg(nome));
+    processarEventos();
+}
+
+QWidget* DemoContexto::janela(const QString& objectName)
+{
+    for (const QPointer<QWidget>& w : host.janelasDeFerramenta())
+        if (w && w->objectName() == objectName)
+            return w.data();
+    falhar(QStringLiteral("janela %1 não está aberta").arg(objectName));
+}
+
+void DemoContexto::clicar(QWidget* raiz, const QString& botao)
+{
+    QAbstractButton* b = widget<QAbstractButton>(raiz, botao);
+    if (!b->isEnabled())
+        falhar(QStringLiteral("botão %1 desativado").arg(botao));
+    log(QStringLiteral("clica %1").arg(b->text().isEmpty() ? botao : b->text()));
+    b->click();
+    processarEventos();
+}
+
+void DemoContexto::processarEventos()
+{
+    QCoreApplication::processEvents();
+}
+
+HostSim::SimDesenho& DemoContexto::desenho()
+{
+    HostSim::SimDesenho* d = host.desenho();
+    if (!d)
+        falhar(QStringLiteral("nenhum desenho aberto"));
+    return *d;
+}
+
+void DemoContexto::clicarPonto(const QPointF& p)
+{
+    if (!desenho().responderPonto(p))
+        falhar(QStringLiteral("nenhuma escolha de ponto pendente"));
+    processarEventos();
+}
+
+void DemoContexto::clicarPolilinha(int indice)
+{
+    if (!desenho().clicarPolilinha(indice))
+        falhar(QStringLiteral("nenhuma escolha de polilinha pendente para a polilinha %1").arg(indice));
+    processarEventos();
+}
+
+void DemoContexto::clicarDentro(const QPointF& p, const QString& camada)
+{
+    if (!desenho().clicarDentro(p, camada))
+        falhar(QStringLiteral("nenhuma polilinha fechada escolhida em (%1; %2)").arg(p.x()).arg(p.y()));
+    processarEventos();
+}
+
+void DemoContexto::desenharLinha(const std::vector<QPointF>& pontos)
+{
+    if (!desenho().terminarDesenho(pontos))
+        falhar(QStringLiteral("nenhum desenho de linha pendente"));
+    processarEventos();
+}
+
+void DemoContexto::esc()
+{
+    if (!desenho().cancelarPick())
+        falhar(QStringLiteral("nada pendente para cancelar com Esc"));
+    processarEventos();
+}
+
+void DemoContexto::log(const QString& linha) const
+{
+    std::printf("  %s\n", qPrintable(linha));
+    std::fflush(stdout);
+}
+
+void DemoContexto::falhar(const QString& motivo) const
+{
+    demoFalhar(motivo);
+}

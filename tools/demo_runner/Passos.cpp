@@ -1,0 +1,11 @@
+#include "Passos.h"
+
+// Each tool adds its Demo<Tool>.cpp with `void demo<Tool>(DemoContexto&)`, its declaration here and one
+// row in the table, in the order of the workflow (the order of the menu's sections).
+
+const std::vector<Passo>& passos()
+{
+    static const std::vector<Passo> p = {
+    };
+    return p;
+}
