@@ -815,7 +815,10 @@ void vindraMdtMaquina(KorvHost* host)
     regras(s);
 
     for (QCheckBox* c : {s->geoTiff, s->mostrar, s->curvas, s->suavizar})
-        QObject::connect(c, &QCheckBox::toggled, dlg, [s] { regras(s); });
+        QObject::connect(c, &QCheckBox::toggled, dlg, [s] {
+            if (ativo(s))
+                regras(s);
+        });
     QObject::connect(s->camada, &QComboBox::currentTextChanged, dlg, [s] {
         if (ativo(s))
             resumoPontos(s);

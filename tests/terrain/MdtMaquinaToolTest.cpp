@@ -422,6 +422,8 @@ TEST_F(MdtMaquinaToolTest, ParadasNaoEscrevemNada)
          },
          QString()},
         {"fuso cancelado", 0, nada, [](MdtMaquinaToolTest& t, QDialog*) { t.host.responderFuso(0); }, QString()},
+        {"fuso do desenho fora do SIRGAS 2000 / UTM sul", 30, nada, nada,
+         QStringLiteral("O fuso 30 do desenho não é um fuso UTM sul do SIRGAS 2000 (de 17 a 25)")},
         {"sem pixel com dado", 22, nada,
          [](MdtMaquinaToolTest& t, QDialog* dlg) { t.w<QDoubleSpinBox>(dlg, "mdtLadoMaximo")->setValue(2); },
          QStringLiteral("Não foi possível montar o MDT com esses pontos (lado máximo muito pequeno?).")},
