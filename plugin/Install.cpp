@@ -1,6 +1,8 @@
 #include "plugin/Install.h"
 
 #include "host_sdk/KorvHost.h"
+#include "plots/DividirTalhaoTool.h"
+#include "plots/TalhoesJanela.h"
 #include "plugin/Icones.h"
 
 #include <QAction>
@@ -68,7 +70,18 @@ std::vector<Icone> icones()
 // a tool's row goes in when the tool builds.
 std::vector<Comando> comandos()
 {
-    return {};
+    return {
+        {4, {u("DIVIDIRTALHAO"), u("DIVIDIRTALHÃO"), u("CORTARTALHAO")}, u("Dividir Talhão"),
+         u("Corta um talhão por uma linha (desenhada na hora ou uma polilinha do desenho, como uma pista ou "
+           "estrada): as partes ficam na mesma camada com nome (T-01 A, T-01 B) e área; o original vai para uma "
+           "camada desligada. Um Ctrl+Z desfaz."),
+         vindraDividirTalhao},
+        {11, {u("TALHOES"), u("TALHÕES"), u("TALHAO")}, u("Talhões"),
+         u("Ficha de cada talhão (uso, cultura ou espécie, variedade ou clone, safra ou plantio, espaçamento), área "
+           "total e área útil descontando APP, Reserva Legal, estradas e carreadores; mapa colorido por cultura, "
+           "quadro no desenho e Excel."),
+         vindraTalhoes},
+    };
 }
 
 // The five sections in menu order; a tool's action joins its section when the tool builds, rows in
@@ -77,7 +90,17 @@ std::vector<Secao> secoes()
 {
     return {
         {u("1 · Entrada de dados"), {}},
-        {u("2 · Cadastro"), {}},
+        {u("2 · Cadastro"),
+         {
+             {u("Talhões..."), u("vindraTalhoes"), u("vindratalhoes"),
+              u("Talhões — ficha de cada talhão, área total e área útil descontando APP, RL e estradas; mapa por "
+                "cultura, quadro e Excel · TALHOES"),
+              vindraTalhoes},
+             {u("Dividir Talhão..."), u("vindraDividirTalhao"), u("vindradividir"),
+              u("Dividir Talhão — corta um talhão por uma linha (desenhada ou uma polilinha do desenho): as partes "
+                "ficam na camada com o nome e a área, o original fica guardado · DIVIDIRTALHAO"),
+              vindraDividirTalhao},
+         }},
         {u("3 · Diagnóstico"), {}},
         {u("4 · Planejamento"), {}},
         {u("5 · Saída para o monitor"), {}},
