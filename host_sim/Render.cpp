@@ -82,28 +82,48 @@ void texto(QPainter& p, const QString& s, const QPointF& ancora, double alturaPx
     p.restore();
 }
 
-void tabela(QPainter& p, const Vista& v, const Tabela& t)
+// Column widths from the longest cell of each column; rows twice the text height, title row first.
+struct Grade {
+    std::vector<double> largura;
+    double linha = 0.0;
+    int colunas = 0;
+    int linhas = 0;
+    double total = 0.0;
+};
+
+Grade grade(const Tabela& t)
 {
+    Grade g;
     const double h = t.alturaTexto;
-    const double linha = 2.0 * h;
-    const int colunas = std::max<int>(int(t.cabecalhos.size()),
-                                      t.linhas.empty() ? 0 : int(std::max_element(t.linhas.begin(), t.linhas.end(),
-                                                                                [](const QStringList& a, const QStringList& b) {
-                                                                                    return a.size() < b.size();
-                                                                                })->size()));
-    std::vector<double> largura(size_t(std::max(colunas, 1)), 4.0 * h);
+    g.linha = 2.0 * h;
+    g.colunas = int(t.cabecalhos.size());
+    for (const QStringList& l : t.linhas)
+        g.colunas = std::max(g.colunas, int(l.size()));
+    g.largura.assign(size_t(std::max(g.colunas, 1)), 4.0 * h);
     auto medir = [&](const QStringList& l) {
-        for (int i = 0; i < l.size() && i < colunas; ++i)
-            largura[size_t(i)] = std::max(largura[size_t(i)], (l[i].size() * 0.75 + 2.0) * h);
+        for (int i = 0; i < l.size() && i < g.colunas; ++i)
+            g.largura[size_t(i)] = std::max(g.largura[size_t(i)], (l[i].size() * 0.9 + 2.0) * h);
     };
     medir(t.cabecalhos);
     for (const QStringList& l : t.linhas)
         medir(l);
-    double total = 0.0;
-    for (double w : largura)
-        total += w;
+    for (double w : g.largura)
+        g.total += w;
+    g.total = std::max(g.total, (t.titulo.size() * 0.9 + 2.0) * h);
+    g.linhas = 2 + int(t.linhas.size());
+    return g;
+}
+
+void tabela(QPainter& p, const Vista& v, const Tabela& t)
+{
+    const Grade g = grade(t);
+    const double h = t.alturaTexto;
+    const double linha = g.linha;
+    const int colunas = g.colunas;
+    const std::vector<double>& largura = g.largura;
+    const double total = g.total;
     const QPointF c = t.posicao;
-    const int nLinhas = 2 + int(t.linhas.size());
+    const int nLinhas = g.linhas;
     p.setPen(QPen(Qt::black, 1.0));
     p.setBrush(Qt::NoBrush);
     p.drawRect(QRectF(v(c), v(c + QPointF(total, -linha * nLinhas))));
@@ -168,8 +188,11 @@ QRectF extensaoVisivel(const Conteudo& c, const Previa& previa)
             mais(e.centro - QPointF(e.largura / 2, e.altura / 2));
             mais(e.centro + QPointF(e.largura / 2, e.altura / 2));
         }
-    for (const Tabela& t : c.tabelas)
+    for (const Tabela& t : c.tabelas) {
+        const Grade g = grade(t);
         mais(t.posicao);
+        mais(t.posicao + QPointF(g.total, -g.linha * g.linhas));
+    }
     if (previa.ativa)
         for (const auto& anel : previa.polilinhas)
             for (const QPointF& p : anel)
