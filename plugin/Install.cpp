@@ -4,6 +4,8 @@
 #include "plots/DividirTalhaoTool.h"
 #include "plots/TalhoesJanela.h"
 #include "plugin/Icones.h"
+#include "terrain/MdtMaquinaTool.h"
+#include "terrain/TerracosTool.h"
 
 #include <QAction>
 #include <QMenu>
@@ -71,11 +73,21 @@ std::vector<Icone> icones()
 std::vector<Comando> comandos()
 {
     return {
+        {3, {u("MDTMAQUINA"), u("MDTCOTAS"), u("MDTGEOTIFF")}, u("MDT das Cotas da Máquina (GeoTIFF)"),
+         u("Pontos com cota gravados pela máquina (SHP da operação) → MDT por triangulação dentro dos talhões, "
+           "gravado em GeoTIFF de altitude (Float32, SIRGAS 2000 / UTM, sem dado = -9999); mapa hipsométrico com "
+           "legenda, declividade (%) e curvas de nível no desenho."),
+         vindraMdtMaquina},
         {4, {u("DIVIDIRTALHAO"), u("DIVIDIRTALHÃO"), u("CORTARTALHAO")}, u("Dividir Talhão"),
          u("Corta um talhão por uma linha (desenhada na hora ou uma polilinha do desenho, como uma pista ou "
            "estrada): as partes ficam na mesma camada com nome (T-01 A, T-01 B) e área; o original vai para uma "
            "camada desligada. Um Ctrl+Z desfaz."),
          vindraDividirTalhao},
+        {8, {u("TERRACOS"), u("TERRAÇOS"), u("TERRACO"), u("NIVEL")}, u("Terraços e Plantio em Nível"),
+         u("Declividade média de cada talhão pelo MDT, espaçamento entre terraços (fórmula do IAC: EV = 0,4518 × K "
+           "× D^0,58 × (u+m)/2, ou EV fixo), terraços em nível recortados pelo talhão, linhas-guia de plantio em "
+           "nível e tabela com o comprimento."),
+         vindraTerracos},
         {11, {u("TALHOES"), u("TALHÕES"), u("TALHAO")}, u("Talhões"),
          u("Ficha de cada talhão (uso, cultura ou espécie, variedade ou clone, safra ou plantio, espaçamento), área "
            "total e área útil descontando APP, Reserva Legal, estradas e carreadores; mapa colorido por cultura, "
@@ -101,8 +113,20 @@ std::vector<Secao> secoes()
                 "ficam na camada com o nome e a área, o original fica guardado · DIVIDIRTALHAO"),
               vindraDividirTalhao},
          }},
-        {u("3 · Diagnóstico"), {}},
-        {u("4 · Planejamento"), {}},
+        {u("3 · Diagnóstico"),
+         {
+             {u("MDT das Cotas da Máquina (GeoTIFF)..."), u("vindraMdtMaquina"), u("vindramdt"),
+              u("MDT das Cotas da Máquina — interpola as cotas gravadas pela máquina (RTK) dentro dos talhões e "
+                "grava em GeoTIFF de altitude; mapa por altitude, declividade e curvas · MDTMAQUINA"),
+              vindraMdtMaquina},
+         }},
+        {u("4 · Planejamento"),
+         {
+             {u("Terraços e Plantio em Nível..."), u("vindraTerracos"), u("vindraterracos"),
+              u("Terraços e Plantio em Nível — declividade de cada talhão, espaçamento pelo IAC, terraços em nível e "
+                "linhas-guia de plantio · TERRACOS"),
+              vindraTerracos},
+         }},
         {u("5 · Saída para o monitor"), {}},
     };
 }
