@@ -224,6 +224,28 @@ void Delaunator::update(const std::vector<double>& coords)
     }
     std::sort(ordem.begin(), ordem.end(), [](const Distancia& a, const Distancia& b) { return a.d2 < b.d2; });
 
+    // The sweep works on the points renumbered in insertion order: the hull and the triangles being
+    // legalised are then always among the most recent points, close together in memory. Only the
+    // numbering changes; the point numbers are mapped back at the end.
+    std::vector<int> original(static_cast<size_t>(n));
+    std::vector<double> ordenadas(2 * static_cast<size_t>(n));
+    int s0 = -1, s1 = -1, s2 = -1;
+    for (int k = 0; k < n; ++k) {
+        const int i = ordem[k].ponto;
+        original[k] = i;
+        ordenadas[2 * k] = xy[2 * i];
+        ordenadas[2 * k + 1] = xy[2 * i + 1];
+        if (i == i0)
+            s0 = k;
+        else if (i == i1)
+            s1 = k;
+        else if (i == i2)
+            s2 = k;
+    }
+    ordem = std::vector<Distancia>();
+    m_xy = ordenadas.data();
+    xy = m_xy;
+
     m_tamanhoHash = std::max(1, static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n)))));
     m_hash.assign(static_cast<size_t>(m_tamanhoHash), -1);
     m_prox.assign(static_cast<size_t>(n), 0);
@@ -231,31 +253,30 @@ void Delaunator::update(const std::vector<double>& coords)
     m_trianguloCasco.assign(static_cast<size_t>(n), 0);
     m_pilha.reserve(512);
 
-    m_inicioCasco = i0;
-    m_prox[i0] = m_ant[i2] = i1;
-    m_prox[i1] = m_ant[i0] = i2;
-    m_prox[i2] = m_ant[i1] = i0;
-    m_trianguloCasco[i0] = 0;
-    m_trianguloCasco[i1] = 1;
-    m_trianguloCasco[i2] = 2;
-    m_hash[chaveHash(x0, y0)] = i0;
-    m_hash[chaveHash(x1, y1)] = i1;
-    m_hash[chaveHash(x2, y2)] = i2;
+    m_inicioCasco = s0;
+    m_prox[s0] = m_ant[s2] = s1;
+    m_prox[s1] = m_ant[s0] = s2;
+    m_prox[s2] = m_ant[s1] = s0;
+    m_trianguloCasco[s0] = 0;
+    m_trianguloCasco[s1] = 1;
+    m_trianguloCasco[s2] = 2;
+    m_hash[chaveHash(x0, y0)] = s0;
+    m_hash[chaveHash(x1, y1)] = s1;
+    m_hash[chaveHash(x2, y2)] = s2;
 
     const size_t capacidade = static_cast<size_t>(std::max(2 * n - 5, 1)) * 3;
     triangulos.assign(capacidade, 0);
     semiArestas.assign(capacidade, -1);
-    adicionarTriangulo(i0, i1, i2, -1, -1, -1);
+    adicionarTriangulo(s0, s1, s2, -1, -1, -1);
 
     double xp = 0, yp = 0;
-    for (int k = 0; k < n; ++k) {
-        const int i = ordem[k].ponto;
+    for (int i = 0; i < n; ++i) {
         const double x = xy[2 * i], y = xy[2 * i + 1];
-        if (k > 0 && std::abs(x - xp) <= kQuaseIgual && std::abs(y - yp) <= kQuaseIgual)
+        if (i > 0 && std::abs(x - xp) <= kQuaseIgual && std::abs(y - yp) <= kQuaseIgual)
             continue;
         xp = x;
         yp = y;
-        if (i == i0 || i == i1 || i == i2)
+        if (i == s0 || i == s1 || i == s2)
             continue;
 
         int inicio = -1;
@@ -314,6 +335,8 @@ void Delaunator::update(const std::vector<double>& coords)
         m_hash[chave] = i;
         m_hash[chaveHash(xy[2 * e], xy[2 * e + 1])] = e;
     }
+    for (int k = 0; k < m_nTriangulos; ++k)
+        triangulos[k] = original[triangulos[k]];
     triangulos.resize(static_cast<size_t>(m_nTriangulos));
     semiArestas.resize(static_cast<size_t>(m_nTriangulos));
     m_xy = nullptr;

@@ -1,0 +1,176 @@
+// Terrain model speed at farm sizes: building the model (uniform and machine-pass point sets, beside
+// CGAL when available), elevation lookups, contours over a large model and a terraces recompute.
+#include "plots/Talhoes.h"
+#include "terrain/Terraceamento.h"
+#include "terrain/Terreno.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#ifdef VINDRA_COM_CGAL
+#include <CGAL/Delaunay_triangulation_2.h>
+#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#endif
+
+namespace {
+
+const double X0 = 612000.0, Y0 = 7480000.0;
+
+double relevo(double x, double y)
+{
+    // About 100 m of relief over a few kilometres.
+    return 700 + 40 * std::sin(x / 700.0) * std::cos(y / 900.0) + 0.012 * x + 0.008 * y;
+}
+
+// Uniform random points over a square with one point per ~4 m².
+std::vector<Terreno::Ponto3> uniformes(int n, unsigned semente)
+{
+    const double lado = std::sqrt(4.0 * n);
+    std::mt19937 g(semente);
+    std::uniform_real_distribution<double> u(0.0, lado);
+    std::vector<Terreno::Ponto3> p(static_cast<size_t>(n));
+    for (auto& q : p) {
+        const double x = u(g), y = u(g);
+        q = {X0 + x, Y0 + y, relevo(x, y)};
+    }
+    return p;
+}
+
+// Machine passes: lines 12 m apart, a point every 0.5 to 2 m, with a few centimetres of jitter.
+std::vector<Terreno::Ponto3> passadas(int n, unsigned semente)
+{
+    const int linhas = std::max(1, static_cast<int>(std::sqrt(n * 1.25 / 12.0)));
+    const int porLinha = n / linhas + 1;
+    std::mt19937 g(semente);
+    std::uniform_real_distribution<double> passo(0.5, 2.0), tremor(-0.05, 0.05);
+    std::vector<Terreno::Ponto3> p;
+    p.reserve(static_cast<size_t>(n));
+    for (int l = 0; l < linhas && static_cast<int>(p.size()) < n; ++l) {
+        double x = 0;
+        for (int k = 0; k < porLinha && static_cast<int>(p.size()) < n; ++k, x += passo(g)) {
+            const double xx = x + tremor(g), yy = l * 12.0 + tremor(g);
+            p.push_back({X0 + xx, Y0 + yy, relevo(xx, yy)});
+        }
+    }
+    return p;
+}
+
+std::vector<Terreno::Ponto3> conjunto(int tipo, int n)
+{
+    return tipo == 0 ? uniformes(n, 1) : passadas(n, 2);
+}
+
+void BM_GerarMdt(benchmark::State& st)
+{
+    const auto pts = conjunto(static_cast<int>(st.range(0)), static_cast<int>(st.range(1)));
+    for (auto _ : st) {
+        Terreno::Mdt m = Terreno::gerarMdt(pts, Terreno::OpcoesMdt());
+        benchmark::DoNotOptimize(m.triangulos.data());
+    }
+    st.SetItemsProcessed(st.iterations() * static_cast<int64_t>(pts.size()));
+}
+BENCHMARK(BM_GerarMdt)
+    ->ArgNames({"passadas", "n"})
+    ->ArgsProduct({{0, 1}, {100000, 1000000, 5000000}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+#ifdef VINDRA_COM_CGAL
+void BM_CgalDelaunay(benchmark::State& st)
+{
+    using K = CGAL::Exact_predicates_inexact_constructions_kernel;
+    using Dt = CGAL::Delaunay_triangulation_2<K>;
+    const auto pts = conjunto(static_cast<int>(st.range(0)), static_cast<int>(st.range(1)));
+    std::vector<K::Point_2> cg;
+    cg.reserve(pts.size());
+    for (const auto& p : pts)
+        cg.emplace_back(p.x - pts[0].x, p.y - pts[0].y);
+    for (auto _ : st) {
+        Dt dt;
+        dt.insert(cg.begin(), cg.end());
+        benchmark::DoNotOptimize(dt.number_of_faces());
+    }
+    st.SetItemsProcessed(st.iterations() * static_cast<int64_t>(pts.size()));
+}
+BENCHMARK(BM_CgalDelaunay)
+    ->ArgNames({"passadas", "n"})
+    ->ArgsProduct({{0, 1}, {100000, 1000000, 5000000}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+#endif
+
+void BM_CotaEm(benchmark::State& st)
+{
+    const Terreno::Mdt m = Terreno::gerarMdt(uniformes(1000000, 3), Terreno::OpcoesMdt());
+    const double lado = std::sqrt(4.0e6);
+    std::mt19937 g(4);
+    std::uniform_real_distribution<double> u(0.0, lado);
+    std::vector<QPointF> consultas(1 << 16);
+    for (auto& q : consultas)
+        q = QPointF(X0 + u(g), Y0 + u(g));
+    double z = 0;
+    Terreno::cotaEm(m, consultas[0], &z);   // builds the index outside the timing
+    size_t i = 0;
+    for (auto _ : st) {
+        benchmark::DoNotOptimize(Terreno::cotaEm(m, consultas[i++ & (consultas.size() - 1)], &z));
+    }
+    st.SetItemsProcessed(st.iterations());
+}
+BENCHMARK(BM_CotaEm)->Unit(benchmark::kNanosecond);
+
+void BM_GerarCurvas(benchmark::State& st)
+{
+    const Terreno::Mdt m = Terreno::gerarMdt(uniformes(1000000, 5), Terreno::OpcoesMdt());
+    Terreno::OpcoesCurvas op;
+    op.equidistancia = 0.5;
+    op.suavizacao = static_cast<int>(st.range(0));
+    size_t curvas = 0;
+    for (auto _ : st) {
+        const auto c = Terreno::gerarCurvas(m, op);
+        curvas = c.size();
+        benchmark::DoNotOptimize(c.data());
+    }
+    st.counters["curvas"] = static_cast<double>(curvas);
+    st.counters["relevo_m"] = m.cotaMax - m.cotaMin;
+}
+BENCHMARK(BM_GerarCurvas)->ArgName("suavizacao")->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A terraces recompute as the dialog runs it: 30 plots over 50,000 survey points.
+void BM_Terraceamento(benchmark::State& st)
+{
+    const auto pts = uniformes(50000, 6);
+    const Terreno::Mdt m = Terreno::gerarMdt(pts, Terreno::OpcoesMdt());
+    const double lado = std::sqrt(4.0 * 50000);
+    std::vector<Talhoes::Talhao> talhoes;
+    const int porLado = 6;
+    const double passo = lado / porLado;
+    for (int i = 0; i < 30; ++i) {
+        const double cx = X0 + (i % porLado + 0.5) * passo, cy = Y0 + (i / porLado + 0.5) * passo;
+        Talhoes::Talhao t;
+        t.nome = QString("T-%1").arg(i + 1, 2, 10, QChar('0'));
+        for (int k = 0; k <= 200; ++k) {
+            const double a = 2 * M_PI * (k % 200) / 200.0;
+            const double r = passo * (0.38 + 0.06 * std::sin(5 * a));
+            t.anel.push_back(QPointF(cx + r * std::cos(a), cy + r * std::sin(a)));
+        }
+        talhoes.push_back(t);
+    }
+    Terraceamento::Opcoes op;
+    size_t linhas = 0;
+    for (auto _ : st) {
+        const auto r = Terraceamento::calcular(m, talhoes, op);
+        linhas = 0;
+        for (const auto& t : r)
+            linhas += t.terracos.size() + t.linhasGuia.size();
+        benchmark::DoNotOptimize(r.data());
+    }
+    st.counters["linhas"] = static_cast<double>(linhas);
+}
+BENCHMARK(BM_Terraceamento)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();
