@@ -3,9 +3,14 @@
 // Each tool adds its Demo<Tool>.cpp with `void demo<Tool>(DemoContexto&)`, its declaration here and one
 // row in the table, in the order of the workflow (the order of the menu's sections).
 
+void demoTalhoes(DemoContexto& ctx);
+void demoDividirTalhao(DemoContexto& ctx);
+
 const std::vector<Passo>& passos()
 {
     static const std::vector<Passo> p = {
+        {"Talhões", demoTalhoes},
+        {"Dividir talhão", demoDividirTalhao},
     };
     return p;
 }
