@@ -8,6 +8,8 @@ import openpyxl
 
 def main(path):
     warnings.simplefilter("error")
+    # The style sheet has no named cell styles by design; openpyxl says so and applies its own.
+    warnings.filterwarnings("ignore", message="Workbook contains no default style")
     wb = openpyxl.load_workbook(path)
     out = {"sheets": []}
     for ws in wb.worksheets:
