@@ -186,8 +186,7 @@ void SimHost::setActionIcon(QAction* action, const QString& iconName)
         icone = QApplication::style()->standardIcon(QStyle::SP_MessageBoxInformation);
     } else if (d->icones.contains(iconName)) {
         const QColor tinta = QApplication::palette().color(QPalette::WindowText);
-        for (int lado : {16, 24, 32, 48})
-            icone.addPixmap(QPixmap::fromImage(renderizarIcone(iconName, QSize(lado, lado), tinta)));
+        icone.addPixmap(QPixmap::fromImage(renderizarIcone(iconName, QSize(64, 64), tinta)));
     } else {
         d->violar(QStringLiteral("setActionIcon com ícone não registrado \"%1\"").arg(iconName));
         return;
@@ -598,7 +597,14 @@ QImage SimHost::renderizarIcone(const QString& nome, const QSize& tamanho, const
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(tamanho.width() / 40.0, tamanho.height() / 40.0);
+    const QPen caneta = p.pen();
+    const QBrush pincel = p.brush();
+    const QTransform transformacao = p.worldTransform();
+    const double opacidade = p.opacity();
     it.value()(p, tinta);
+    // Painters share the host's QPainter: each must leave it as it found it.
+    if (p.pen() != caneta || p.brush() != pincel || p.worldTransform() != transformacao || p.opacity() != opacidade)
+        d->violar(QStringLiteral("o pintor do ícone \"%1\" não restaurou o estado do QPainter").arg(nome));
     p.end();
     return img;
 }

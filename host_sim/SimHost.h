@@ -159,7 +159,8 @@ public:
     // ---- icons ----
     QStringList icones() const;
     bool temIcone(const QString& nome) const;
-    // The painter on a transparent image of that size, its 40×40 box mapped onto the image.
+    // The painter on a transparent image of that size, its 40×40 box mapped onto the image. A painter that
+    // leaves the QPainter's pen, brush, transform or opacity changed is a violation.
     QImage renderizarIcone(const QString& nome, const QSize& tamanho, const QColor& tinta) const;
     // The registered name setActionIcon gave the action; empty when none.
     static QString iconeDaAcao(const QAction* acao);

@@ -82,6 +82,13 @@ TEST(SimHostRoteiro, RespostaEsgotadaFalhaOTeste)
              h.registerCommand({"talhoes"}, "a", "b", [] {});
          },
          "já está registrado"},
+        {"pintor que não restaura o QPainter",
+         [](SimHost& h) {
+             h.registerIcon("torto", [](QPainter& p, const QColor& tinta) { p.setPen(QPen(tinta, 3.0)); });
+             QAction a;
+             h.setActionIcon(&a, "torto");
+         },
+         "não restaurou"},
         {"desenho: removeLayer", [](SimHost& h) { h.drawing()->removeLayer("X"); }, "removeLayer"},
         {"fuso inválido na conversão", [](SimHost& h) { h.toGeographic({500000, 7400000}, 0); }, "toGeographic"},
     };
