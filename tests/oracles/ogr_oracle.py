@@ -4,8 +4,11 @@
   ogr_oracle.py PATH -> JSON list of layers: name, geometry type, count, extent, EPSG, fields, rows
 """
 import json, sys
-from osgeo import ogr, osr
+from osgeo import gdal, ogr, osr
 ogr.UseExceptions()
+# Our spreadsheets always have a header row; GDAL would guess it only when the types differ.
+gdal.SetConfigOption("OGR_ODS_HEADERS", "FORCE")
+gdal.SetConfigOption("OGR_XLSX_HEADERS", "FORCE")
 
 def main(path):
     ds = ogr.Open(path)
