@@ -30,6 +30,8 @@ void demoMdtMaquina(DemoContexto& ctx)
     ctx.clicar(j, QStringLiteral("mdtGerar"));
     ctx.log(QStringLiteral("resumo: %1").arg(ctx.widget<QLabel>(j, QStringLiteral("mdtResumo"))->text()));
     ctx.log(QStringLiteral("status: %1").arg(ctx.host.ultimaMensagem()));
+    // The user switches the machine points off to see the maps under them.
+    ctx.desenho().definirVisivel(camada, false);
     for (QAbstractButton* b : j->findChildren<QAbstractButton*>())
         if (b->text() == QStringLiteral("Fechar")) {
             b->click();

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -12,6 +13,14 @@ void demoTerracos(DemoContexto& ctx)
 {
     ctx.rodarComando(QStringLiteral("TERRACOS"));
     QWidget* j = ctx.janela(QStringLiteral("vindraTerracosDialog"));
+    // The terrain model comes from the survey points only.
+    auto* pontos = ctx.widget<QListWidget>(j, QStringLiteral("terPontos"));
+    for (int i = 0; i < pontos->count(); ++i) {
+        QListWidgetItem* it = pontos->item(i);
+        it->setCheckState(it->data(Qt::UserRole).toString() == QStringLiteral("PONTOS COTADOS") ? Qt::Checked
+                                                                                              : Qt::Unchecked);
+        ctx.log(QStringLiteral("pontos: %1 %2").arg(it->text(), it->checkState() == Qt::Checked ? "[x]" : "[ ]"));
+    }
     ctx.log(QStringLiteral("resumo: %1").arg(ctx.widget<QLabel>(j, QStringLiteral("terResumo"))->text()));
     // A clay soil under annual crops with minimum tillage.
     ctx.widget<QDoubleSpinBox>(j, QStringLiteral("terK"))->setValue(1.1);
