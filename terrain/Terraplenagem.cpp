@@ -1,17 +1,16 @@
 #include "terrain/Terraplenagem.h"
 
 #include <cstdint>
-#include <unordered_map>
 
 namespace Terraplenagem {
 
 namespace {
 
-// A block point on the half-cell lattice: x = area.x() + ix / 2 * celula, likewise y. Integer keys make
-// the points of neighbouring blocks meet exactly, whatever the cell size.
+// A block point on the half-cell lattice: x = area.x() + ix / 2 * celula, likewise y. Integer
+// positions make the points of neighbouring blocks meet exactly, whatever the cell size.
 struct PontoGrade {
-    std::int64_t ix;
-    std::int64_t iy;
+    int ix;
+    int iy;
 };
 
 struct Segmento {
@@ -19,10 +18,30 @@ struct Segmento {
     PontoGrade para;
 };
 
-std::uint64_t chave(const PontoGrade& p)
-{
-    return (static_cast<std::uint64_t>(p.ix) << 32) ^ static_cast<std::uint32_t>(p.iy);
-}
+// Every segment point lies halfway between a set and an unset cell centre, so it names one pair of
+// neighbouring cells; the pairs are numbered densely (east-west pairs first, then south-north pairs),
+// which serves as the table from a start point to its segment.
+class NumeroDoPonto {
+public:
+    NumeroDoPonto(int colunas, int linhas) : colunas_(colunas), linhas_(linhas) {}
+    std::size_t total() const
+    {
+        return std::size_t(linhas_) * (colunas_ + 1) + std::size_t(linhas_ + 1) * colunas_;
+    }
+    std::size_t operator()(const PontoGrade& p) const
+    {
+        if (p.iy % 2 != 0) {   // between (a - 1, b) and (a, b)
+            const int a = p.ix / 2, b = (p.iy - 1) / 2;
+            return std::size_t(b) * (colunas_ + 1) + a;
+        }
+        const int a = (p.ix - 1) / 2, b = p.iy / 2;   // between (a, b - 1) and (a, b)
+        return std::size_t(linhas_) * (colunas_ + 1) + std::size_t(b) * colunas_ + a;
+    }
+
+private:
+    int colunas_;
+    int linhas_;
+};
 
 } // namespace
 
@@ -35,13 +54,13 @@ std::vector<std::vector<QPointF>> contornoMascaraImpl(const std::vector<char>& m
     if (mascara.size() < static_cast<std::size_t>(colunas) * static_cast<std::size_t>(linhas))
         return saida;   // a mask shorter than its grid is not read past its end
 
-    auto marcada = [&](std::int64_t k, std::int64_t r) {
-        return k >= 0 && r >= 0 && k < colunas && r < linhas && mascara[r * colunas + k] != 0;
+    auto marcada = [&](int k, int r) {
+        return k >= 0 && r >= 0 && k < colunas && r < linhas && mascara[std::size_t(r) * colunas + k] != 0;
     };
 
     std::vector<Segmento> segmentos;
-    for (std::int64_t r = -1; r < linhas; ++r) {
-        for (std::int64_t L = -1; L < colunas; ++L) {
+    for (int r = -1; r < linhas; ++r) {
+        for (int L = -1; L < colunas; ++L) {
             const int caso = (marcada(L, r) ? 1 : 0) | (marcada(L + 1, r) ? 2 : 0)
                              | (marcada(L + 1, r + 1) ? 4 : 0) | (marcada(L, r + 1) ? 8 : 0);
             if (caso == 0 || caso == 15)
@@ -70,10 +89,10 @@ std::vector<std::vector<QPointF>> contornoMascaraImpl(const std::vector<char>& m
         }
     }
 
-    std::unordered_map<std::uint64_t, int> porInicio;
-    porInicio.reserve(segmentos.size());
+    const NumeroDoPonto numero(colunas, linhas);
+    std::vector<int> porInicio(segmentos.empty() ? 0 : numero.total(), -1);
     for (int i = 0; i < static_cast<int>(segmentos.size()); ++i)
-        porInicio.emplace(chave(segmentos[i].de), i);
+        porInicio[numero(segmentos[i].de)] = i;
 
     auto posicao = [&](const PontoGrade& p) {
         return QPointF(area.x() + (p.ix / 2.0) * celula, area.y() + (p.iy / 2.0) * celula);
@@ -87,10 +106,10 @@ std::vector<std::vector<QPointF>> contornoMascaraImpl(const std::vector<char>& m
         while (true) {
             usado[atual] = 1;
             linha.push_back(posicao(segmentos[atual].para));
-            auto it = porInicio.find(chave(segmentos[atual].para));
-            if (it == porInicio.end() || usado[it->second])
+            const int seguinte = porInicio[numero(segmentos[atual].para)];
+            if (seguinte < 0 || usado[seguinte])
                 break;
-            atual = it->second;
+            atual = seguinte;
         }
         if (linha.size() > 3)
             saida.push_back(std::move(linha));

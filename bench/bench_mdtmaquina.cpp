@@ -1,0 +1,195 @@
+// Machine-elevation rasters at farm sizes: smoothing a machine log, sampling a terrain model on a large
+// grid inside many detailed plots (with GDAL's linear gridder on the same points and grid for
+// comparison), and writing a large GeoTIFF.
+#include "terrain/MdtMaquina.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <sys/resource.h>
+
+#include <cmath>
+#include <random>
+
+namespace {
+
+// A machine log over a square: passes 12 m apart with jitter, the spacing along them (0.5 to 2 m when
+// the count fits the square so) scaled for the n points to cover the whole square.
+std::vector<Terreno::Ponto3> passadas(std::size_t n, double x0, double y0, double lado, unsigned semente)
+{
+    std::mt19937 g(semente);
+    const double escala = lado * lado / (12.0 * n) / 1.25;
+    std::uniform_real_distribution<double> passo(0.5 * escala, 2.0 * escala), tremor(-0.3, 0.3);
+    std::vector<Terreno::Ponto3> p;
+    p.reserve(n);
+    double y = y0;
+    while (p.size() < n) {
+        for (double x = x0; x < x0 + lado && p.size() < n; x += passo(g)) {
+            const double px = x + tremor(g), py = y + tremor(g);
+            p.push_back({px, py, 600.0 + 20.0 * std::sin(px / 300.0) + 0.01 * (py - y0) + tremor(g)});
+        }
+        y += 12.0;
+        if (y > y0 + lado)
+            y = y0 + 6.0;   // any points left fill the gaps between passes
+    }
+    return p;
+}
+
+void BM_Suavizar(benchmark::State& state)
+{
+    const auto pontos = passadas(static_cast<std::size_t>(state.range(0)), 500000, 7400000, 4000, 1);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MdtMaquina::suavizar(pontos, 25.0));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_Suavizar)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// 20 plots of 2000 vertices each (wavy rings) in a 5 x 4 layout over a square of `lado` metres.
+std::vector<std::vector<QPointF>> talhoes(double x0, double y0, double lado)
+{
+    std::vector<std::vector<QPointF>> t;
+    const double w = lado / 5, h = lado / 4;
+    for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 5; ++j) {
+            const QPointF c(x0 + (j + 0.5) * w, y0 + (i + 0.5) * h);
+            std::vector<QPointF> anel;
+            for (int k = 0; k < 2000; ++k) {
+                const double a = 2 * M_PI * k / 2000;
+                const double r = 0.45 * std::min(w, h) * (1.0 + 0.08 * std::sin(13 * a) + 0.03 * std::sin(71 * a));
+                anel.emplace_back(c.x() + 1.1 * r * std::cos(a), c.y() + r * std::sin(a));
+            }
+            anel.push_back(anel.front());
+            t.push_back(anel);
+        }
+    }
+    return t;
+}
+
+struct Amostragem {
+    std::vector<Terreno::Ponto3> pontos;
+    Terreno::Mdt mdt;
+    std::vector<std::vector<QPointF>> contornos;
+};
+
+const Amostragem& amostragem()
+{
+    static Amostragem a = [] {
+        Amostragem r;
+        r.pontos = passadas(1500000, 500000, 7400000, 5000, 2);
+        r.mdt = Terreno::gerarMdt(r.pontos, {});
+        r.contornos = talhoes(500000, 7400000, 5000);
+        return r;
+    }();
+    return a;
+}
+
+void BM_AmostrarTalhoes(benchmark::State& state)
+{
+    const Amostragem& a = amostragem();
+    for (auto _ : state) {
+        const MdtMaquina::Grade g = MdtMaquina::amostrar(a.mdt, a.contornos, 1.0);
+        benchmark::DoNotOptimize(g.nComDado);
+        state.counters["celulas"] = double(g.colunas) * g.linhas;
+        state.counters["comDado"] = g.nComDado;
+    }
+}
+BENCHMARK(BM_AmostrarTalhoes)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_AmostrarSemContornos(benchmark::State& state)
+{
+    const Amostragem& a = amostragem();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MdtMaquina::amostrar(a.mdt, {}, 1.0).nComDado);
+}
+BENCHMARK(BM_AmostrarSemContornos)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// GDAL's linear (triangulation) gridder on the same points and the same 5000 x 5000 grid, as an
+// external process, for comparison.
+void BM_GdalGridLinear(benchmark::State& state)
+{
+    const QString programa = QStandardPaths::findExecutable(QStringLiteral("gdal_grid"));
+    if (programa.isEmpty()) {
+        state.SkipWithError("gdal_grid ausente");
+        return;
+    }
+    const Amostragem& a = amostragem();
+    QTemporaryDir dir;
+    QFile csv(dir.filePath(QStringLiteral("pontos.csv")));
+    csv.open(QIODevice::WriteOnly);
+    {
+        QTextStream s(&csv);
+        s.setRealNumberPrecision(12);
+        s << "x,y,z\n";
+        for (const Terreno::Ponto3& p : a.pontos)
+            s << p.x << ',' << p.y << ',' << p.z << '\n';
+    }
+    csv.close();
+    QFile vrt(dir.filePath(QStringLiteral("pontos.vrt")));
+    vrt.open(QIODevice::WriteOnly);
+    vrt.write(QStringLiteral("<OGRVRTDataSource><OGRVRTLayer name=\"pontos\"><SrcDataSource>%1</SrcDataSource>"
+                             "<GeometryType>wkbPoint</GeometryType>"
+                             "<GeometryField encoding=\"PointFromColumns\" x=\"x\" y=\"y\" z=\"z\"/>"
+                             "</OGRVRTLayer></OGRVRTDataSource>")
+                  .arg(csv.fileName())
+                  .toUtf8());
+    vrt.close();
+    const QStringList args = {"-q", "-a", "linear", "-ot", "Float32", "-txe", "500000", "505000", "-tye",
+                              "7400000", "7405000", "-outsize", "5000", "5000", "-l", "pontos",
+                              vrt.fileName(), dir.filePath(QStringLiteral("gdal.tif"))};
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        QProcess p;
+        p.start(programa, args);
+        p.waitForFinished(-1);
+        state.SetIterationTime(t.nsecsElapsed() / 1e9);
+        if (p.exitCode() != 0)
+            state.SkipWithError("gdal_grid falhou");
+    }
+}
+BENCHMARK(BM_GdalGridLinear)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+long picoKiB()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+void BM_GeoTiff(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    MdtMaquina::Grade g;
+    g.x0 = 500000;
+    g.y0 = 7400000;
+    g.colunas = g.linhas = n;
+    g.pixel = 1.0;
+    g.largura = g.altura = n;
+    g.valores.resize(static_cast<std::size_t>(n) * n);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            g.valores[static_cast<std::size_t>(i) * n + j] =
+                (i + j) % 97 == 0 ? MdtMaquina::kSemDado : float(600.0 + 0.01 * i + 20.0 * std::sin(j / 300.0));
+    const long antes = picoKiB();
+    qsizetype bytes = 0;
+    for (auto _ : state) {
+        const QByteArray b = MdtMaquina::geoTiff(g, 31982);
+        bytes = b.size();
+        benchmark::DoNotOptimize(b.constData());
+    }
+    state.counters["arquivo_MiB"] = bytes / 1048576.0;
+    state.counters["grade_MiB"] = g.valores.size() * 4 / 1048576.0;
+    state.counters["pico_MiB"] = picoKiB() / 1024.0;
+    state.counters["picoAlemDaGrade_MiB"] = (picoKiB() - antes) / 1024.0;
+}
+BENCHMARK(BM_GeoTiff)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+BENCHMARK_MAIN();
