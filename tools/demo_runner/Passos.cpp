@@ -5,12 +5,16 @@
 
 void demoTalhoes(DemoContexto& ctx);
 void demoDividirTalhao(DemoContexto& ctx);
+void demoMdtMaquina(DemoContexto& ctx);
+void demoTerracos(DemoContexto& ctx);
 
 const std::vector<Passo>& passos()
 {
     static const std::vector<Passo> p = {
         {"Talhões", demoTalhoes},
         {"Dividir talhão", demoDividirTalhao},
+        {"MDT das cotas da máquina", demoMdtMaquina},
+        {"Terraços e plantio em nível", demoTerracos},
     };
     return p;
 }
