@@ -28,20 +28,20 @@ double xEm(const Aresta& a, double y)
     return a.xBaixo + (y - a.yBaixo) / (a.yAlto - a.yBaixo) * (a.xAlto - a.xBaixo);
 }
 
-// The uncovered length of one slab at one height, the crossings given in x order. Each ring fills by the
-// even-odd rule (its crossings paired in x order, an odd last one ignored); the length is that of the
-// x where some region ring is filled and no cover ring is.
+// The uncovered length at one height, the crossings given in x order. Each ring fills by the even-odd
+// rule (its crossings paired in x order, an odd last one ignored); the length is that of the x where
+// some region ring is filled and no cover ring is.
 struct Varredura {
-    std::vector<int> contagem; // crossings per ring in the slab (every active edge spans the whole slab)
+    std::vector<int> contagem; // crossings per ring
     std::vector<int> vistos;
-    int regioesDentro = 0;
-    int coberturasDentro = 0;
 
     double comprimento(const std::vector<Cruzamento>& c)
     {
         for (const Cruzamento& k : c)
-            vistos[k.aresta->anel] = 0;
-        regioesDentro = coberturasDentro = 0;
+            contagem[k.aresta->anel] = vistos[k.aresta->anel] = 0;
+        for (const Cruzamento& k : c)
+            ++contagem[k.aresta->anel];
+        int regioesDentro = 0, coberturasDentro = 0;
         double total = 0;
         for (size_t i = 0; i < c.size(); ++i) {
             if (i > 0 && regioesDentro > 0 && coberturasDentro == 0)
@@ -51,25 +51,15 @@ struct Varredura {
             const int v = vistos[a.anel]++;
             if (n % 2 == 1 && v == n - 1)
                 continue;
-            const int passo = (v % 2 == 0) ? 1 : -1;
-            (a.regiao ? regioesDentro : coberturasDentro) += passo;
+            (a.regiao ? regioesDentro : coberturasDentro) += (v % 2 == 0) ? 1 : -1;
         }
         return total;
     }
 };
 
-void ordenarPorX(std::vector<Cruzamento>& c)
+bool porX(const Cruzamento& p, const Cruzamento& q)
 {
-    // Insertion sort: between heights of one slab the order barely changes.
-    for (size_t i = 1; i < c.size(); ++i) {
-        const Cruzamento k = c[i];
-        size_t j = i;
-        while (j > 0 && c[j - 1].x > k.x) {
-            c[j] = c[j - 1];
-            --j;
-        }
-        c[j] = k;
-    }
+    return p.x < q.x;
 }
 
 } // namespace
@@ -79,12 +69,20 @@ double uncoveredArea(const std::vector<std::vector<QPointF>>& regioes,
 {
     std::vector<Aresta> arestas;
     std::vector<double> alturas;
+    // Coordinates relative to the first region point: at UTM northings the inward nudge of the slab
+    // ends would be lost to rounding and the scan would drop the sides that end at a slab's top.
+    QPointF origem;
+    for (const auto& r : regioes)
+        if (!r.empty() && std::isfinite(r.front().x()) && std::isfinite(r.front().y())) {
+            origem = r.front();
+            break;
+        }
     int aneis = 0;
     auto juntarAnel = [&](const std::vector<QPointF>& anel, bool regiao) {
         const int numero = aneis++;
         for (size_t i = 1; i < anel.size(); ++i) {
-            const QPointF& p = anel[i - 1];
-            const QPointF& q = anel[i];
+            const QPointF p = anel[i - 1] - origem;
+            const QPointF q = anel[i] - origem;
             // A side with a coordinate that is not a number is left out: it could only corrupt the sort.
             if (!std::isfinite(p.x()) || !std::isfinite(p.y()) || !std::isfinite(q.x()) || !std::isfinite(q.y()))
                 continue;
@@ -138,28 +136,29 @@ double uncoveredArea(const std::vector<std::vector<QPointF>>& regioes,
             ativas.push_back(&arestas[proxima++]);
         ativas.erase(std::remove_if(ativas.begin(), ativas.end(), [l](const Aresta* a) { return a->yAlto <= l; }),
                      ativas.end());
-        for (const Aresta* a : ativas)
-            v.contagem[a->anel] = 0;
-        for (const Aresta* a : ativas)
-            ++v.contagem[a->anel];
 
         // Trapezoid rule over 8 sub-intervals, ends nudged inward so no evaluation falls on a vertex height.
         const double w = (m - l) / 8.0;
         const double t = (m - l) * 1e-9;
+        const double base = std::max(l + t, std::nextafter(l, m));
+        const double topo = std::min(m - t, std::nextafter(m, l));
+        bool inteiras = true; // every active edge spans the slab (not so for a ring left open)
         c.clear();
-        for (const Aresta* a : ativas)
-            c.push_back({xEm(*a, l + t), a});
-        std::sort(c.begin(), c.end(), [](const Cruzamento& p, const Cruzamento& q) { return p.x < q.x; });
+        for (const Aresta* a : ativas) {
+            inteiras = inteiras && a->yAlto >= m;
+            if (a->yBaixo <= base && base < a->yAlto)
+                c.push_back({xEm(*a, base), a});
+        }
+        std::sort(c.begin(), c.end(), porX);
         const double inicio = v.comprimento(c);
 
-        // When no two crossings swap places inside the slab the length is linear in y, and the 8-interval
-        // rule reduces to the mean of its ends.
+        // When the same edges cross the whole slab and no two of them swap places, the length is linear
+        // in y and the 8-interval rule reduces to the mean of its ends.
+        bool linear = inteiras;
         xFim.clear();
-        bool linear = true;
-        for (const Cruzamento& k : c) {
-            xFim.push_back(xEm(*k.aresta, m - t));
-            if (xFim.size() > 1 && xFim[xFim.size() - 2] > xFim.back())
-                linear = false;
+        for (size_t i = 0; i < c.size() && linear; ++i) {
+            xFim.push_back(xEm(*c[i].aresta, topo));
+            linear = i == 0 || xFim[i - 1] <= xFim[i];
         }
         if (linear) {
             for (size_t i = 0; i < c.size(); ++i)
@@ -169,10 +168,12 @@ double uncoveredArea(const std::vector<std::vector<QPointF>>& regioes,
         }
         double anterior = inicio;
         for (int k = 1; k <= 8; ++k) {
-            const double y = (k == 8) ? m - t : l + k * w;
-            for (Cruzamento& x : c)
-                x.x = xEm(*x.aresta, y);
-            ordenarPorX(c);
+            const double y = (k == 8) ? topo : l + k * w;
+            c.clear();
+            for (const Aresta* a : ativas)
+                if (a->yBaixo <= y && y < a->yAlto)
+                    c.push_back({xEm(*a, y), a});
+            std::sort(c.begin(), c.end(), porX);
             const double atual = v.comprimento(c);
             total += (anterior + atual) / 2.0 * w;
             anterior = atual;

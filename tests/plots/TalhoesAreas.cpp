@@ -141,12 +141,44 @@ TEST(TalhoesAreas, AnelDoTalhaoSemFecharEPontosInvalidos)
     EXPECT_GE(a, 0.0);
 }
 
+TEST(TalhoesAreas, FatiasFinasEmCoordenadasUtm)
+{
+    // A finely drawn round plot at UTM northings makes slabs a few centimetres high; every side that ends
+    // at a slab's top must still count there.
+    auto poligono = [](QPointF c, double r, int n, double fase) {
+        std::vector<QPointF> a;
+        for (int i = 0; i < n; ++i)
+            a.push_back(c + QPointF(r * std::cos(2 * M_PI * i / n + fase), r * std::sin(2 * M_PI * i / n + fase)));
+        a.push_back(a.front());
+        return a;
+    };
+    // The same plot and overlapping discounts (one across the boundary) far out and near the origin: the
+    // scan must not depend on where the farm lies.
+    auto area = [&](QPointF centro) {
+        const auto talhao = poligono(centro, 100, 2000, 0.001);
+        const Aneis descontos{poligono(centro + QPointF(30, -20), 25, 1500, 0.3),
+                              poligono(centro + QPointF(45, -5), 20, 1200, 0.7),
+                              poligono(centro + QPointF(-95, 10), 15, 900, 0.2)};
+        return UsageTable::uncoveredArea({talhao}, descontos);
+    };
+    const double perto = area({0.25, 0.75});
+    const double longe = area({712345.25, 7456789.75});
+    EXPECT_NEAR(longe, perto, 1e-7 * perto);
+    const auto talhao = poligono({0, 0}, 100, 2000, 0.001);
+    EXPECT_NEAR(UsageTable::uncoveredArea({talhao}, {}), Talhoes::areaAnel(talhao), 1e-9 * perto);
+    EXPECT_LT(perto, Talhoes::areaAnel(talhao) - M_PI * 25 * 25);
+}
+
 TEST(TalhoesAreas, AreaDescobertaSemRegioesOuSemCoberturas)
 {
     EXPECT_EQ(UsageTable::uncoveredArea({}, {retangulo(0, 0, 10, 10)}), 0.0);
     EXPECT_EQ(UsageTable::uncoveredArea({}, {}), 0.0);
     // Regions overlapping each other count once.
     EXPECT_NEAR(UsageTable::uncoveredArea({retangulo(0, 0, 10, 10), retangulo(5, 0, 10, 10)}, {}), 150.0, 1e-9);
+    // A cover ring left open: its closing side does not count and its last side covers only up to its
+    // end (here y = 5), which the 8-interval rule over the one slab 0..10 gives as 83.75.
+    const std::vector<QPointF> aberto{{1, 10}, {1, 0}, {6, 0}, {3, 5}};
+    EXPECT_NEAR(UsageTable::uncoveredArea({retangulo(0, 0, 10, 10)}, {aberto}), 83.75, 1e-6);
     // A cover that only touches the region takes nothing.
     EXPECT_NEAR(UsageTable::uncoveredArea({retangulo(0, 0, 10, 10)}, {retangulo(10, 0, 10, 10)}), 100.0, 1e-9);
 }
