@@ -250,6 +250,12 @@ QByteArray geoTiff(const Grade& g, int epsg)
     arquivo[1] = 'I';
     qToLittleEndian<quint16>(42, arquivo.data() + 2);
 
+    // Room for incompressible strips up front: pages never written are never resident, and the file
+    // is not copied while it grows.
+    const qint64 bruto64 = static_cast<qint64>(g.colunas) * g.linhas * 4;
+    arquivo.reserve(static_cast<qsizetype>(std::min(bruto64 + bruto64 / 500 + 16ll * nFaixas + 4096,
+                                                    kLimiteTiffClassico)));
+
     std::vector<quint32> inicios, tamanhos;
     inicios.reserve(nFaixas);
     tamanhos.reserve(nFaixas);
