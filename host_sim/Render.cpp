@@ -14,6 +14,7 @@ namespace {
 
 constexpr double kAlturaMaiuscula = 0.72; // cap height of the font per pixel of its size
 constexpr double kMargem = 0.03;
+constexpr size_t kPontosParaCruz = 20000;
 
 // Drawing → picture: y up becomes y down, the extent fitted and centred.
 struct Vista {
@@ -267,11 +268,17 @@ QImage renderizarConteudo(const Conteudo& c, const Previa& previa, const QSize& 
         p.drawPolyline(v(e.pontos));
     }
 
+    // Small crosses; dots once they are so many that crosses would cover what lies beneath.
+    const bool pontosDensos = c.pontos.size() > kPontosParaCruz;
     for (const KorvPonto& e : c.pontos) {
         if (!visivel(e.camada))
             continue;
         const QPointF q = v(e.posicao);
         p.setPen(QPen(tinta(corDe({}, e.camada)), 1.0));
+        if (pontosDensos) {
+            p.drawPoint(q);
+            continue;
+        }
         p.drawLine(q + QPointF(-2, 0), q + QPointF(2, 0));
         p.drawLine(q + QPointF(0, -2), q + QPointF(0, 2));
     }

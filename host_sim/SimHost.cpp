@@ -29,6 +29,7 @@ namespace {
 
 const char* const kPropriedadeIcone = "korvIcone";
 const QString kIconeInfo = QStringLiteral("infoblock");
+const char* const kCorDaImportacao = "#8d6e63"; // layer colour of a shapefile import
 
 template <typename T>
 bool tirar(std::deque<T>& fila, T* valor)
@@ -220,7 +221,8 @@ void SimHost::importShapefile()
         d->caixa(TipoCaixa::Aviso, d->janela.get(), QStringLiteral("Importar shapefile"), erro);
         return;
     }
-    d->aberto->importarPontos(pontos, imp.camada.isEmpty() ? d->aberto->currentLayer() : imp.camada);
+    d->aberto->importarPontos(pontos, imp.camada.isEmpty() ? d->aberto->currentLayer() : imp.camada,
+                              QColor(kCorDaImportacao));
     showMessage(QStringLiteral("Importação: %1 ponto(s) na camada %2.")
                     .arg(pontos.size())
                     .arg(imp.camada.isEmpty() ? d->aberto->currentLayer() : imp.camada));
