@@ -262,3 +262,59 @@ TEST(TalhoesDividir, ConfereComShapely)
     }
     EXPECT_GE(cortados, 10);
 }
+
+TEST(TalhoesDividir, CortesAleatoriosSomamOTalhao)
+{
+    // Random simple plots (star-shaped around their centre) and random polylines: every split that
+    // succeeds gives closed pieces on the outline or the cut line whose areas add up to the plot's.
+    std::mt19937 g(99);
+    std::uniform_real_distribution<double> u(0, 1);
+    int divididos = 0;
+    for (int k = 0; k < 600; ++k) {
+        const int n = 4 + k % 40;
+        std::vector<double> angulos;
+        for (int i = 0; i < n; ++i)
+            angulos.push_back(u(g) * 2 * M_PI);
+        std::sort(angulos.begin(), angulos.end());
+        double folga = angulos.front() + 2 * M_PI - angulos.back();
+        for (size_t i = 1; i < angulos.size(); ++i)
+            folga = std::max(folga, angulos[i] - angulos[i - 1]);
+        if (folga > 0.95 * M_PI)
+            continue; // not star-shaped around the centre: the ring could cross itself
+        const QPointF c = kUtm + QPointF(u(g) * 1000, u(g) * 1000);
+        Anel anel;
+        for (double a : angulos) {
+            const double r = 50 + 450 * u(g);
+            anel.push_back(c + QPointF(r * std::cos(a), r * std::sin(a)));
+        }
+        anel.push_back(anel.front());
+        Anel linha;
+        for (int i = 0; i < 2 + k % 7; ++i)
+            linha.push_back(c + QPointF((u(g) - 0.5) * 1400, (u(g) - 0.5) * 1400));
+        QString erro;
+        const Pecas p = Talhoes::dividir(anel, linha, &erro);
+        if (p.empty()) {
+            EXPECT_FALSE(erro.isEmpty()) << k;
+            continue;
+        }
+        ++divididos;
+        // The cut line as the split extends it: far out along its end segments.
+        Anel estendida = linha;
+        const QPointF d0 = (linha[0] - linha[1]) / QLineF(linha[1], linha[0]).length();
+        const QPointF d1 = (linha.back() - linha[linha.size() - 2]) / QLineF(linha[linha.size() - 2], linha.back()).length();
+        estendida.insert(estendida.begin(), linha[0] + d0 * 1e5);
+        estendida.push_back(linha.back() + d1 * 1e5);
+        SCOPED_TRACE(k);
+        const double a = Talhoes::areaAnel(anel);
+        double s = 0;
+        for (const Anel& x : p)
+            s += Talhoes::areaAnel(x);
+        // Slivers under 1 m² are dropped; everything else is kept.
+        EXPECT_LE(s, a + 1e-6 * a);
+        EXPECT_GE(s, a - 1.0 * p.size() - 1e-6 * a);
+        for (const Anel& x : p)
+            for (const QPointF& v : x)
+                ASSERT_LT(std::min(distanciaALinha(v, anel), distanciaALinha(v, estendida)), 1e-3);
+    }
+    EXPECT_GT(divididos, 100);
+}
