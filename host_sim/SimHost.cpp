@@ -501,6 +501,25 @@ int SimHost::respostasRestantes() const
     return int(d->perguntas.size() + d->salvar.size() + d->abrir.size() + d->fusos.size() + d->importacoes.size());
 }
 
+bool SimHost::conferirRoteiro()
+{
+    const int antes = int(d->violacoes.size());
+    auto sobra = [&](size_t n, const char* oque) {
+        if (n)
+            d->violar(QStringLiteral("roteiro terminou com %1 resposta(s) de %2 sem uso").arg(n).arg(oque));
+    };
+    sobra(d->perguntas.size(), "pergunta");
+    sobra(d->salvar.size(), "salvar arquivo");
+    sobra(d->abrir.size(), "abrir arquivo");
+    sobra(d->fusos.size(), "fuso");
+    sobra(d->importacoes.size(), "importação de shapefile");
+    if (d->aberto && d->aberto->temPickPendente())
+        d->violar(QStringLiteral("roteiro terminou com um pick pendente"));
+    if (d->aberto && d->aberto->temTabelaPendente())
+        d->violar(QStringLiteral("roteiro terminou com um quadro esperando o clique"));
+    return int(d->violacoes.size()) == antes;
+}
+
 // ---- records ----
 
 QMainWindow* SimHost::janelaPrincipal()

@@ -134,6 +134,9 @@ public:
     void definirExecDialog(std::function<int(QDialog*)> resposta);
     // Unanswered questions, file dialogs, zone prompts and imports left in the queues.
     int respostasRestantes() const;
+    // End of a script: answers left unused, a pick still pending or a table still waiting on the open
+    // drawing are each a violation. True when none is.
+    bool conferirRoteiro();
 
     // ---- records ----
     QMainWindow* janelaPrincipal();

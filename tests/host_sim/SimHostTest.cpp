@@ -100,6 +100,27 @@ TEST(SimHostRoteiro, RespostaEsgotadaFalhaOTeste)
     }
 }
 
+TEST(SimHostRoteiro, FimDoRoteiroApontaSobrasEPendencias)
+{
+    SimHost host;
+    QStringList falhas;
+    host.definirTratadorDeFalha([&](const QString& m) { falhas << m; });
+    SimDesenho* d = host.novoDesenho();
+    EXPECT_TRUE(host.conferirRoteiro());
+
+    host.responderPergunta(true);
+    host.responderArquivoSalvar("/tmp/x");
+    host.responderArquivoSalvar("/tmp/y");
+    d->pickPoint([](QPointF) {}, [] {});
+    d->placeTable("Q", {"A"}, {}, 1.0);
+    EXPECT_FALSE(host.conferirRoteiro());
+    ASSERT_EQ(falhas.size(), 4);
+    EXPECT_TRUE(falhas[0].contains("1 resposta(s) de pergunta"));
+    EXPECT_TRUE(falhas[1].contains("2 resposta(s) de salvar arquivo"));
+    EXPECT_TRUE(falhas[2].contains("pick pendente"));
+    EXPECT_TRUE(falhas[3].contains("quadro"));
+}
+
 TEST(SimHostRoteiro, ExecDialogRespondidoPorCallback)
 {
     SimNoTeste::Host h;
