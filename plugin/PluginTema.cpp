@@ -62,15 +62,18 @@ QString erro()
 
 QString estiloAviso()
 {
-    return porTema(
-        "QLabel{background:#2e2a1c;border:1px solid #7a6526;border-radius:5px;padding:6px 9px;color:#f1e3b5;}",
-        "QLabel{background:#fffbe6;border:1px solid #d9b84a;border-radius:5px;padding:6px 9px;color:#3e2f00;}");
+    return porTema("QLabel{background:#2e2a1c;border:1px solid #7a6526;border-radius:5px;"
+                   "padding:6px 9px;color:#f1e3b5;}",
+                   "QLabel{background:#fffbe6;border:1px solid #d9b84a;border-radius:5px;"
+                   "padding:6px 9px;color:#3e2f00;}");
 }
 
 QString estiloSecao()
 {
-    return porTema("QLabel{background:#2a3138;color:#e3e8ec;font-weight:bold;padding:5px 8px;border-radius:3px;}",
-                   "QLabel{background:#e3e6e8;color:#37474f;font-weight:bold;padding:5px 8px;border-radius:3px;}");
+    return porTema("QLabel{background:#2a3138;color:#e3e8ec;font-weight:bold;padding:5px 8px;"
+                   "border-radius:3px;}",
+                   "QLabel{background:#e3e6e8;color:#37474f;font-weight:bold;padding:5px 8px;"
+                   "border-radius:3px;}");
 }
 
 QString estiloTabela()
@@ -97,8 +100,8 @@ QString estiloComboDesativado()
 
 QString estiloRolagemTransparente()
 {
-    return QStringLiteral(
-        "QScrollArea{background:transparent;border:none;}QScrollArea > QWidget > QWidget{background:transparent;}");
+    return QStringLiteral("QScrollArea{background:transparent;border:none;}"
+                          "QScrollArea > QWidget > QWidget{background:transparent;}");
 }
 
 QColor fundoSuave(const QColor& cor)

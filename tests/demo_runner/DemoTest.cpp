@@ -34,7 +34,8 @@ TEST(Demo, RodaDoInicioAoFimEGravaAsFiguras)
     const TestSupport::Saida s
         = rodarDemo(QStringLiteral(VINDRA_PLUGIN_PATH), TestSupport::fonte("samples"), saida.path());
     ASSERT_EQ(s.codigo, 0) << s.out.toStdString() << s.err.toStdString();
-    EXPECT_TRUE(s.out.contains(QStringLiteral("Korvendo Vindra — Agricultura de Precisão 1.0"))) << s.out.toStdString();
+    EXPECT_TRUE(s.out.contains(QStringLiteral("Korvendo Vindra — Agricultura de Precisão 1.0")))
+        << s.out.toStdString();
     EXPECT_TRUE(s.out.contains(QStringLiteral("Demo concluído"))) << s.out.toStdString();
 
     const QImage fazenda(QDir(saida.path()).filePath("00-fazenda.png"));
@@ -44,7 +45,8 @@ TEST(Demo, RodaDoInicioAoFimEGravaAsFiguras)
     EXPECT_FALSE(QImage(QDir(saida.path()).filePath("icones.png")).isNull());
 
     // Every step printed its header and left its picture; every file it reports exists.
-    const QRegularExpression passo(QStringLiteral("^== (\\d+)\\. (.+) ==$"), QRegularExpression::MultilineOption);
+    const QRegularExpression passo(QStringLiteral("^== (\\d+)\\. (.+) ==$"),
+                                   QRegularExpression::MultilineOption);
     int passos = 0;
     for (auto it = passo.globalMatch(s.out); it.hasNext(); it.next())
         ++passos;

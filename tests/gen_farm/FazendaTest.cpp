@@ -67,7 +67,8 @@ protected:
     {
         desenho = new HostSim::SimDesenho;
         QString erro;
-        ASSERT_TRUE(desenho->carregar(TestSupport::fonte("samples/fazenda.json"), &erro)) << erro.toStdString();
+        ASSERT_TRUE(desenho->carregar(TestSupport::fonte("samples/fazenda.json"), &erro))
+            << erro.toStdString();
     }
     static void TearDownTestSuite()
     {
@@ -181,7 +182,8 @@ TEST_F(Fazenda_, PontosCotadosSobreRelevoSuave)
     }
     // Slopes of the relief over the plots, by central differences.
     std::vector<double> declives;
-    for (const HostSim::Polilinha& t : desenho->polilinhasDaCamada(QString::fromUtf8(Fazenda::kCamadaTalhoes))) {
+    const QString talhoes = QString::fromUtf8(Fazenda::kCamadaTalhoes);
+    for (const HostSim::Polilinha& t : desenho->polilinhasDaCamada(talhoes)) {
         double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
         for (const QPointF& p : t.pontos) {
             x0 = std::min(x0, p.x()), x1 = std::max(x1, p.x());
@@ -216,13 +218,15 @@ TEST_F(Fazenda_, CotasDaMaquinaLidasPelaImportacaoDoHost)
     ASSERT_EQ(porZ.size(), porCampo.size());
 
     std::vector<std::vector<QPointF>> aneis;
-    for (const HostSim::Polilinha& p : desenho->polilinhasDaCamada(QString::fromUtf8(Fazenda::kCamadaTalhoes)))
+    const QString talhoes = QString::fromUtf8(Fazenda::kCamadaTalhoes);
+    for (const HostSim::Polilinha& p : desenho->polilinhasDaCamada(talhoes))
         aneis.push_back(p.pontos);
     for (size_t i = 0; i < porZ.size(); i += 97) { // a spread sample keeps the check quick
         const KorvPonto& p = porZ[i];
         EXPECT_NEAR(p.cota, Fazenda::cota(p.posicao), 0.1);
         EXPECT_NEAR(p.cota, porCampo[i].cota, 0.0005);
-        EXPECT_TRUE(std::any_of(aneis.begin(), aneis.end(), [&](const auto& a) { return dentro(a, p.posicao); }))
+        EXPECT_TRUE(
+            std::any_of(aneis.begin(), aneis.end(), [&](const auto& a) { return dentro(a, p.posicao); }))
             << p.posicao.x() << " " << p.posicao.y();
     }
 }
@@ -236,10 +240,12 @@ TEST(Fazenda, ShapefileDaMaquinaLidoPeloGdal)
     ASSERT_EQ(s.codigo, 0) << s.err.toStdString();
     EXPECT_TRUE(s.out.contains(QRegularExpression(QStringLiteral("Geometry: 3D (Measured )?Point"))))
         << s.out.toStdString();
-    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("Feature Count: (\\d+)")).match(s.out);
+    const QRegularExpression contagem(QStringLiteral("Feature Count: (\\d+)"));
+    const QRegularExpressionMatch m = contagem.match(s.out);
     ASSERT_TRUE(m.hasMatch());
     std::vector<KorvPonto> pontos;
-    ASSERT_TRUE(HostSim::lerPontosShp(TestSupport::fonte("samples/cotas_maquina.shp"), QString(), &pontos, nullptr));
+    ASSERT_TRUE(
+        HostSim::lerPontosShp(TestSupport::fonte("samples/cotas_maquina.shp"), QString(), &pontos, nullptr));
     EXPECT_EQ(m.captured(1).toULongLong(), pontos.size());
     EXPECT_TRUE(s.out.contains(QStringLiteral("COTA: Real (9.3)"))) << s.out.toStdString();
 }

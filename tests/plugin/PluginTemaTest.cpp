@@ -87,8 +87,10 @@ TEST_F(Tema, CoresEEstilosPorTema)
         {"alerta", PluginTema::alerta, "#ffb84d", "#a65300"},
         {"erro", PluginTema::erro, "#ff6b6b", "#c62828"},
         {"aviso", PluginTema::estiloAviso,
-         "QLabel{background:#2e2a1c;border:1px solid #7a6526;border-radius:5px;padding:6px 9px;color:#f1e3b5;}",
-         "QLabel{background:#fffbe6;border:1px solid #d9b84a;border-radius:5px;padding:6px 9px;color:#3e2f00;}"},
+         "QLabel{background:#2e2a1c;border:1px solid #7a6526;border-radius:5px;padding:6px 9px;"
+         "color:#f1e3b5;}",
+         "QLabel{background:#fffbe6;border:1px solid #d9b84a;border-radius:5px;padding:6px 9px;"
+         "color:#3e2f00;}"},
         {"secao", PluginTema::estiloSecao,
          "QLabel{background:#2a3138;color:#e3e8ec;font-weight:bold;padding:5px 8px;border-radius:3px;}",
          "QLabel{background:#e3e6e8;color:#37474f;font-weight:bold;padding:5px 8px;border-radius:3px;}"},
@@ -100,8 +102,10 @@ TEST_F(Tema, CoresEEstilosPorTema)
         {"combo", PluginTema::estiloComboDesativado, "QComboBox:disabled{color:#6f7880;background:#202328;}",
          "QComboBox:disabled{color:#8a8a8a;background:#e6e6e6;}"},
         {"rolagem", PluginTema::estiloRolagemTransparente,
-         "QScrollArea{background:transparent;border:none;}QScrollArea > QWidget > QWidget{background:transparent;}",
-         "QScrollArea{background:transparent;border:none;}QScrollArea > QWidget > QWidget{background:transparent;}"},
+         "QScrollArea{background:transparent;border:none;}"
+         "QScrollArea > QWidget > QWidget{background:transparent;}",
+         "QScrollArea{background:transparent;border:none;}"
+         "QScrollArea > QWidget > QWidget{background:transparent;}"},
         {"painel", [] { return PluginTema::estiloPainel(QStringLiteral("painelResumo")); },
          "#painelResumo{background:#1d2126;border:1px solid #343a41;border-radius:6px;}",
          "#painelResumo{background:#e2e2e2;border:1px solid #a3a3a3;border-radius:6px;}"},

@@ -40,7 +40,8 @@ Argumentos lerArgumentos(const QStringList& args)
             demoFalhar(QStringLiteral("argumento desconhecido: %1").arg(s));
     }
     if (a.plugin.isEmpty() || a.amostras.isEmpty() || a.saida.isEmpty())
-        demoFalhar(QStringLiteral("uso: vindra_demo --plugin <libvindra.so> --samples <pasta> --out <pasta>"));
+        demoFalhar(
+            QStringLiteral("uso: vindra_demo --plugin <libvindra.so> --samples <pasta> --out <pasta>"));
     return a;
 }
 
@@ -62,7 +63,9 @@ void listarNovos(const DemoContexto& ctx, const QMap<QString, QPair<qint64, QDat
     const auto depois = arquivos(ctx.saida);
     for (auto it = depois.cbegin(); it != depois.cend(); ++it)
         if (!antes.contains(it.key()) || antes.value(it.key()) != it.value())
-            ctx.log(QStringLiteral("gravado: %1 (%2 bytes)").arg(ctx.arquivoDeSaida(it.key())).arg(it.value().first));
+            ctx.log(QStringLiteral("gravado: %1 (%2 bytes)")
+                        .arg(ctx.arquivoDeSaida(it.key()))
+                        .arg(it.value().first));
 }
 
 QString nomeDeArquivo(QString s)
@@ -122,9 +125,11 @@ int main(int argc, char** argv)
         demoFalhar(QStringLiteral("não foi possível criar a pasta %1").arg(args.saida));
 
     HostSim::SimHost host;
-    host.definirTratadorDeFalha([](const QString& m) { demoFalhar(QStringLiteral("contrato do host: %1").arg(m)); });
+    host.definirTratadorDeFalha(
+        [](const QString& m) { demoFalhar(QStringLiteral("contrato do host: %1").arg(m)); });
     host.definirEco(true);
-    DemoContexto ctx{host, QFileInfo(args.saida).absoluteFilePath(), QFileInfo(args.amostras).absoluteFilePath()};
+    DemoContexto ctx{host, QFileInfo(args.saida).absoluteFilePath(),
+                     QFileInfo(args.amostras).absoluteFilePath()};
 
     std::printf("== Plug-in ==\n");
     QPluginLoader loader(QFileInfo(args.plugin).absoluteFilePath());
@@ -137,7 +142,9 @@ int main(int argc, char** argv)
                 .arg(modulo->name(), modulo->version(), meta.value(QStringLiteral("produto")).toString())
                 .arg(modulo->apiVersion()));
     modulo->install(&host);
-    ctx.log(QStringLiteral("instalado: %1 ícone(s), %2 comando(s)").arg(host.icones().size()).arg(host.comandos().size()));
+    ctx.log(QStringLiteral("instalado: %1 ícone(s), %2 comando(s)")
+                .arg(host.icones().size())
+                .arg(host.comandos().size()));
     for (const HostSim::Comando& c : host.comandos())
         ctx.log(QStringLiteral("  %1 — %2").arg(c.nomes.join(QStringLiteral(", ")), c.titulo));
 
@@ -166,8 +173,10 @@ int main(int argc, char** argv)
         passo.executar(ctx);
         ctx.processarEventos();
         if (const int sobra = host.respostasRestantes())
-            demoFalhar(QStringLiteral("%1: %2 resposta(s) roteirizada(s) sem uso").arg(passo.nome).arg(sobra));
-        gravarPng(ctx, QStringLiteral("%1-%2.png").arg(n, 2, 10, QLatin1Char('0')).arg(nomeDeArquivo(passo.nome)));
+            demoFalhar(
+                QStringLiteral("%1: %2 resposta(s) roteirizada(s) sem uso").arg(passo.nome).arg(sobra));
+        gravarPng(ctx,
+                  QStringLiteral("%1-%2.png").arg(n, 2, 10, QLatin1Char('0')).arg(nomeDeArquivo(passo.nome)));
         listarNovos(ctx, antes);
     }
     if (passos().empty())

@@ -270,17 +270,20 @@ double cota(const QPointF& p)
 std::vector<Talhao> talhoes()
 {
     std::vector<Talhao> r;
-    r.push_back({"T-01", anelUtm({{120, 1310}, {520, 1296}, {990, 1280}, {1010, 1880}, {560, 1912}, {150, 1930}}),
+    r.push_back({"T-01",
+                 anelUtm({{120, 1310}, {520, 1296}, {990, 1280}, {1010, 1880}, {560, 1912}, {150, 1930}}),
                  utm(560, 1600), 0.0});
     // Concave: an L whose inner corner points north-east.
-    r.push_back({"T-02", anelUtm({{100, 600}, {1000, 620}, {1000, 1230}, {650, 1230}, {640, 900}, {110, 880}}),
+    r.push_back({"T-02",
+                 anelUtm({{100, 600}, {1000, 620}, {1000, 1230}, {650, 1230}, {640, 900}, {110, 880}}),
                  utm(560, 740), 90.0});
     r.push_back({"T-03", contornoGps(), utm(1700, 880), 90.0});
     r.push_back({"T-04", anelUtm({{1450, 1560}, {1860, 1575}, {2250, 1580}, {2300, 2080}, {1900, 2090},
                                   {1480, 2100}}),
                  utm(2050, 1830), 15.0});
     r.push_back({"T-05", anelUtm({{300, 200}, {560, 190}, {580, 430}, {310, 440}}), utm(440, 315), 0.0});
-    r.push_back({"T-06", anelUtm({{1500, -150}, {2100, -100}, {2080, 240}, {1480, 230}}), utm(1790, 45), 30.0});
+    r.push_back({"T-06", anelUtm({{1500, -150}, {2100, -100}, {2080, 240}, {1480, 230}}), utm(1790, 45),
+                 30.0});
     return r;
 }
 
@@ -415,10 +418,12 @@ bool gravarShapefilePontosZ(const QString& base, const std::vector<PontoMaquina>
     dbf.append(char(kLargura)).append(char(kDecimais)).append(QByteArray(14, '\0'));
     dbf.append(char(0x0D));
     for (const PontoMaquina& p : pontos)
-        dbf.append(' ').append(QByteArray::number(p.cota, 'f', kDecimais).rightJustified(kLargura, ' ', true));
+        dbf.append(' ').append(
+            QByteArray::number(p.cota, 'f', kDecimais).rightJustified(kLargura, ' ', true));
     dbf.append(char(0x1A));
 
-    return gravar(base + ".shp", shp, erro) && gravar(base + ".shx", shx, erro) && gravar(base + ".dbf", dbf, erro);
+    return gravar(base + ".shp", shp, erro) && gravar(base + ".shx", shx, erro)
+        && gravar(base + ".dbf", dbf, erro);
 }
 
 bool gerar(const QString& pasta, QString* erro)
