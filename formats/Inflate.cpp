@@ -277,9 +277,11 @@ struct SaidaFluxo {
     qint64 entregue = 0;
     bool aborted = false;
 
-    SaidaFluxo()
+    // The buffer never holds more than the input can decode to.
+    explicit SaidaFluxo(qint64 tamanhoEntrada)
     {
-        cap = kLimiarFluxo + kMaiorBlocoGuardado + kMaiorCopia + 1;
+        cap = std::min(kLimiarFluxo + kMaiorBlocoGuardado + kMaiorCopia + 1,
+                       tamanhoEntrada * kMaiorExpansao + kMaiorBlocoGuardado + kMaiorCopia + 1);
         dados.resize(cap + kFolga);
         buf = dados.data();
     }
@@ -447,7 +449,7 @@ bool rawDeflateToSink(const QByteArray& data, const std::function<bool(const cha
 {
     if (!sink)
         return false;
-    SaidaFluxo out;
+    SaidaFluxo out(data.size());
     out.sink = &sink;
     out.maxSize = std::max<qint64>(maxSize, 0);
     if (!inflar(data, out))
