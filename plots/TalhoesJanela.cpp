@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QJsonArray>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPolygonF>
 #include <QPushButton>
@@ -176,6 +177,10 @@ void preencherTabela(const EstadoPtr& s)
         = QStringLiteral("Nome automático — use \"Escrever no desenho\" para fixar no desenho");
     QTableWidget* tab = s->tabela;
     s->preenchendo = true;
+    // Sized to their contents once at the end, not again at every cell.
+    QHeaderView* cab = tab->horizontalHeader();
+    cab->setSectionResizeMode(0, QHeaderView::Interactive);
+    cab->setSectionResizeMode(1, QHeaderView::Interactive);
     tab->setRowCount(int(s->talhoes.size()));
     const QStringList usos = Talhoes::usos();
     for (int r = 0; r < int(s->talhoes.size()); ++r) {
@@ -186,17 +191,24 @@ void preencherTabela(const EstadoPtr& s)
             nome->setToolTip(dicaAutomatico);
         tab->setItem(r, 0, nome);
 
-        auto* uso = new QComboBox;
-        uso->setEditable(true);
-        uso->addItem(QString());
-        uso->addItems(usos);
-        uso->setCurrentText(t.uso);
-        std::weak_ptr<Estado> fraco = s;
-        QObject::connect(uso, &QComboBox::currentTextChanged, tab, [fraco, r](const QString& texto) {
-            if (EstadoPtr e = fraco.lock())
-                editarUso(e, r, texto);
-        });
-        tab->setCellWidget(r, 1, uso);
+        // A row keeps its use box from one recompute to the next: building hundreds of editable combo
+        // boxes again at every tick of a discount layer would make the window sluggish.
+        if (auto* uso = qobject_cast<QComboBox*>(tab->cellWidget(r, 1))) {
+            if (uso->currentText() != t.uso)
+                uso->setCurrentText(t.uso);
+        } else {
+            uso = new QComboBox;
+            uso->addItem(QString());
+            uso->addItems(usos);
+            uso->setLineEdit(new QLineEdit); // editable, without building the popup up front
+            uso->setCurrentText(t.uso);
+            std::weak_ptr<Estado> fraco = s;
+            QObject::connect(uso, &QComboBox::currentTextChanged, tab, [fraco, r](const QString& texto) {
+                if (EstadoPtr e = fraco.lock())
+                    editarUso(e, r, texto);
+            });
+            tab->setCellWidget(r, 1, uso);
+        }
 
         const QString livres[] = {t.cultura, t.variedade, t.safra, t.espacamento};
         for (int c = 0; c < 4; ++c)
@@ -209,6 +221,8 @@ void preencherTabela(const EstadoPtr& s)
             tab->setItem(r, 6 + c, item);
         }
     }
+    cab->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    cab->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     s->preenchendo = false;
 }
 
