@@ -4,6 +4,8 @@
 #include <QJsonArray>
 #include <QSet>
 
+#include <limits>
+
 namespace HostSim {
 namespace {
 
@@ -46,12 +48,26 @@ struct Leitor {
     }
 };
 
+// JSON has no NaN: a coordinate that is not a number is written as null and read back as NaN.
+bool lerCoordenada(const QJsonValue& v, double* r)
+{
+    if (v.isNull()) {
+        *r = std::numeric_limits<double>::quiet_NaN();
+        return true;
+    }
+    if (!v.isDouble())
+        return false;
+    *r = v.toDouble();
+    return true;
+}
+
 bool lerPonto(const QJsonValue& v, QPointF* p)
 {
     const QJsonArray a = v.toArray();
-    if (!v.isArray() || a.size() != 2 || !a[0].isDouble() || !a[1].isDouble())
+    double x = 0, y = 0;
+    if (!v.isArray() || a.size() != 2 || !lerCoordenada(a[0], &x) || !lerCoordenada(a[1], &y))
         return false;
-    *p = QPointF(a[0].toDouble(), a[1].toDouble());
+    *p = QPointF(x, y);
     return true;
 }
 
@@ -99,10 +115,8 @@ bool lerNumero(const QJsonObject& o, const char* chave, double padrao, double* r
 bool lerXY(const QJsonObject& o, QPointF* p)
 {
     double x = 0, y = 0;
-    if (!o.value("x").isDouble() || !o.value("y").isDouble())
+    if (!o.contains("x") || !o.contains("y") || !lerCoordenada(o.value("x"), &x) || !lerCoordenada(o.value("y"), &y))
         return false;
-    x = o.value("x").toDouble();
-    y = o.value("y").toDouble();
     *p = QPointF(x, y);
     return true;
 }

@@ -8,6 +8,9 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
+#include <cmath>
+#include <limits>
+
 using HostSim::SimDesenho;
 
 namespace {
@@ -77,6 +80,25 @@ TEST(SimDesenhoArquivo, IdaEVoltaPreservaTudo)
     EXPECT_EQ(lido->rasters()[0].deslocamento, QPointF(600000, 7400000));
     EXPECT_EQ(lido->readData("vindraTalhoes").value("camada").toString(), "TALHÕES");
     EXPECT_FALSE(lido->podeDesfazer()); // a file opens with an empty undo history
+}
+
+TEST(SimDesenhoArquivo, CoordenadaQueNaoENumeroNaoImpedeAReabertura)
+{
+    SimNoTeste::Host h;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    h.desenho->adicionarPolilinha({{0, 0}, {nan, 5}, {10, 10}}, "A");
+    h.desenho->adicionarPonto(KorvPonto{"P", {nan, 1}, 0.0, "B"});
+    QTemporaryDir dir;
+    const QString caminho = dir.filePath("nan.json");
+    ASSERT_TRUE(h.desenho->salvar(caminho));
+    QString erro;
+    SimDesenho* lido = h.host.abrirDesenho(caminho, &erro);
+    ASSERT_NE(lido, nullptr) << erro.toStdString();
+    ASSERT_EQ(lido->polylinePoints(0).size(), 3u);
+    EXPECT_TRUE(std::isnan(lido->polylinePoints(0)[1].x()));
+    EXPECT_EQ(lido->polylinePoints(0)[2], QPointF(10, 10));
+    EXPECT_TRUE(std::isnan(lido->points()[0].posicao.x()));
+    EXPECT_FALSE(lido->renderizar(QSize(50, 50)).isNull());
 }
 
 TEST(SimDesenhoArquivo, ArquivoLegivelPorOutroLeitorJson)
