@@ -178,27 +178,56 @@ TEST(DeclividadeCalcular, PlanoDeDezPorCentoEmTodaCelula)
     // 10 % along a diagonal direction; no polygon: the grid covers the terrain's box.
     const double bx = 0.06, by = 0.08;
     const Terreno::Mdt mdt = plano(300000, 7000000, 200, 8, bx, by);
-    const Resultado r = Declividade::calcular(mdt, {}, Tema::Relevo, 3.5, 0, {});
-    ASSERT_EQ(r.colunas, 58);
-    ASSERT_EQ(r.linhas, 58);
-    int calculadas = 0;
-    for (int lin = 0; lin < r.linhas; ++lin) {
-        for (int k = 0; k < r.colunas; ++k) {
-            const float v = r.valores[lin * r.colunas + k];
-            const QPointF c(r.x0 + (k + 0.5) * r.celula, r.y0 + (lin + 0.5) * r.celula);
-            if (!Terreno::cotaEm(mdt, c, nullptr)) {
-                EXPECT_TRUE(std::isnan(v));
-                continue;
+    struct Caso {
+        double celula;
+        int colunas;
+        int calculadas;
+    };
+    const Caso casos[] = {
+        {3.0, 67, 67 * 67},   // the last centres lie 0.5 m from the edge: their outer samples miss
+        {3.5, 58, 57 * 57},   // the last column and row lie past the terrain
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.celula);
+        const Resultado r = Declividade::calcular(mdt, {}, Tema::Relevo, c.celula, 0, {});
+        ASSERT_EQ(r.colunas, c.colunas);
+        ASSERT_EQ(r.linhas, c.colunas);
+        int calculadas = 0;
+        for (int lin = 0; lin < r.linhas; ++lin) {
+            for (int k = 0; k < r.colunas; ++k) {
+                const float v = r.valores[lin * r.colunas + k];
+                const QPointF centro(r.x0 + (k + 0.5) * r.celula, r.y0 + (lin + 0.5) * r.celula);
+                if (!Terreno::cotaEm(mdt, centro, nullptr)) {
+                    EXPECT_TRUE(std::isnan(v));
+                    continue;
+                }
+                ++calculadas;
+                ASSERT_NEAR(v, 10.0, 1e-5) << lin << "," << k;
             }
-            ++calculadas;
-            ASSERT_NEAR(v, 10.0, 1e-5) << lin << "," << k;
         }
+        EXPECT_EQ(calculadas, c.calculadas);
+        EXPECT_NEAR(r.media, 10.0, 1e-6);
+        EXPECT_NEAR(r.maxima, 10.0, 1e-5);
+        EXPECT_DOUBLE_EQ(r.areaTotal, calculadas * c.celula * c.celula);
+        EXPECT_DOUBLE_EQ(r.areaPorClasse[2], r.areaTotal);   // "Ondulado (8–20%)"
     }
-    EXPECT_EQ(calculadas, 57 * 57);   // the last column and row lie past the terrain
-    EXPECT_NEAR(r.media, 10.0, 1e-6);
-    EXPECT_NEAR(r.maxima, 10.0, 1e-5);
-    EXPECT_DOUBLE_EQ(r.areaTotal, calculadas * 3.5 * 3.5);
-    EXPECT_DOUBLE_EQ(r.areaPorClasse[2], r.areaTotal);   // "Ondulado (8–20%)"
+}
+
+// A strip of terrain narrower than a cell: no east or west sample, so that gradient counts as 0.
+TEST(DeclividadeCalcular, SemAmostraLesteNemOesteOGradienteEZero)
+{
+    const std::vector<Ponto3> p = {{1.5, 0, 0.75}, {2.5, 0, 1.25}, {2.5, 100, 11.25}, {1.5, 100, 10.75}};
+    const Terreno::Mdt mdt = Terreno::gerarMdt(p, {});   // z = 0.5·x + 0.1·y
+    const Resultado r = Declividade::calcular(mdt, {quadrado(0, 0, 4), quadrado(0, 96, 4)}, Tema::Relevo, 4, 0, {});
+    ASSERT_EQ(r.colunas, 1);
+    ASSERT_EQ(r.linhas, 25);
+    for (int lin = 0; lin < 25; ++lin) {
+        const float v = r.valores[lin];
+        if (lin == 0 || lin == 24)
+            EXPECT_NEAR(v, 10.0, 1e-4) << lin;
+        else
+            EXPECT_TRUE(std::isnan(v)) << lin;   // outside both plots
+    }
 }
 
 TEST(DeclividadeCalcular, SoCelulasDentroDosTalhoesEAreasSomam)
