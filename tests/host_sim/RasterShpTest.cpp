@@ -142,38 +142,68 @@ TEST(SimHostRaster, ImagemComWorldFile)
     EXPECT_EQ(v[0][3], 10.0f); // south-west cell
 }
 
-TEST(SimHostRaster, GeoTiffEscritoPeloGdal)
+TEST(SimHostRaster, GeoTiffEscritoPeloGdalEmVariosArranjos)
+{
+    if (!TestSupport::pythonTemModulo("osgeo"))
+        GTEST_SKIP() << "python3-gdal ausente";
+    struct Caso {
+        const char* tipo;
+        const char* opcoes;
+    };
+    const Caso casos[] = {
+        {"Float32", ""},
+        {"Float32", "INTERLEAVE=BAND,BLOCKYSIZE=3"},
+        {"Int16", "ENDIANNESS=BIG,BLOCKYSIZE=5"},
+        {"UInt16", "INTERLEAVE=BAND,ENDIANNESS=BIG"},
+        {"Float64", "BLOCKYSIZE=1"},
+    };
+    QTemporaryDir dir;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(testing::Message() << c.tipo << " " << c.opcoes);
+        SimNoTeste::Host h;
+        const QString tif = dir.filePath(QStringLiteral("mdt-%1-%2.tif").arg(c.tipo, QString(c.opcoes).replace(',', '_')));
+        const auto s = TestSupport::rodarOraculo("gdal_criar.py", {"geotiff", tif, c.tipo, c.opcoes});
+        ASSERT_EQ(s.codigo, 0) << s.err.toStdString();
+
+        int bandas = 0;
+        double pixel = 0;
+        QString erro;
+        ASSERT_TRUE(h.host.rasterInfo(tif, 0, &bandas, &pixel, nullptr, &erro)) << erro.toStdString();
+        EXPECT_EQ(bandas, 2);
+        EXPECT_DOUBLE_EQ(pixel, 10.0);
+        std::vector<std::vector<float>> v;
+        ASSERT_TRUE(h.host.readRaster(tif, 31982, QRectF(600000, 7400020, 100, 80), QSize(10, 8), {1, 2}, &v, &erro))
+            << erro.toStdString();
+        if (std::string(c.tipo) != "UInt16") { // -9999 does not fit: GDAL stores another value
+            EXPECT_TRUE(ehNan(v[0][0])); // the no-data cell
+        }
+        for (int r = 0; r < 8; ++r)
+            for (int col = 0; col < 10; ++col) {
+                if (r || col) {
+                    EXPECT_EQ(v[0][size_t(r * 10 + col)], float(1000 + 10 * r + col)) << r << "," << col;
+                }
+                EXPECT_EQ(v[1][size_t(r * 10 + col)], float(2000 + 10 * r + col)) << r << "," << col;
+            }
+        // The file names its system (EPSG:31982): an area in zone 23 coordinates lands on the same cell.
+        const QPointF centro = h.host.fromGeographic(h.host.toGeographic({600055, 7400065}, 22), 23);
+        ASSERT_TRUE(h.host.readRaster(tif, 31983, QRectF(centro - QPointF(0.01, 0.01), QSizeF(0.02, 0.02)),
+                                      QSize(1, 1), {2}, &v, &erro));
+        EXPECT_EQ(v[0][0], float(2000 + 10 * 3 + 5));
+    }
+}
+
+TEST(SimHostRaster, GeoTiffComprimidoERecusadoComMensagem)
 {
     if (!TestSupport::pythonTemModulo("osgeo"))
         GTEST_SKIP() << "python3-gdal ausente";
     SimNoTeste::Host h;
     QTemporaryDir dir;
-    const QString tif = dir.filePath("mdt.tif");
-    const auto s = TestSupport::rodarOraculo("gdal_criar.py", {"geotiff", tif});
+    const QString tif = dir.filePath("comprimido.tif");
+    const auto s = TestSupport::rodarOraculo("gdal_criar.py", {"geotiff", tif, "Float32", "COMPRESS=DEFLATE"});
     ASSERT_EQ(s.codigo, 0) << s.err.toStdString();
-
-    int bandas = 0;
-    double pixel = 0;
     QString erro;
-    ASSERT_TRUE(h.host.rasterInfo(tif, 0, &bandas, &pixel, nullptr, &erro)) << erro.toStdString();
-    EXPECT_EQ(bandas, 2);
-    EXPECT_DOUBLE_EQ(pixel, 10.0);
-    std::vector<std::vector<float>> v;
-    ASSERT_TRUE(h.host.readRaster(tif, 31982, QRectF(600000, 7400020, 100, 80), QSize(10, 8), {1, 2}, &v, &erro))
-        << erro.toStdString();
-    EXPECT_TRUE(ehNan(v[0][0])); // the no-data cell
-    for (int r = 0; r < 8; ++r)
-        for (int c = 0; c < 10; ++c) {
-            if (r || c) {
-                EXPECT_EQ(v[0][size_t(r * 10 + c)], float(1000 + 10 * r + c)) << r << "," << c;
-            }
-            EXPECT_EQ(v[1][size_t(r * 10 + c)], float(2000 + 10 * r + c)) << r << "," << c;
-        }
-    // The file names its system (EPSG:31982): an area in zone 23 coordinates lands on the same cell.
-    const QPointF centro = h.host.fromGeographic(h.host.toGeographic({600055, 7400065}, 22), 23);
-    ASSERT_TRUE(h.host.readRaster(tif, 31983, QRectF(centro - QPointF(0.01, 0.01), QSizeF(0.02, 0.02)), QSize(1, 1),
-                                  {2}, &v, &erro));
-    EXPECT_EQ(v[0][0], float(2000 + 10 * 3 + 5));
+    EXPECT_FALSE(h.host.rasterInfo(tif, 31982, nullptr, nullptr, nullptr, &erro));
+    EXPECT_TRUE(erro.contains("sem compressão")) << erro.toStdString();
 }
 
 TEST(SimHostShapefile, PontosComCotaDoZOuDoCampoDbf)

@@ -1,7 +1,9 @@
 """Writes small GIS files with GDAL/OGR for the simulated host's readers.
 
-usage: gdal_criar.py geotiff PATH   Float32, 2 bands, 10x8 cells of 10 m, EPSG:31982, west 600000, north 7400100;
-                                    value = 1000*band + 10*row + col; nodata -9999 at band 1 row 0 col 0.
+usage: gdal_criar.py geotiff PATH [TYPE [OPTION,...]]
+                                    2 bands, 10x8 cells of 10 m, EPSG:31982, west 600000, north 7400100;
+                                    value = 1000*band + 10*row + col; nodata -9999 at band 1 row 0 col 0;
+                                    TYPE a GDAL type name (Float32 by default), OPTIONs GTiff creation options.
        gdal_criar.py shp PATH       PointZ, EPSG:31982, field ALTITUDE (real): three points.
 """
 import sys
@@ -17,8 +19,9 @@ def srs():
     return s
 
 
-def geotiff(caminho):
-    ds = gdal.GetDriverByName("GTiff").Create(caminho, 10, 8, 2, gdal.GDT_Float32)
+def geotiff(caminho, tipo="Float32", opcoes=""):
+    ds = gdal.GetDriverByName("GTiff").Create(caminho, 10, 8, 2, gdal.GetDataTypeByName(tipo),
+                                              [o for o in opcoes.split(",") if o])
     ds.SetGeoTransform((600000.0, 10.0, 0.0, 7400100.0, 0.0, -10.0))
     ds.SetProjection(srs().ExportToWkt())
     for b in (1, 2):
@@ -51,4 +54,4 @@ def shp(caminho):
 
 
 if __name__ == "__main__":
-    {"geotiff": geotiff, "shp": shp}[sys.argv[1]](sys.argv[2])
+    {"geotiff": geotiff, "shp": shp}[sys.argv[1]](*sys.argv[2:])
