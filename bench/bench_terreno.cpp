@@ -22,7 +22,7 @@ const double X0 = 612000.0, Y0 = 7480000.0;
 double relevo(double x, double y)
 {
     // About 100 m of relief over a few kilometres.
-    return 700 + 40 * std::sin(x / 700.0) * std::cos(y / 900.0) + 0.012 * x + 0.008 * y;
+    return 700 + 30 * std::sin(x / 500.0) * std::cos(y / 600.0) + 0.02 * x + 0.01 * y;
 }
 
 // Uniform random points over a square with one point per ~4 m².

@@ -1,5 +1,6 @@
 #include "terrain/Terraceamento.h"
 
+#include "terrain/TerrenoInterno.h"
 #include "terrain/TerrenoPoligono.h"
 
 #include <algorithm>
@@ -95,26 +96,121 @@ std::vector<QPointF> pontosDe(const QPolygonF& p)
     return std::vector<QPointF>(p.begin(), p.end());
 }
 
-} // namespace
-
-double espacamentoVertical(double declividade, double k, double u, double m)
+// Level lines clipped to the area; those of the first `nPrimeiros` levels go to `primeiros`, the
+// others to `demais`.
+void linhasEmNivelSeparadas(const Terreno::Mdt& mdt, const std::vector<Terreno::FaixaZ>& faixas,
+                            const QPolygonF& area, const std::vector<double>& cotas, size_t nPrimeiros,
+                            int suavizacao, std::vector<std::vector<QPointF>>* primeiros,
+                            std::vector<std::vector<QPointF>>* demais)
 {
-    if (!(declividade > 0))
-        return 0.0;
-    return 0.4518 * k * std::pow(declividade, 0.58) * (u + m) / 2.0;
+    if (mdt.triangulos.size() < 3 || cotas.empty())
+        return;
+    Terreno::OpcoesCurvas op;
+    op.equidistancia = 1.0;
+    op.mestraACada = 5;
+    op.suavizacao = suavizacao;
+    op.cotas = cotas;
+    const std::vector<Terreno::Curva> curvas = Terreno::gerarCurvas(mdt, op, faixas);
+    const Terreno::AnelParImpar pol(pontosDe(area));
+    std::vector<int> marca(static_cast<size_t>(pol.vertices()), 0);
+    int geracao = 0;
+    // Contours come level by level in list order; a level outside the model gives none.
+    size_t nivel = 0;
+    for (const Terreno::Curva& c : curvas) {
+        while (nivel < cotas.size() && cotas[nivel] != c.cota)
+            ++nivel;
+        recortarEm(c.pontos, pol, &marca, &geracao, nivel < nPrimeiros ? primeiros : demais);
+    }
 }
 
-double declividadeMedia(const Terreno::Mdt& mdt, const QPolygonF& area, double* cotaMin, double* cotaMax)
+// The triangles of a model by the cell of their centroid, ascending within a cell, so that a plot
+// visits only the triangles whose centroid can lie in its box, in model order.
+class GradeDeCentroides {
+public:
+    explicit GradeDeCentroides(const Terreno::Mdt& mdt)
+    {
+        const std::vector<Terreno::Ponto3>& p = mdt.pontos;
+        const std::vector<int>& t = mdt.triangulos;
+        const int n = static_cast<int>(t.size() / 3);
+        if (n == 0)
+            return;
+        std::vector<QPointF> c(static_cast<size_t>(n));
+        double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+        for (int k = 0; k < n; ++k) {
+            c[k] = centroide(p[t[3 * k]], p[t[3 * k + 1]], p[t[3 * k + 2]]);
+            x0 = std::min(x0, c[k].x());
+            x1 = std::max(x1, c[k].x());
+            y0 = std::min(y0, c[k].y());
+            y1 = std::max(y1, c[k].y());
+        }
+        m_x0 = x0;
+        m_y0 = y0;
+        const double w = std::max(x1 - x0, 1e-6), h = std::max(y1 - y0, 1e-6);
+        m_celula = std::max(1e-6, std::sqrt(w * h / std::max(1.0, n / 4.0)));
+        m_colunas = static_cast<int>(std::min(4096.0, std::floor(w / m_celula) + 1));
+        m_linhas = static_cast<int>(std::min(4096.0, std::floor(h / m_celula) + 1));
+        m_inicio.assign(static_cast<size_t>(m_colunas) * m_linhas + 1, 0);
+        std::vector<int> celula(static_cast<size_t>(n));
+        for (int k = 0; k < n; ++k) {
+            celula[k] = linha(c[k].y()) * m_colunas + coluna(c[k].x());
+            ++m_inicio[celula[k] + 1];
+        }
+        for (size_t i = 1; i < m_inicio.size(); ++i)
+            m_inicio[i] += m_inicio[i - 1];
+        m_lista.resize(static_cast<size_t>(n));
+        std::vector<int> livre(m_inicio.begin(), m_inicio.end() - 1);
+        for (int k = 0; k < n; ++k)
+            m_lista[livre[celula[k]]++] = k;
+    }
+
+    static QPointF centroide(const Terreno::Ponto3& a, const Terreno::Ponto3& b, const Terreno::Ponto3& c)
+    {
+        return QPointF((a.x + b.x + c.x) / 3.0, (a.y + b.y + c.y) / 3.0);
+    }
+
+    // Triangles whose centroid may lie in the box, ascending.
+    std::vector<int> naCaixa(double x0, double y0, double x1, double y1) const
+    {
+        std::vector<int> r;
+        if (m_lista.empty() || !(x0 <= x1) || !(y0 <= y1))
+            return r;
+        const int c0 = coluna(x0), c1 = coluna(x1), l0 = linha(y0), l1 = linha(y1);
+        for (int l = l0; l <= l1; ++l)
+            for (int c = c0; c <= c1; ++c) {
+                const size_t i = static_cast<size_t>(l) * m_colunas + c;
+                r.insert(r.end(), m_lista.begin() + m_inicio[i], m_lista.begin() + m_inicio[i + 1]);
+            }
+        std::sort(r.begin(), r.end());
+        return r;
+    }
+
+private:
+    int coluna(double x) const { return faixa((x - m_x0) / m_celula, m_colunas); }
+    int linha(double y) const { return faixa((y - m_y0) / m_celula, m_linhas); }
+    static int faixa(double v, int n)
+    {
+        const double f = std::floor(v);
+        return f < 0 ? 0 : (f >= n ? n - 1 : static_cast<int>(f));
+    }
+
+    double m_x0 = 0, m_y0 = 0, m_celula = 1;
+    int m_colunas = 0, m_linhas = 0;
+    std::vector<int> m_inicio;
+    std::vector<int> m_lista;
+};
+
+// Mean slope over the given triangles (in model order) whose centroid lies in the ring.
+double declividadeEm(const Terreno::Mdt& mdt, const Terreno::AnelParImpar& anel, const std::vector<int>& triangulos,
+                     double* cotaMin, double* cotaMax)
 {
     double soma = 0.0, areaSoma = 0.0, zMin = 1e300, zMax = -1e300;
-    const Terreno::AnelParImpar anel(pontosDe(area));
     const std::vector<Terreno::Ponto3>& p = mdt.pontos;
     const std::vector<int>& t = mdt.triangulos;
-    for (size_t k = 0; k + 2 < t.size(); k += 3) {
-        const Terreno::Ponto3& a = p[t[k]];
-        const Terreno::Ponto3& b = p[t[k + 1]];
-        const Terreno::Ponto3& c = p[t[k + 2]];
-        if (!anel.contem(QPointF((a.x + b.x + c.x) / 3.0, (a.y + b.y + c.y) / 3.0)))
+    for (int k : triangulos) {
+        const Terreno::Ponto3& a = p[t[3 * k]];
+        const Terreno::Ponto3& b = p[t[3 * k + 1]];
+        const Terreno::Ponto3& c = p[t[3 * k + 2]];
+        if (!anel.contem(GradeDeCentroides::centroide(a, b, c)))
             continue;
         const double A = std::abs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x));
         if (A < 1e-12)
@@ -134,6 +230,23 @@ double declividadeMedia(const Terreno::Mdt& mdt, const QPolygonF& area, double* 
     return areaSoma > 0 ? 100.0 * soma / areaSoma : 0.0;
 }
 
+} // namespace
+
+double espacamentoVertical(double declividade, double k, double u, double m)
+{
+    if (!(declividade > 0))
+        return 0.0;
+    return 0.4518 * k * std::pow(declividade, 0.58) * (u + m) / 2.0;
+}
+
+double declividadeMedia(const Terreno::Mdt& mdt, const QPolygonF& area, double* cotaMin, double* cotaMax)
+{
+    std::vector<int> todos(mdt.triangulos.size() / 3);
+    for (size_t k = 0; k < todos.size(); ++k)
+        todos[k] = static_cast<int>(k);
+    return declividadeEm(mdt, Terreno::AnelParImpar(pontosDe(area)), todos, cotaMin, cotaMax);
+}
+
 std::vector<std::vector<QPointF>> recortar(const std::vector<QPointF>& linha, const QPolygonF& poligono)
 {
     std::vector<std::vector<QPointF>> pedacos;
@@ -150,17 +263,7 @@ std::vector<std::vector<QPointF>> linhasEmNivel(const Terreno::Mdt& mdt, const Q
     std::vector<std::vector<QPointF>> linhas;
     if (mdt.triangulos.size() < 3 || cotas.empty())
         return linhas;
-    Terreno::OpcoesCurvas op;
-    op.equidistancia = 1.0;
-    op.mestraACada = 5;
-    op.suavizacao = suavizacao;
-    op.cotas = cotas;
-    const std::vector<Terreno::Curva> curvas = Terreno::gerarCurvas(mdt, op);
-    const Terreno::AnelParImpar pol(pontosDe(area));
-    std::vector<int> marca(static_cast<size_t>(pol.vertices()), 0);
-    int geracao = 0;
-    for (const Terreno::Curva& c : curvas)
-        recortarEm(c.pontos, pol, &marca, &geracao, &linhas);
+    linhasEmNivelSeparadas(mdt, Terreno::faixasZ(mdt), area, cotas, cotas.size(), suavizacao, &linhas, &linhas);
     return linhas;
 }
 
@@ -169,11 +272,17 @@ std::vector<ResultadoTalhao> calcular(const Terreno::Mdt& mdt, const std::vector
 {
     std::vector<ResultadoTalhao> resultados;
     resultados.reserve(talhoes.size());
+    // Prepared once for all plots: each plot then visits only the triangles near it.
+    const GradeDeCentroides grade(mdt);
+    const std::vector<Terreno::FaixaZ> faixas = Terreno::faixasZ(mdt);
     for (const Talhoes::Talhao& talhao : talhoes) {
         ResultadoTalhao r;
         r.nome = talhao.nome;
         const QPolygonF area(QList<QPointF>(talhao.anel.begin(), talhao.anel.end()));
-        r.declividade = declividadeMedia(mdt, area, &r.cotaMin, &r.cotaMax);
+        const QRectF caixa = area.boundingRect();
+        r.declividade = declividadeEm(mdt, Terreno::AnelParImpar(talhao.anel),
+                                      grade.naCaixa(caixa.left(), caixa.top(), caixa.right(), caixa.bottom()),
+                                      &r.cotaMin, &r.cotaMax);
         if (r.cotaMax < r.cotaMin) {
             r.observacao = QStringLiteral("sem pontos com cota dentro do talhão");
             resultados.push_back(std::move(r));
@@ -199,11 +308,9 @@ std::vector<ResultadoTalhao> calcular(const Terreno::Mdt& mdt, const std::vector
                 break;
             niveis.push_back(nivel);
         }
-        r.terracos = linhasEmNivel(mdt, area, niveis, opcoes.suavizacao);
-
+        std::vector<double> guias;
         if (opcoes.plantio && opcoes.plantioACada > 0) {
             const double G = opcoes.plantioACada * D / 100.0;
-            std::vector<double> guias;
             // Each terrace level passes over at most one candidate, so this bound is never what stops.
             const long long maxCandidatos = kMaxGuias + static_cast<long long>(niveis.size()) + 2;
             for (long long k = 1; k <= maxCandidatos && static_cast<int>(guias.size()) < kMaxGuias; ++k) {
@@ -219,8 +326,13 @@ std::vector<ResultadoTalhao> calcular(const Terreno::Mdt& mdt, const std::vector
                 if (!pertoDeTerraco)
                     guias.push_back(candidato);
             }
-            r.linhasGuia = linhasEmNivel(mdt, area, guias, opcoes.suavizacao);
         }
+        // Terraces and guides in one pass over the model: each level is cut on its own, so the lines
+        // are those of two separate calls.
+        std::vector<double> todos = niveis;
+        todos.insert(todos.end(), guias.begin(), guias.end());
+        linhasEmNivelSeparadas(mdt, faixas, area, todos, niveis.size(), opcoes.suavizacao, &r.terracos,
+                               &r.linhasGuia);
         r.comprimentoTerracos = comprimento(r.terracos);
         r.comprimentoGuias = comprimento(r.linhasGuia);
         resultados.push_back(std::move(r));

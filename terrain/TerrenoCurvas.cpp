@@ -51,7 +51,7 @@ std::vector<Nivel> niveisDe(const Mdt& mdt, const OpcoesCurvas& op)
 
 // Triangles whose elevation range holds each level (lowest vertex < level <= highest), in model
 // order: exactly those that a pass over all triangles would find crossed.
-std::vector<std::vector<int>> triangulosPorNivel(const Mdt& mdt, const std::vector<Nivel>& niveis)
+std::vector<std::vector<int>> triangulosPorNivel(const std::vector<FaixaZ>& faixasZ, const std::vector<Nivel>& niveis)
 {
     struct Ordenado {
         double cota;
@@ -63,32 +63,32 @@ std::vector<std::vector<int>> triangulosPorNivel(const Mdt& mdt, const std::vect
     std::sort(ordem.begin(), ordem.end(), [](const Ordenado& a, const Ordenado& b) {
         return a.cota < b.cota || (a.cota == b.cota && a.nivel < b.nivel);
     });
-    auto faixa = [&](double zMin, double zMax, size_t* ini, size_t* fim) {
-        auto maior = [](double z, const Ordenado& o) { return z < o.cota; };
-        *ini = static_cast<size_t>(std::upper_bound(ordem.begin(), ordem.end(), zMin, maior) - ordem.begin());
-        *fim = static_cast<size_t>(std::upper_bound(ordem.begin(), ordem.end(), zMax, maior) - ordem.begin());
+    const double menor = ordem.front().cota, maior = ordem.back().cota;
+    auto depoisDe = [&](double z) {
+        return static_cast<int>(std::upper_bound(ordem.begin(), ordem.end(), z,
+                                                 [](double v, const Ordenado& o) { return v < o.cota; })
+                                - ordem.begin());
     };
-    const std::vector<Ponto3>& p = mdt.pontos;
-    const std::vector<int>& t = mdt.triangulos;
-    const int nTri = static_cast<int>(t.size() / 3);
+    const int nTri = static_cast<int>(faixasZ.size());
+    // Range of sorted levels of every triangle, found once; most triangles cross one level or none,
+    // and those wholly above or below every level are passed over at once.
+    std::vector<std::pair<int, int>> faixas(static_cast<size_t>(nTri), {0, 0});
     std::vector<size_t> conta(niveis.size(), 0);
     for (int k = 0; k < nTri; ++k) {
-        const double z0 = p[t[3 * k]].z, z1 = p[t[3 * k + 1]].z, z2 = p[t[3 * k + 2]].z;
-        size_t ini, fim;
-        faixa(std::min({z0, z1, z2}), std::max({z0, z1, z2}), &ini, &fim);
-        for (size_t i = ini; i < fim; ++i)
+        const FaixaZ& f = faixasZ[k];
+        if (f.zMax < menor || f.zMin >= maior)
+            continue;
+        const int ini = depoisDe(f.zMin), fim = depoisDe(f.zMax);
+        faixas[k] = {ini, fim};
+        for (int i = ini; i < fim; ++i)
             ++conta[ordem[i].nivel];
     }
     std::vector<std::vector<int>> porNivel(niveis.size());
     for (size_t i = 0; i < niveis.size(); ++i)
         porNivel[i].reserve(conta[i]);
-    for (int k = 0; k < nTri; ++k) {
-        const double z0 = p[t[3 * k]].z, z1 = p[t[3 * k + 1]].z, z2 = p[t[3 * k + 2]].z;
-        size_t ini, fim;
-        faixa(std::min({z0, z1, z2}), std::max({z0, z1, z2}), &ini, &fim);
-        for (size_t i = ini; i < fim; ++i)
+    for (int k = 0; k < nTri; ++k)
+        for (int i = faixas[k].first; i < faixas[k].second; ++i)
             porNivel[ordem[i].nivel].push_back(k);
-    }
     return porNivel;
 }
 
@@ -246,18 +246,37 @@ std::vector<QPointF> chaikin(const std::vector<QPointF>& pontos, bool fechada, i
     return p;
 }
 
-std::vector<Curva> gerarCurvas(const Mdt& mdt, const OpcoesCurvas& opcoes)
+std::vector<FaixaZ> faixasZ(const Mdt& mdt)
+{
+    const std::vector<Ponto3>& p = mdt.pontos;
+    const std::vector<int>& t = mdt.triangulos;
+    std::vector<FaixaZ> f(t.size() / 3);
+    for (size_t k = 0; k < f.size(); ++k) {
+        const double z0 = p[t[3 * k]].z, z1 = p[t[3 * k + 1]].z, z2 = p[t[3 * k + 2]].z;
+        f[k] = {std::min({z0, z1, z2}), std::max({z0, z1, z2})};
+    }
+    return f;
+}
+
+std::vector<Curva> gerarCurvas(const Mdt& mdt, const OpcoesCurvas& opcoes, const std::vector<FaixaZ>& faixas)
 {
     std::vector<Curva> curvas;
-    if (mdt.triangulos.size() < 3)
+    if (mdt.triangulos.size() < 3 || faixas.size() != mdt.triangulos.size() / 3)
         return curvas;
     const std::vector<Nivel> niveis = niveisDe(mdt, opcoes);
     if (niveis.empty())
         return curvas;
-    const std::vector<std::vector<int>> porNivel = triangulosPorNivel(mdt, niveis);
+    const std::vector<std::vector<int>> porNivel = triangulosPorNivel(faixas, niveis);
     for (size_t i = 0; i < niveis.size(); ++i)
         cortarNivel(mdt, porNivel[i], niveis[i], opcoes.suavizacao, &curvas);
     return curvas;
+}
+
+std::vector<Curva> gerarCurvas(const Mdt& mdt, const OpcoesCurvas& opcoes)
+{
+    if (mdt.triangulos.size() < 3)
+        return {};
+    return gerarCurvas(mdt, opcoes, faixasZ(mdt));
 }
 
 std::vector<Rotulo> rotularCurvas(const std::vector<Curva>& curvas, double espacamento, int decimais)

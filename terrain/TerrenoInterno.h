@@ -12,6 +12,19 @@ namespace Terreno {
 // The model's index, built first when missing or when the point or triangle count changed.
 const IndiceMdt& indiceDe(const Mdt& mdt);
 
+// Lowest and highest vertex elevation of a triangle.
+struct FaixaZ {
+    double zMin;
+    double zMax;
+};
+
+// The elevation range of every triangle of the model, in model order.
+std::vector<FaixaZ> faixasZ(const Mdt& mdt);
+
+// gerarCurvas with the triangles' elevation ranges already at hand (callers that cut one model many
+// times compute them once).
+std::vector<Curva> gerarCurvas(const Mdt& mdt, const OpcoesCurvas& opcoes, const std::vector<FaixaZ>& faixas);
+
 // Chaikin corner cutting; a closed line comes back with its first point repeated at the end.
 std::vector<QPointF> chaikin(const std::vector<QPointF>& pontos, bool fechada, int passadas);
 

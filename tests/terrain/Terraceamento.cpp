@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -403,4 +404,57 @@ TEST(TerraceamentoRecorte, IgualAoTesteDeTodasAsArestas)
         pedacos += esperado.size();
     }
     EXPECT_GT(pedacos, 40u);
+}
+
+TEST(Terraceamento, CalcularIgualAsOperacoesSeparadas)
+{
+    // A wavy model and plots of several shapes, one half outside the model and one far from it: the
+    // slope, elevations and lines of calcular are those of declividadeMedia and linhasEmNivel.
+    std::mt19937 g(53);
+    std::uniform_real_distribution<double> u(0, 600);
+    std::vector<Ponto3> p;
+    for (int i = 0; i < 6000; ++i) {
+        const double x = u(g), y = u(g);
+        p.push_back({X0 + x, Y0 + y, 300 + 15 * std::sin(x / 80) + 10 * std::cos(y / 55) + 0.03 * x});
+    }
+    const Mdt m = Terreno::gerarMdt(p, Terreno::OpcoesMdt());
+    std::vector<Talhoes::Talhao> talhoes{talhao("quadrado", retangulo(20, 20, 200, 180)),
+                                         talhao("metade fora", retangulo(450, 300, 700, 500)),
+                                         talhao("longe", retangulo(2000, 2000, 2100, 2100))};
+    Talhoes::Talhao estrela = talhao("estrela", {});
+    for (int k = 0; k <= 60; ++k) {
+        const double a = 2 * M_PI * (k % 60) / 60.0, r = (k % 2 ? 60 : 150);
+        estrela.anel.push_back(QPointF(X0 + 350 + r * std::cos(a), Y0 + 250 + r * std::sin(a)));
+    }
+    talhoes.push_back(estrela);
+    Opcoes op;
+    op.plantioACada = 15;
+    const auto r = Terraceamento::calcular(m, talhoes, op);
+    ASSERT_EQ(r.size(), talhoes.size());
+    size_t linhas = 0;
+    for (size_t i = 0; i < r.size(); ++i) {
+        SCOPED_TRACE(talhoes[i].nome.toStdString());
+        const QPolygonF area = poligono(talhoes[i].anel);
+        double zMin, zMax;
+        const double d = Terraceamento::declividadeMedia(m, area, &zMin, &zMax);
+        EXPECT_EQ(r[i].declividade, d);
+        EXPECT_EQ(r[i].cotaMin, zMin);
+        EXPECT_EQ(r[i].cotaMax, zMax);
+        if (!r[i].observacao.isEmpty())
+            continue;
+        std::vector<double> niveis, guias;
+        for (int k = 1; r[i].cotaMax - k * r[i].ev > r[i].cotaMin && k <= 500; ++k)
+            niveis.push_back(r[i].cotaMax - k * r[i].ev);
+        const double G = 15 * d / 100;
+        for (int k = 1; r[i].cotaMax - k * G > r[i].cotaMin; ++k) {
+            const double c = r[i].cotaMax - k * G;
+            if (std::none_of(niveis.begin(), niveis.end(), [&](double n) { return std::abs(c - n) < 0.35 * G; }))
+                guias.push_back(c);
+        }
+        EXPECT_EQ(r[i].terracos, Terraceamento::linhasEmNivel(m, area, niveis, op.suavizacao));
+        EXPECT_EQ(r[i].linhasGuia, Terraceamento::linhasEmNivel(m, area, guias, op.suavizacao));
+        linhas += r[i].terracos.size() + r[i].linhasGuia.size();
+    }
+    EXPECT_EQ(r[2].observacao, QString::fromUtf8("sem pontos com cota dentro do talhão"));
+    EXPECT_GT(linhas, 30u);
 }
