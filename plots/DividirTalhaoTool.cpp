@@ -89,9 +89,12 @@ QString nomeDoTalhao(const KorvDesenho* d, int indice, const QString& camada)
     }
     if (proprio.empty())
         return QStringLiteral("T");
+    // Every text takes part, but the contour labels the terrain tools write ("MDT - ..." layers): an
+    // elevation inside an unnamed plot must not name it.
     std::vector<Talhoes::Texto> textos;
     for (const KorvTexto& t : d->texts())
-        textos.push_back({t.texto, t.posicao});
+        if (Talhoes::camadaPodeTerTalhoes(t.camada))
+            textos.push_back({t.texto, t.posicao});
     const std::vector<Talhoes::Talhao> talhoes = Talhoes::montar(aneis, textos);
     // Matched as assembly closed the ring, so a ring it had to close keeps its name.
     const int k = Talhoes::indiceDoAnel(talhoes, proprio, kTolVertice);

@@ -144,10 +144,9 @@ void refazerDescontos(const EstadoPtr& s, const QString& camada)
     QStringList manter = marcados(lista);
     bool guardada = false;
     if (anterior.isEmpty()) {
-        const QStringList salvos
-            = textosDoArray(s->janela.desenho->readData(kChave).value(QStringLiteral("descontos")));
-        if (!salvos.isEmpty()) {
-            manter = salvos;
+        const QJsonValue salvos = s->janela.desenho->readData(kChave).value(QStringLiteral("descontos"));
+        if (!salvos.toArray().isEmpty()) {
+            manter = textosDoArray(salvos);
             guardada = true;
         }
     }

@@ -374,6 +374,20 @@ TEST_F(Dividir, TalhaoQueAMontagemFechouGuardaONome)
     EXPECT_EQ(t[2].texto, QStringLiteral("T-05 B"));
 }
 
+TEST_F(Dividir, RotuloDeCurvaNaoNomeiaOTalhao)
+{
+    SimDesenho* d = host.novoDesenho();
+    d->adicionarPolilinha(retangulo(0, 0, 400, 250), kTalhoes);
+    d->adicionarTexto(texto(QStringLiteral("812"), {200, 60}, QStringLiteral("MDT - CURVAS")));
+    d->adicionarTexto(texto(QStringLiteral("Sede"), {900, 900}, QStringLiteral("ANOTAÇÕES"))); // outside
+    escolher(d, {50, 50});
+    host.responderPergunta(true);
+    ASSERT_TRUE(d->terminarDesenho({{150, -50}, {150, 300}}));
+    const auto t = d->textosDaCamada(kRotulos);
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_EQ(t[0].texto, QStringLiteral("T-01 A"));
+}
+
 TEST_F(Dividir, AlturaDosRotulosPelaArea)
 {
     struct Caso {

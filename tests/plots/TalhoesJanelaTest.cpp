@@ -226,6 +226,33 @@ TEST_F(JanelaTalhoes, CamadaDosTalhoesPelaRegraPadrao)
     }
 }
 
+TEST_F(JanelaTalhoes, TextosQueNomeiamTalhoes)
+{
+    struct Caso {
+        const char* texto;
+        const char* camada;
+        const char* nome; // of the unnamed plot
+    };
+    const Caso casos[] = {
+        {"Sede", "ANOTAÇÕES", "Sede"},
+        {"T-77", "TALHÕES - RÓTULOS", "T-77"},
+        {"Soja", "TALHÕES - RÓTULOS", "T-02"},   // the module's crop line
+        {"T-51", "TALHÕES - MAPA", "T-02"},      // a map legend
+        {"812", "MDT - CURVAS", "T-02"},         // a contour label
+        {"T-50", "MDT - CURVAS", "T-02"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.texto);
+        SimDesenho* d = fazenda();
+        d->adicionarTexto(texto(QString::fromUtf8(c.texto), {250, 70}, QString::fromUtf8(c.camada)));
+        Janela j = abrir();
+        ASSERT_TRUE(j.dlg);
+        ASSERT_EQ(j.tabela->rowCount(), 2);
+        EXPECT_EQ(j.celula(1, 0), QString::fromUtf8(c.nome));
+        delete j.dlg.data();
+    }
+}
+
 TEST_F(JanelaTalhoes, DescontosIniciaisPeloPadraoOuPeloGuardado)
 {
     struct Caso {
