@@ -144,6 +144,19 @@ TEST(SimDesenhoPicks, CallbackSoRodaQuandoORoteiroResponde)
     EXPECT_FALSE(d.temPickPendente());
 }
 
+TEST(SimDesenhoPicks, PickSobrePendenteSubstituiOAnterior)
+{
+    Coletor k;
+    int antigo = 0, novo = 0;
+    k.desenho.pickPoint([&](QPointF) { ++antigo; }, [&] { ++antigo; });
+    k.desenho.pickClosedPolyline([&](std::vector<QPointF>) { ++novo; }, [&] { ++novo; });
+    EXPECT_EQ(k.falhas.size(), 1);
+    EXPECT_EQ(k.desenho.tipoPickPendente(), TipoPick::PolilinhaFechada);
+    EXPECT_TRUE(k.desenho.cancelarPick());
+    EXPECT_EQ(antigo, 0); // the abandoned pick's callbacks never run
+    EXPECT_EQ(novo, 1);
+}
+
 TEST(SimDesenhoPicks, CallbackPodeIniciarOutroPick)
 {
     SimDesenho d;
