@@ -30,18 +30,25 @@ constexpr int kCabecalhoLocal = 30;
 constexpr int kCabecalhoCentral = 46;
 constexpr int kRegistroFinal = 22;
 
-constexpr std::array<quint32, 256> gerarTabelaCrc()
+// Eight tables: the CRC advances eight bytes per step ("slicing by eight"), with the same result as
+// the byte-by-byte table.
+using TabelasCrc = std::array<std::array<quint32, 256>, 8>;
+
+constexpr TabelasCrc gerarTabelasCrc()
 {
-    std::array<quint32, 256> t{};
+    TabelasCrc t{};
     for (quint32 n = 0; n < 256; ++n) {
         quint32 c = n;
         for (int k = 0; k < 8; ++k)
             c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        t[n] = c;
+        t[0][n] = c;
     }
+    for (quint32 n = 0; n < 256; ++n)
+        for (int k = 1; k < 8; ++k)
+            t[size_t(k)][n] = (t[size_t(k - 1)][n] >> 8) ^ t[0][t[size_t(k - 1)][n] & 0xff];
     return t;
 }
-constexpr std::array<quint32, 256> kCrc32Table = gerarTabelaCrc();
+constexpr TabelasCrc kCrc32Tables = gerarTabelasCrc();
 
 void poe16(QByteArray& b, quint16 v)
 {
@@ -241,10 +248,18 @@ std::vector<ZipEntry> emOrdem(const ZipEntries& entries)
 
 quint32 crc32(const char* data, qint64 size, quint32 crc)
 {
+    const auto& t = kCrc32Tables;
     crc = ~crc;
     const auto* p = reinterpret_cast<const uchar*>(data);
-    for (qint64 i = 0; i < size; ++i)
-        crc = kCrc32Table[(crc ^ p[i]) & 0xff] ^ (crc >> 8);
+    qint64 i = 0;
+    for (; i + 8 <= size; i += 8) {
+        const quint32 a = crc ^ (quint32(p[i]) | (quint32(p[i + 1]) << 8) | (quint32(p[i + 2]) << 16) |
+                                 (quint32(p[i + 3]) << 24));
+        crc = t[7][a & 0xff] ^ t[6][(a >> 8) & 0xff] ^ t[5][(a >> 16) & 0xff] ^ t[4][a >> 24] ^ t[3][p[i + 4]] ^
+              t[2][p[i + 5]] ^ t[1][p[i + 6]] ^ t[0][p[i + 7]];
+    }
+    for (; i < size; ++i)
+        crc = t[0][(crc ^ p[i]) & 0xff] ^ (crc >> 8);
     return ~crc;
 }
 
