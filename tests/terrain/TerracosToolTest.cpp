@@ -454,6 +454,10 @@ TEST_F(TerracosToolTest, RecorteLocalDaOMesmoResultadoQueOModeloInteiro)
             desenho->adicionarPolilinha(aneis.back(), kTalhoes);
         }
     }
+    // A plot reaching past the edge of the survey, where the hull has long thin triangles.
+    aneis.push_back({QPointF(kX0 + 1700, kY0 - 150), QPointF(kX0 + 2300, kY0 - 150), QPointF(kX0 + 2300, kY0 + 400),
+                     QPointF(kX0 + 1700, kY0 + 400), QPointF(kX0 + 1700, kY0 - 150)});
+    desenho->adicionarPolilinha(aneis.back(), kTalhoes);
     QDialog* dlg = abrirPronto();
     ASSERT_NE(dlg, nullptr);
     w<QPushButton>(dlg, "terGerar")->click();
