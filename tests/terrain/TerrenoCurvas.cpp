@@ -174,20 +174,32 @@ TEST(TerrenoCurvas, ConeDaAneisFechados)
 
 TEST(TerrenoCurvas, IgualAPassagemPorTodosOsTriangulos)
 {
-    // A wavy model with holes (long sides dropped), interval and explicit levels, no smoothing.
-    const Mdt m = terrenoOndulado(4000, 23, 40);
+    // A wavy model with holes (long sides dropped), and one whose elevations are whole half metres so
+    // that many vertices lie exactly on a level; interval and explicit levels, no smoothing.
+    const Mdt ondulado = terrenoOndulado(4000, 23, 40);
+    Mdt degraus;
+    {
+        auto p = TerrenoApoio::aleatorios(3000, 37, 620000, 7350000, 800);
+        for (auto& q : p)
+            q.z = std::round(2 * (800 + 12 * std::sin((q.x - 620000) / 70.0) + 0.01 * (q.y - 7350000))) / 2;
+        degraus = gerarMdt(p, OpcoesMdt());
+    }
     struct Caso {
         const char* nome;
+        const Mdt* m;
         double equidistancia;
         std::vector<double> cotas;
     };
     const Caso casos[] = {
-        {"intervalo 2,5", 2.5, {}},
-        {"intervalo 0,7", 0.7, {}},
-        {"cotas fora de ordem e repetidas", 1, {815.3, 790.0, 815.3, 801.25, 500.0}},
+        {"intervalo 2,5", &ondulado, 2.5, {}},
+        {"intervalo 0,7", &ondulado, 0.7, {}},
+        {"cotas fora de ordem e repetidas", &ondulado, 1, {815.3, 790.0, 815.3, 801.25, 500.0}},
+        {"vertices na cota, intervalo 0,5", &degraus, 0.5, {}},
+        {"vertices na cota, cotas explicitas", &degraus, 1, {805.5, 790.0, 810.0}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
+        const Mdt& m = *c.m;
         OpcoesCurvas op;
         op.equidistancia = c.equidistancia;
         op.cotas = c.cotas;

@@ -165,16 +165,25 @@ TEST(TerrenoTriangulacao, IgualAoDelaunayDoScipy)
     struct Caso {
         int n;
         unsigned semente;
-        double lado;
+        double lado;   // 0: machine passes with jitter instead of uniform points
     };
-    const Caso casos[] = {{3, 1, 10}, {10, 2, 10}, {200, 3, 1000}, {3000, 4, 5000}, {20000, 5, 20000}};
+    const Caso casos[] = {{3, 1, 10}, {10, 2, 10}, {200, 3, 1000}, {3000, 4, 5000}, {20000, 5, 20000}, {20000, 6, 0}};
     QTemporaryDir dir;
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.n);
-        const auto pts = TerrenoApoio::aleatorios(c.n, c.semente, 650000.0, 7500000.0, c.lado);
+        std::vector<Ponto3> pts;
+        if (c.lado > 0) {
+            pts = TerrenoApoio::aleatorios(c.n, c.semente, 650000.0, 7500000.0, c.lado);
+        } else {
+            std::mt19937 g(c.semente);
+            std::uniform_real_distribution<double> passo(0.5, 2.0), tremor(-0.05, 0.05);
+            for (int linha = 0; static_cast<int>(pts.size()) < c.n; ++linha)
+                for (double x = 0; x < 200 && static_cast<int>(pts.size()) < c.n; x += passo(g))
+                    pts.push_back({650000.0 + x + tremor(g), 7500000.0 + 12.0 * linha + tremor(g), 0});
+        }
         const Mdt m = gerarMdt(pts, OpcoesMdt());
         ASSERT_EQ(m.pontos.size(), pts.size());
-        const QString arq = dir.filePath(QString("p%1.txt").arg(c.n));
+        const QString arq = dir.filePath(QString("p%1-%2.txt").arg(c.n).arg(c.semente));
         {
             QFile f(arq);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
