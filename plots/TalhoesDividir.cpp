@@ -199,6 +199,71 @@ QPainterPath caminho(const std::vector<QPointF>& pts)
     return p;
 }
 
+// A result polygon as a ring: back in drawing coordinates, repeated points dropped, closed; empty when
+// two points or fewer are left.
+std::vector<QPointF> anelDaPeca(const QPolygonF& poligono, const QPointF& o)
+{
+    std::vector<QPointF> r;
+    for (const QPointF& p : poligono)
+        if (r.empty() || QLineF(r.back(), p + o).length() > 1e-6)
+            r.push_back(p + o);
+    if (r.size() <= 2)
+        return {};
+    if (QLineF(r.front(), r.back()).length() > 1e-6)
+        r.push_back(r.front());
+    return r;
+}
+
+double distanciaAoContorno(const QPointF& p, const std::vector<QPointF>& anel)
+{
+    double m = 1e300;
+    for (size_t i = 0; i + 1 < anel.size(); ++i) {
+        const QPointF a = anel[i], d = anel[i + 1] - a;
+        const double l2 = QPointF::dotProduct(d, d);
+        const double t = l2 > 0 ? std::clamp(QPointF::dotProduct(p - a, d) / l2, 0.0, 1.0) : 0.0;
+        m = std::min(m, QLineF(p, a + d * t).length());
+    }
+    return m;
+}
+
+std::vector<QPointF> local(const std::vector<QPointF>& anel, const QPointF& o)
+{
+    std::vector<QPointF> r;
+    r.reserve(anel.size());
+    for (const QPointF& p : anel)
+        r.push_back(p - o);
+    return r;
+}
+
+// Slivers under 1 m² go back to the piece they share a side with, so that the pieces still cover the
+// whole plot; a sliver that shares no side with a piece is dropped.
+void devolverLascas(std::vector<std::vector<QPointF>>& pecas, const std::vector<std::vector<QPointF>>& lascas,
+                    const QPointF& o, double tol)
+{
+    for (const auto& lasca : lascas) {
+        int melhor = -1, maisVertices = 1;
+        for (size_t i = 0; i < pecas.size(); ++i) {
+            int n = 0;
+            for (size_t k = 0; k + 1 < lasca.size(); ++k)
+                n += distanciaAoContorno(lasca[k], pecas[i]) <= tol;
+            if (n > maisVertices) {
+                maisVertices = n;
+                melhor = static_cast<int>(i);
+            }
+        }
+        if (melhor < 0)
+            continue;
+        const QPainterPath uniao =
+            caminho(local(pecas[melhor], o)).united(caminho(local(lasca, o))).simplified();
+        const QList<QPolygonF> partes = uniao.toSubpathPolygons(QTransform());
+        if (partes.size() != 1)
+            continue;
+        std::vector<QPointF> r = anelDaPeca(partes.front(), o);
+        if (r.size() >= 4)
+            pecas[melhor] = std::move(r);
+    }
+}
+
 } // namespace
 
 std::vector<std::vector<QPointF>> dividir(const std::vector<QPointF>& anel, const std::vector<QPointF>& linha,
@@ -261,21 +326,17 @@ std::vector<std::vector<QPointF>> dividir(const std::vector<QPointF>& anel, cons
     const QPainterPath esquerda = pa.intersected(pb).simplified();
     const QPainterPath direita = pa.subtracted(pb).simplified();
 
-    std::vector<std::vector<QPointF>> pecas;
+    std::vector<std::vector<QPointF>> pecas, lascas;
     for (const QPainterPath* lado : {&esquerda, &direita}) {
         for (const QPolygonF& poligono : lado->toSubpathPolygons(QTransform())) {
-            std::vector<QPointF> r;
-            for (const QPointF& p : poligono)
-                if (r.empty() || QLineF(r.back(), p + o).length() > 1e-6)
-                    r.push_back(p + o);
-            if (r.size() <= 2)
+            std::vector<QPointF> r = anelDaPeca(poligono, o);
+            if (r.empty())
                 continue;
-            if (QLineF(r.front(), r.back()).length() > 1e-6)
-                r.push_back(r.front());
-            if (areaAnel(r) >= 1.0)
-                pecas.push_back(std::move(r));
+            (areaAnel(r) >= 1.0 ? pecas : lascas).push_back(std::move(r));
         }
     }
+    if (pecas.size() >= 2)
+        devolverLascas(pecas, lascas, o, 1e-6 * (1.0 + d));
     if (pecas.size() < 2)
         return falha(erro, kNaoCorta);
     std::sort(pecas.begin(), pecas.end(),

@@ -123,6 +123,8 @@ TEST(TalhoesDividir, LinhaEstendidaPelosSegmentosDasPontas)
         {"U com os braços de lado a lado", deslocar({{20, 120}, {20, -20}, {70, -20}, {70, 120}}),
          {5000, 3000, 2000}},
         {"U de boca para baixo", deslocar({{20, -20}, {20, 120}, {70, 120}, {70, -20}}), {5000, 3000, 2000}},
+        {"lasca de canto volta à peça vizinha", deslocar({{-10, 50}, {105, 50}, {102, 97}, {97, 102}, {97, 120}}),
+         {5000, 5000}},
         {"U curto dentro do talhão", deslocar({{20, 60}, {20, 10}, {70, 10}, {70, 60}}), {5500, 4500}},
     };
     for (const Caso& c : casos) {
@@ -309,9 +311,7 @@ TEST(TalhoesDividir, CortesAleatoriosSomamOTalhao)
         double s = 0;
         for (const Anel& x : p)
             s += Talhoes::areaAnel(x);
-        // Slivers under 1 m² are dropped; everything else is kept.
-        EXPECT_LE(s, a + 1e-6 * a);
-        EXPECT_GE(s, a - 1.0 * p.size() - 1e-6 * a);
+        EXPECT_NEAR(s, a, 1e-6 * a);
         for (const Anel& x : p)
             for (const QPointF& v : x)
                 ASSERT_LT(std::min(distanciaALinha(v, anel), distanciaALinha(v, estendida)), 1e-3);
