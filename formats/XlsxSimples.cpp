@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 namespace XlsxSimples {
@@ -70,22 +71,36 @@ QString colunas(int c)
     return letras;
 }
 
-void celulaTexto(QString& x, const QString& ref, int estilo, const QString& texto)
+void abrirCelula(QString& x, const QString& coluna, const QString& linha, int estilo, bool texto)
 {
-    x += QStringLiteral("<c r=\"%1\" t=\"inlineStr\" s=\"%2\"><is><t xml:space=\"preserve\">").arg(ref).arg(estilo);
+    x += QLatin1String("<c r=\"");
+    x += coluna;
+    x += linha;
+    x += texto ? QLatin1String("\" t=\"inlineStr\" s=\"") : QLatin1String("\" s=\"");
+    x += QChar(u'0' + estilo);
+    x += QLatin1String("\">");
+}
+
+void celulaTexto(QString& x, const QString& coluna, const QString& linha, int estilo, const QString& texto)
+{
+    abrirCelula(x, coluna, linha, estilo, true);
+    x += QLatin1String("<is><t xml:space=\"preserve\">");
     x += escapar(cortar(texto, kMaxTextoCelula));
     x += QLatin1String("</t></is></c>");
 }
 
-void celulaNumero(QString& x, const QString& ref, int estilo, double v)
+void celulaNumero(QString& x, const QString& coluna, const QString& linha, int estilo, double v)
 {
     // Infinity and NaN have no spelling a spreadsheet accepts: the cell stays empty.
     if (!std::isfinite(v))
         return;
-    x += QStringLiteral("<c r=\"%1\" s=\"%2\"><v>%3</v></c>").arg(ref).arg(estilo).arg(Numeros::fixo(v, 6));
+    abrirCelula(x, coluna, linha, estilo, false);
+    x += QLatin1String("<v>");
+    x += Numeros::fixo(v, 6);
+    x += QLatin1String("</v></c>");
 }
 
-void celula(QString& x, const QString& ref, const QVariant& v)
+void celula(QString& x, const QString& coluna, const QString& linha, const QVariant& v)
 {
     if (!v.isValid() || v.isNull())
         return;
@@ -93,22 +108,22 @@ void celula(QString& x, const QString& ref, const QVariant& v)
     case QMetaType::QDate: {
         const QDate d = v.toDate();
         if (d.isValid())
-            celulaNumero(x, ref, kData, double(QDate(1899, 12, 30).daysTo(d)));
+            celulaNumero(x, coluna, linha, kData, double(QDate(1899, 12, 30).daysTo(d)));
         return;
     }
     case QMetaType::Double:
     case QMetaType::Float:
-        celulaNumero(x, ref, kReal, v.toDouble());
+        celulaNumero(x, coluna, linha, kReal, v.toDouble());
         return;
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
-        celulaNumero(x, ref, kInteiro, v.toDouble());
+        celulaNumero(x, coluna, linha, kInteiro, v.toDouble());
         return;
     default: {
         const QString texto = v.toString();
         if (!texto.isEmpty())
-            celulaTexto(x, ref, kTexto, texto);
+            celulaTexto(x, coluna, linha, kTexto, texto);
         return;
     }
     }
@@ -116,19 +131,30 @@ void celula(QString& x, const QString& ref, const QVariant& v)
 
 QString planilha(const Aba& aba)
 {
+    qsizetype largura = aba.cabecalho.size();
+    for (const auto& linha : aba.linhas)
+        largura = std::max(largura, linha.size());
+    QStringList letras;
+    letras.reserve(largura);
+    for (qsizetype i = 0; i < largura; ++i)
+        letras << colunas(int(i) + 1);
+
     QString x = QLatin1String(kDeclaracao);
     x += QStringLiteral("<worksheet xmlns=\"%1\">").arg(QLatin1String(kNsPlanilha));
     x += QLatin1String("<cols><col min=\"1\" max=\"30\" width=\"18\" customWidth=\"1\"/></cols><sheetData>");
     x += QLatin1String("<row r=\"1\">");
+    const QString um = QStringLiteral("1");
     for (int i = 0; i < aba.cabecalho.size(); ++i)
-        celulaTexto(x, colunas(i + 1) + QLatin1Char('1'), kCabecalho, aba.cabecalho.at(i));
+        celulaTexto(x, letras.at(i), um, kCabecalho, aba.cabecalho.at(i));
     x += QLatin1String("</row>");
     for (size_t j = 0; j < aba.linhas.size(); ++j) {
         const QString linha = QString::number(j + 2);
-        x += QStringLiteral("<row r=\"%1\">").arg(linha);
+        x += QLatin1String("<row r=\"");
+        x += linha;
+        x += QLatin1String("\">");
         const QList<QVariant>& valores = aba.linhas[j];
         for (int i = 0; i < valores.size(); ++i)
-            celula(x, colunas(i + 1) + linha, valores.at(i));
+            celula(x, letras.at(i), linha, valores.at(i));
         x += QLatin1String("</row>");
     }
     x += QLatin1String("</sheetData></worksheet>");
@@ -157,6 +183,12 @@ bool cabe(const Aba& aba, QString* err)
 
 QString semCaracteresProibidos(const QString& texto)
 {
+    const auto proibido = [](QChar c) {
+        const ushort u = c.unicode();
+        return (u < 0x20 && u != 0x09 && u != 0x0A && u != 0x0D) || c.isSurrogate() || u >= 0xFFFE;
+    };
+    if (std::none_of(texto.begin(), texto.end(), proibido))
+        return texto;
     QString s;
     s.reserve(texto.size());
     const qsizetype n = texto.size();
