@@ -137,27 +137,21 @@ Resultado calcular(const Terreno::Mdt& mdt, const std::vector<std::vector<QPoint
     if (mdt.triangulos.size() < 3)
         return r;
 
-    double minX = std::numeric_limits<double>::infinity(), minY = minX;
-    double maxX = -minX, maxY = -minX;
-    auto incluir = [&](double x, double y) {
-        minX = std::min(minX, x);
-        minY = std::min(minY, y);
-        maxX = std::max(maxX, x);
-        maxY = std::max(maxY, y);
-    };
+    MdtMaquina::Caixa caixa;
     std::vector<std::vector<QPointF>> filtros;
     for (const auto& pol : poligonos) {
         for (const QPointF& p : pol)
-            incluir(p.x(), p.y());
+            caixa.incluir(p.x(), p.y());
         if (pol.size() >= 3)
             filtros.push_back(pol);
     }
     if (filtros.empty()) {
         for (const Terreno::Ponto3& p : mdt.pontos)
-            incluir(p.x, p.y);
+            caixa.incluir(p.x, p.y);
     }
-    const double largura = maxX - minX;
-    const double altura = maxY - minY;
+    const double minX = caixa.minX, minY = caixa.minY;
+    const double largura = caixa.maxX - caixa.minX;
+    const double altura = caixa.maxY - caixa.minY;
     if (!(largura > 0.0) || !(altura > 0.0) || !std::isfinite(largura) || !std::isfinite(altura))
         return r;
 

@@ -234,25 +234,17 @@ Grade amostrar(const Terreno::Mdt& mdt, const std::vector<std::vector<QPointF>>&
     if (!(pixel > 0.0) || mdt.pontos.empty() || mdt.triangulos.size() < 3)
         return g;
 
-    double minX = std::numeric_limits<double>::infinity(), minY = minX;
-    double maxX = -minX, maxY = -minX;
-    auto incluir = [&](double x, double y) {
-        minX = std::min(minX, x);
-        minY = std::min(minY, y);
-        maxX = std::max(maxX, x);
-        maxY = std::max(maxY, y);
-    };
-    if (!contornos.empty()) {
-        for (const auto& anel : contornos)
-            for (const QPointF& p : anel)
-                incluir(p.x(), p.y());
-    }
-    if (contornos.empty() || !std::isfinite(minX)) {
+    Caixa caixa;
+    for (const auto& anel : contornos)
+        for (const QPointF& p : anel)
+            caixa.incluir(p.x(), p.y());
+    if (contornos.empty() || !std::isfinite(caixa.minX)) {
         for (const Terreno::Ponto3& p : mdt.pontos)
-            incluir(p.x, p.y);
+            caixa.incluir(p.x, p.y);
     }
-    if (!std::isfinite(minX) || !std::isfinite(minY) || !std::isfinite(maxX) || !std::isfinite(maxY))
+    if (!caixa.finita())
         return g;
+    const double minX = caixa.minX, minY = caixa.minY, maxX = caixa.maxX, maxY = caixa.maxY;
 
     const double x0 = std::floor(minX / pixel + 1e-7) * pixel;
     const double y0 = std::floor(minY / pixel + 1e-7) * pixel;

@@ -10,6 +10,9 @@
 #include <QPointF>
 #include <QString>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <vector>
 
 namespace MdtMaquina {
@@ -54,6 +57,26 @@ QImage legenda(const std::vector<Faixa>& faixas, const QString& titulo);
 
 // Largest grid (columns x rows) that amostrar builds and lerGeoTiff accepts.
 constexpr long long kMaxCelulas = 200000000;
+
+// Bounding box of points added one by one; NaN coordinates are passed over.
+struct Caixa {
+    double minX = std::numeric_limits<double>::infinity();
+    double minY = std::numeric_limits<double>::infinity();
+    double maxX = -std::numeric_limits<double>::infinity();
+    double maxY = -std::numeric_limits<double>::infinity();
+    void incluir(double x, double y)
+    {
+        minX = std::min(minX, x);
+        minY = std::min(minY, y);
+        maxX = std::max(maxX, x);
+        maxY = std::max(maxY, y);
+    }
+    // Whether a point was added and every bound is finite.
+    bool finita() const
+    {
+        return std::isfinite(minX) && std::isfinite(minY) && std::isfinite(maxX) && std::isfinite(maxY);
+    }
+};
 
 // Row-by-row test of cell centres against outlines (even-odd rule over consecutive vertices, closing
 // edge included): a point lies inside when it lies inside at least one outline.

@@ -2,6 +2,8 @@
 // cell centre inside the rings and every unset one outside.
 #include "terrain/Terraplenagem.h"
 
+#include "RasterApoio.h"
+
 #include <gtest/gtest.h>
 
 #include <QRectF>
@@ -19,20 +21,6 @@ double areaDupla(const std::vector<QPointF>& anel)
     for (std::size_t i = 0; i + 1 < anel.size(); ++i)
         s += anel[i].x() * anel[i + 1].y() - anel[i + 1].x() * anel[i].y();
     return s;
-}
-
-// Even-odd over all rings together.
-bool dentro(const Aneis& aneis, const QPointF& p)
-{
-    bool c = false;
-    for (const auto& a : aneis) {
-        for (std::size_t i = 0, j = a.size() - 1; i < a.size(); j = i++) {
-            if ((a[i].y() > p.y()) != (a[j].y() > p.y())
-                && p.x() < (a[j].x() - a[i].x()) * (p.y() - a[i].y()) / (a[j].y() - a[i].y()) + a[i].x())
-                c = !c;
-        }
-    }
-    return c;
 }
 
 Aneis tracar(const std::vector<std::string>& linhasDoNorte, double celula = 1.0, QPointF origem = {})
@@ -135,7 +123,7 @@ TEST(ContornoMascara, MascarasAleatoriasSeparamCelulasMarcadas)
         for (int r = 0; r < linhas; ++r) {
             for (int k = 0; k < colunas; ++k) {
                 const QPointF c(origem.x() + (k + 0.5) * celula, origem.y() + (r + 0.5) * celula);
-                ASSERT_EQ(dentro(aneis, c), m[r * colunas + k] != 0)
+                ASSERT_EQ(RasterApoio::paridade(aneis, c), m[r * colunas + k] != 0)
                     << "rodada " << rodada << " celula " << k << "," << r;
             }
         }

@@ -1,6 +1,8 @@
 // Slope class schemes, slope analysis over plots, its map and legend, and the slope patches.
 #include "terrain/Declividade.h"
 
+#include "RasterApoio.h"
+
 #include <gtest/gtest.h>
 
 #include <QPolygonF>
@@ -14,15 +16,7 @@ using Declividade::Resultado;
 using Declividade::Tema;
 using Terreno::Ponto3;
 
-// z = 100 + bx·(x − x0) + by·(y − y0) on a lattice of n × n intervals.
-Terreno::Mdt plano(double x0, double y0, double lado, int n, double bx, double by)
-{
-    std::vector<Ponto3> p;
-    for (int i = 0; i <= n; ++i)
-        for (int j = 0; j <= n; ++j)
-            p.push_back({x0 + lado * j / n, y0 + lado * i / n, 100.0 + bx * lado * j / n + by * lado * i / n});
-    return Terreno::gerarMdt(p, {});
-}
+using RasterApoio::plano;
 
 std::vector<QPointF> quadrado(double x0, double y0, double lado)
 {

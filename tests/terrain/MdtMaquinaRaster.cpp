@@ -2,6 +2,8 @@
 // map and legend.
 #include "terrain/MdtMaquina.h"
 
+#include "RasterApoio.h"
+
 #include <gtest/gtest.h>
 
 #include <QPolygonF>
@@ -15,26 +17,7 @@ using MdtMaquina::Grade;
 using MdtMaquina::kSemDado;
 using Terreno::Ponto3;
 
-Terreno::Mdt planoEmGrade(double x0, double y0, int n, double passo, double bx, double by)
-{
-    std::vector<Ponto3> p;
-    for (int i = 0; i <= n; ++i)
-        for (int j = 0; j <= n; ++j)
-            p.push_back({x0 + j * passo, y0 + i * passo, 100.0 + bx * j * passo + by * i * passo});
-    return Terreno::gerarMdt(p, {});
-}
-
-// PNPOLY over one ring.
-bool dentroDoAnel(const std::vector<QPointF>& a, const QPointF& p)
-{
-    bool c = false;
-    for (std::size_t i = 0, j = a.size() - 1; i < a.size(); j = i++) {
-        if ((a[i].y() > p.y()) != (a[j].y() > p.y())
-            && p.x() < (a[j].x() - a[i].x()) * (p.y() - a[i].y()) / (a[j].y() - a[i].y()) + a[i].x())
-            c = !c;
-    }
-    return c;
-}
+using RasterApoio::dentroDoAnel;
 
 // ---- smoothing ----------------------------------------------------------------------------------
 
@@ -165,7 +148,7 @@ TEST(MdtMaquinaAmostrar, EncaixeNoPixel)
 
 TEST(MdtMaquinaAmostrar, EntradasSemCelulas)
 {
-    const Terreno::Mdt plano = planoEmGrade(0, 0, 4, 1, 0.1, 0);
+    const Terreno::Mdt plano = RasterApoio::plano(0, 0, 4, 4, 0.1, 0);
     const Terreno::Mdt colinear = Terreno::gerarMdt({{0, 0, 1}, {1, 1, 1}, {2, 2, 1}}, {});
     struct Caso {
         const char* nome;
@@ -193,7 +176,7 @@ TEST(MdtMaquinaAmostrar, EntradasSemCelulas)
 
 TEST(MdtMaquinaAmostrar, ValoresDoModeloSoDentroDosContornos)
 {
-    const Terreno::Mdt mdt = planoEmGrade(500000, 7400000, 20, 5, 0.1, -0.03);
+    const Terreno::Mdt mdt = RasterApoio::plano(500000, 7400000, 100, 20, 0.1, -0.03);
     // A triangle over part of the model and a square that reaches past its east edge.
     const std::vector<std::vector<QPointF>> contornos = {
         {{500010, 7400010}, {500060, 7400010}, {500010, 7400070}},
