@@ -306,6 +306,17 @@ TEST(ShpArquivos, OgrLeOConjuntoNoZip)
         EXPECT_EQ(l["epsg"].toString(), c.epsg);
         EXPECT_EQ(l["fields"].toArray(), QJsonArray({"ID"}));
         const QJsonArray ext = l["extent"].toArray();   // minx, maxx, miny, maxy
+        if (TestSupport::existePrograma("ogrinfo")) {
+            const auto o = TestSupport::rodar("ogrinfo", {"-ro", "-so", "-al", "/vsizip/" + path});
+            EXPECT_EQ(o.codigo, 0) << qPrintable(o.err);
+            EXPECT_TRUE(o.out.contains("Geometry: Polygon")) << qPrintable(o.out);
+            EXPECT_TRUE(o.out.contains("Feature Count: 2")) << qPrintable(o.out);
+            EXPECT_TRUE(o.out.contains(c.geo ? "SIRGAS 2000" : "SIRGAS 2000 / UTM zone 22S")) << qPrintable(o.out);
+            if (!c.geo) {
+                EXPECT_TRUE(o.out.contains("Extent: (600000.000000, 7400000.000000) - (601300.000000, 7401300.000000)"))
+                    << qPrintable(o.out);
+            }
+        }
         if (c.geo) {
             double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
             for (const Anel& a : aneis)

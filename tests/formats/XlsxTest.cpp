@@ -92,6 +92,15 @@ TEST(Xlsx, CelulasPorTipo)
     }
 }
 
+// A text longer than a cell holds is cut to 32,767 characters, never inside a surrogate pair.
+TEST(Xlsx, TextoLongoDemais)
+{
+    const QString longo = QString(32766, 'a') + QString::fromUtf8("😀") + "fim";
+    const QString xml = planilhaDe({Aba{"S", {}, {{longo}, {QString(40000, 'b')}}}});
+    EXPECT_TRUE(xml.contains("preserve\">" + QString(32766, 'a') + "</t>"));
+    EXPECT_TRUE(xml.contains("preserve\">" + QString(32767, 'b') + "</t>"));
+}
+
 TEST(Xlsx, LinhasColunasECabecalho)
 {
     QList<QVariant> longa;
@@ -205,6 +214,15 @@ TEST(Xlsx, LeitoresReais)
     EXPECT_FALSE(c.contains("B3"));
     EXPECT_FALSE(c.contains("C3"));
     EXPECT_EQ(celula("D3")[0].toDouble(), -3.0);
+
+    if (TestSupport::existePrograma("ogrinfo")) {
+        const auto o = TestSupport::rodar("ogrinfo", {"-ro", "-al", "-oo", "HEADERS=FORCE", path});
+        EXPECT_EQ(o.codigo, 0) << qPrintable(o.err);
+        EXPECT_TRUE(o.out.contains("Layer name: Talhões  safra 2026")) << qPrintable(o.out);
+        EXPECT_TRUE(o.out.contains("Nome (String) = T1 <norte>")) << qPrintable(o.out);
+        EXPECT_TRUE(o.out.contains("Linhas (Integer) = 42") || o.out.contains("Linhas (Real) = 42"))
+            << qPrintable(o.out);
+    }
 
     const auto g = TestSupport::rodarOraculo("ogr_oracle.py", {path});
     ASSERT_EQ(g.codigo, 0) << qPrintable(g.err);
