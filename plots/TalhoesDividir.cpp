@@ -183,10 +183,23 @@ bool simples(const std::vector<QPointF>& l)
         if (ponto < 0 && std::abs(cruz) <= 1e-12 * std::abs(ponto))
             return false;
     }
+    // Segments in order of their west end; each is tested against those that start before its east end.
+    std::vector<size_t> ordem;
     for (size_t i = 0; i + 1 < n; ++i)
-        for (size_t j = i + 2; j + 1 < n; ++j)
+        ordem.push_back(i);
+    auto oeste = [&](size_t i) { return std::min(l[i].x(), l[i + 1].x()); };
+    auto leste = [&](size_t i) { return std::max(l[i].x(), l[i + 1].x()); };
+    std::sort(ordem.begin(), ordem.end(), [&](size_t a, size_t b) { return oeste(a) < oeste(b); });
+    for (size_t a = 0; a < ordem.size(); ++a) {
+        const size_t i = ordem[a];
+        for (size_t b = a + 1; b < ordem.size() && oeste(ordem[b]) <= leste(i); ++b) {
+            const size_t j = ordem[b];
+            if ((i > j ? i - j : j - i) < 2)
+                continue;
             if (seTocam(l[i], l[i + 1], l[j], l[j + 1]))
                 return false;
+        }
+    }
     return true;
 }
 
