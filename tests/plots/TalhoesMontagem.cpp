@@ -181,11 +181,7 @@ TEST(TalhoesMontagem, NomeAutomaticoCentesimoEDesenhoComNomeAutomatico)
     EXPECT_EQ(t[8].nome, QString("T-10"));
     EXPECT_EQ(t[98].nome, QString("T-100"));
     EXPECT_EQ(t[99].nome, QString("T-01"));
-
-    Aneis cem;
-    for (int i = 0; i < 100; ++i)
-        cem.push_back(quadrado(i * 20.0, 0, 10));
-    EXPECT_EQ(Talhoes::montar(cem, {}).back().nome, QString("T-100"));
+    EXPECT_EQ(Talhoes::montar(aneis, {}).back().nome, QString("T-100"));
 }
 
 TEST(TalhoesMontagem, TextoNomeiaContornosAninhados)
