@@ -235,9 +235,9 @@ TEST(TalhoesMontagem, PoliFechada)
 TEST(TalhoesMontagem, CamadaPadraoDosTalhoes)
 {
     const QStringList vistas{"Zeta", "Área", "MDT - CURVAS", "estradas", "Zeta", "TALHÕES FAZ 2"};
-    const QStringList lista = Talhoes::camadasDeTalhoes(vistas);
-    // Each once, terrain result layers left out, in a Brazilian user's order.
-    EXPECT_EQ(lista, (QStringList{"Área", "estradas", "TALHÕES FAZ 2", "Zeta"}));
+    // Each once, terrain result layers left out, in a Brazilian user's order (tests run with LANG=pt_BR.UTF-8).
+    const QStringList lista{"Área", "estradas", "TALHÕES FAZ 2", "Zeta"};
+    EXPECT_EQ(Talhoes::camadasDeTalhoes(vistas), lista);
 
     struct Caso {
         QStringList camadas;
