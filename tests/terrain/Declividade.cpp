@@ -327,6 +327,44 @@ TEST(DeclividadeLegenda, TamanhosESwatches)
     }
 }
 
+TEST(DeclividadeLegenda, TitulosETextosDasClasses)
+{
+    struct Caso {
+        Tema tema;
+        const char* titulo;
+        int largura;
+    };
+    for (const Caso& c : {Caso{Tema::Relevo, "DECLIVIDADE — RELEVO (EMBRAPA)", 620},
+                          Caso{Tema::Legislacao, "DECLIVIDADE — CÓDIGO FLORESTAL", 620},
+                          Caso{Tema::Maquina, "DECLIVIDADE — COLHEDORA DE GRÃOS", 860}}) {
+        SCOPED_TRACE(c.titulo);
+        Resultado r;
+        r.tema = c.tema;
+        r.limite = 15;
+        r.maquina = QStringLiteral("Colhedora de grãos");
+        const auto cls = Declividade::classes(c.tema, 15);
+        r.areaPorClasse.assign(cls.size(), 0.0);
+        r.areaPorClasse[0] = 12345678.9;
+        r.areaPorClasse[1] = 4321.1;
+        r.areaTotal = 12345678.9 + 4321.1;
+        const QImage img = Declividade::legenda(r);
+        const QRectF titulo(16, 8, c.largura - 30, 40);
+        EXPECT_EQ(img.copy(titulo.toRect()),
+                  RasterApoio::textoDeReferencia(img.size(), titulo, 26, true, QString::fromUtf8(c.titulo)));
+        const QString esperado[3] = {
+            cls[0].nome + QStringLiteral(" — 1.234,5679 ha (100,0%)"),
+            cls[1].nome + QStringLiteral(" — 0,4321 ha (0,0%)"),
+            cls.size() > 2 ? cls[2].nome + QStringLiteral(" — 0,0000 ha (0,0%)") : QString(),
+        };
+        for (std::size_t i = 0; i < std::min<std::size_t>(cls.size(), 3); ++i) {
+            const QRectF caixa(74, 58 + 44 * i, c.largura - 80, 32);
+            EXPECT_EQ(img.copy(caixa.toRect()),
+                      RasterApoio::textoDeReferencia(img.size(), caixa, 22, false, esperado[i]))
+                << esperado[i].toStdString();
+        }
+    }
+}
+
 // ---- patches ------------------------------------------------------------------------------------
 
 Resultado gradeDeManchas(const std::vector<std::string>& linhasDoNorte, float valorMarcado)

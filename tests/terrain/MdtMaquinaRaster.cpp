@@ -349,4 +349,21 @@ TEST(MdtMaquinaLegenda, TamanhoEOrdemDasClasses)
     EXPECT_EQ(limitada.copy(74, 102, 440, 32), aberta.copy(74, 102, 440, 32));
 }
 
+TEST(MdtMaquinaLegenda, TextosDasClasses)
+{
+    std::vector<MdtMaquina::Faixa> f = MdtMaquina::faixas(1234.5, 1250, 3);
+    f[2].ate = std::numeric_limits<double>::infinity();
+    const QImage img = MdtMaquina::legenda(f, QStringLiteral("ALTITUDE (m)"));
+    const QRectF titulo(16, 8, 490, 40);
+    EXPECT_EQ(img.copy(titulo.toRect()),
+              RasterApoio::textoDeReferencia(img.size(), titulo, 26, true, QStringLiteral("ALTITUDE (m)")));
+    const QString esperado[3] = {QStringLiteral("acima de 1.244,8"), QStringLiteral("1.239,7 a 1.244,8"),
+                                 QStringLiteral("1.234,5 a 1.239,7")};
+    for (int r = 0; r < 3; ++r) {
+        const QRectF caixa(74, 58 + 44 * r, 440, 32);
+        EXPECT_EQ(img.copy(caixa.toRect()), RasterApoio::textoDeReferencia(img.size(), caixa, 22, false, esperado[r]))
+            << esperado[r].toStdString();
+    }
+}
+
 } // namespace

@@ -3,6 +3,9 @@
 
 #include "terrain/Terreno.h"
 
+#include <QFont>
+#include <QImage>
+#include <QPainter>
 #include <QPointF>
 
 #include <vector>
@@ -38,6 +41,24 @@ inline bool paridade(const std::vector<std::vector<QPointF>>& aneis, const QPoin
     for (const auto& a : aneis)
         c = c != dentroDoAnel(a, p);
     return c;
+}
+
+// The pixels of one text drawn as the legends draw theirs ("Sans", black, left-aligned and vertically
+// centred in `caixa`, over the legends' background), cut to `caixa`: equal pixels mean equal text.
+inline QImage textoDeReferencia(QSize tamanho, const QRectF& caixa, int pixels, bool negrito, const QString& texto)
+{
+    QImage img(tamanho, QImage::Format_ARGB32);
+    img.fill(QColor(255, 255, 255, 235));
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::black);
+    QFont f(QStringLiteral("Sans"));
+    f.setPixelSize(pixels);
+    f.setWeight(negrito ? QFont::Bold : QFont::Normal);
+    p.setFont(f);
+    p.drawText(caixa, Qt::AlignLeft | Qt::AlignVCenter, texto);
+    p.end();
+    return img.copy(caixa.toRect());
 }
 
 } // namespace RasterApoio
