@@ -293,12 +293,8 @@ std::vector<std::vector<QPointF>> dividir(const std::vector<QPointF>& anel, cons
 
     // Local coordinates: UTM values are large, the path operations work better near the origin.
     const QPointF o = anel.front();
-    std::vector<QPointF> a;
-    a.reserve(anel.size());
-    for (const QPointF& p : anel)
-        a.push_back(p - o);
-    for (QPointF& p : corte)
-        p -= o;
+    const std::vector<QPointF> a = local(anel, o);
+    corte = local(corte, o);
 
     const Caixa caixaTalhao = caixaDe(a);
     const double d = caixaTalhao.diagonal();
