@@ -29,7 +29,8 @@ constexpr double kY0 = 7500000.0;
 // Rolling ground: a regional slope with hills of a few hundred metres.
 double relevo(double x, double y)
 {
-    return 650 + 0.04 * x + 0.015 * y + 12 * std::sin(x / 310.0) * std::cos(y / 270.0) + 4 * std::sin((x + y) / 90.0);
+    return 650 + 0.04 * x + 0.015 * y + 12 * std::sin(x / 310.0) * std::cos(y / 270.0)
+        + 4 * std::sin((x + y) / 90.0);
 }
 
 QDialog* ultimaJanela(HostSim::SimHost& host)
@@ -66,8 +67,8 @@ void BM_TerracosRecalculo(benchmark::State& state)
         for (int j = 0; j < 5; ++j) {
             const double x = kX0 + 200 + i * 950, y = kY0 + 150 + j * 960;
             d->adicionarPolilinha({QPointF(x, y), QPointF(x + 520, y + 40), QPointF(x + 500, y + 510),
-                                   QPointF(x - 10, y + 480), QPointF(x, y)},
-                                  QStringLiteral("TALHÕES"));
+                                      QPointF(x - 10, y + 480), QPointF(x, y)},
+                QStringLiteral("TALHÕES"));
         }
     }
     vindraTerracos(&host);
@@ -123,7 +124,8 @@ void BM_MdtMaquinaGerar(benchmark::State& state)
         }
         dlg->findChild<QRadioButton*>(QStringLiteral("mdtRetangulo"))->setChecked(true);
         dlg->findChild<QCheckBox*>(QStringLiteral("mdtDeclividade"))->setChecked(true);
-        dlg->findChild<QLineEdit*>(QStringLiteral("mdtArquivo"))->setText(tmp.path() + QStringLiteral("/mdt.tif"));
+        dlg->findChild<QLineEdit*>(QStringLiteral("mdtArquivo"))
+            ->setText(tmp.path() + QStringLiteral("/mdt.tif"));
         dlg->findChild<QPushButton*>(QStringLiteral("mdtGerar"))->click();
         delete dlg;
     }

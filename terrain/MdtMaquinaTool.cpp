@@ -114,7 +114,7 @@ struct Geracao {
     MdtMaquina::Grade altitude;
     std::optional<MdtMaquina::Grade> declividade;
     QStringList gravados; // native separators
-    QString caminho;      // "/" separators
+    QString caminho; // "/" separators
 };
 
 bool ativo(const EstadoPtr& s)
@@ -160,8 +160,8 @@ QString completarTif(const EstadoPtr& s, const QString& caminho)
     const QString completo = caminho + QStringLiteral(".tif");
     if (QFileInfo::exists(completo)
         && !s->janela.host->question(s->janela.janela.data(), kTitulo,
-                                     QStringLiteral("O arquivo %1 já existe. Deseja substituí-lo?")
-                                         .arg(QDir::toNativeSeparators(completo))))
+            QStringLiteral("O arquivo %1 já existe. Deseja substituí-lo?")
+                .arg(QDir::toNativeSeparators(completo))))
         return QString();
     return completo;
 }
@@ -237,7 +237,7 @@ void atualizarListas(const EstadoPtr& s)
         talhoes << c;
     }
     std::sort(talhoes.begin(), talhoes.end(),
-              [](const QString& a, const QString& b) { return QString::localeAwareCompare(a, b) < 0; });
+        [](const QString& a, const QString& b) { return QString::localeAwareCompare(a, b) < 0; });
     const QString lembradoTalhao = s->talhoes->currentText();
     {
         const QSignalBlocker bloq(s->talhoes);
@@ -245,8 +245,8 @@ void atualizarListas(const EstadoPtr& s)
         s->talhoes->addItems(talhoes);
         int escolha = talhoes.indexOf(lembradoTalhao);
         if (escolha < 0) {
-            const QString guardada =
-                d->readData(QStringLiteral("vindraTalhoes")).value(QStringLiteral("camada")).toString();
+            const QString guardada
+                = d->readData(QStringLiteral("vindraTalhoes")).value(QStringLiteral("camada")).toString();
             for (int i = 0; i < talhoes.size() && escolha < 0 && !guardada.isEmpty(); ++i)
                 if (talhoes[i].compare(guardada, Qt::CaseInsensitive) == 0)
                     escolha = i;
@@ -268,10 +268,10 @@ void atualizarListas(const EstadoPtr& s)
 void resumoPontos(const EstadoPtr& s)
 {
     if (s->camada->currentIndex() < 0) {
-        s->infoPontos->setText(
-            QStringLiteral("<span style='color:%1'>Não há pontos com cota no desenho. Clique em <b>Importar SHP "
-                           "da máquina...</b> (o SHP da operação com a cota de cada ponto).</span>")
-                .arg(PluginTema::erro()));
+        s->infoPontos->setText(QStringLiteral(
+            "<span style='color:%1'>Não há pontos com cota no desenho. Clique em <b>Importar SHP "
+            "da máquina...</b> (o SHP da operação com a cota de cada ponto).</span>")
+                                   .arg(PluginTema::erro()));
         return;
     }
     const QString camada = s->camada->currentText();
@@ -314,8 +314,8 @@ void escolherArquivo(const EstadoPtr& s)
     QString padrao = s->arquivo->text().trimmed();
     if (padrao.isEmpty())
         padrao = QStringLiteral("MDT.tif");
-    const QString resposta =
-        s->janela.host->saveFileName(s->janela.janela.data(), kLegendaSalvar, padrao, kFiltroTif);
+    const QString resposta
+        = s->janela.host->saveFileName(s->janela.janela.data(), kLegendaSalvar, padrao, kFiltroTif);
     if (!ativo(s) || resposta.isEmpty())
         return;
     const QString caminho = completarTif(s, resposta);
@@ -345,8 +345,8 @@ void removerSeHouver(KorvDesenho* d, const QString& camada)
 }
 
 // Places a legend image of width L beside the map, its top at `topo`.
-void colocarLegenda(KorvDesenho* d, const QImage& img, double xDireita, double topo, double L,
-                    const QString& camada)
+void colocarLegenda(
+    KorvDesenho* d, const QImage& img, double xDireita, double topo, double L, const QString& camada)
 {
     const double h = L * img.height() / std::max(1, img.width());
     d->addImage(img, QPointF(xDireita + 0.6 * L, topo - 0.5 * h), L, h, camada);
@@ -374,7 +374,7 @@ void desenhar(const EstadoPtr& s, const Geracao& g)
         const auto classes = MdtMaquina::faixas(a.zMin, a.zMax, s->classes->value());
         d->addImage(MdtMaquina::mapa(a, classes), QPointF(a.x0 + W / 2, a.y0 + H / 2), W, H, kCamadaAltitude);
         colocarLegenda(d, MdtMaquina::legenda(classes, QStringLiteral("ALTITUDE (m)")), a.x0 + W, a.y0 + H, L,
-                       kCamadaLegenda);
+            kCamadaLegenda);
         escritas << kCamadaAltitude << kCamadaLegenda;
     }
 
@@ -393,10 +393,10 @@ void desenhar(const EstadoPtr& s, const Geracao& g)
             anterior = ate;
         }
         const double desloc = mostrar ? 1.12 * H : 0.0;
-        d->addImage(MdtMaquina::mapa(*g.declividade, classes), QPointF(a.x0 + W / 2, a.y0 + H / 2 - desloc), W,
-                    H, kCamadaDecl);
+        d->addImage(MdtMaquina::mapa(*g.declividade, classes), QPointF(a.x0 + W / 2, a.y0 + H / 2 - desloc),
+            W, H, kCamadaDecl);
         colocarLegenda(d, MdtMaquina::legenda(classes, QStringLiteral("DECLIVIDADE (%)")), a.x0 + W,
-                       a.y0 + H - desloc, L, kCamadaDecl);
+            a.y0 + H - desloc, L, kCamadaDecl);
         escritas << kCamadaDecl;
     }
 
@@ -431,7 +431,7 @@ void desenhar(const EstadoPtr& s, const Geracao& g)
             d->addLines(linhas);
         std::vector<KorvTexto> textos;
         for (const Terreno::Rotulo& r :
-             Terreno::rotularCurvas(mestras, 40 * T, Terreno::decimaisDosRotulos(s->equidistancia->value()))) {
+            Terreno::rotularCurvas(mestras, 40 * T, Terreno::decimaisDosRotulos(s->equidistancia->value()))) {
             KorvTexto t;
             t.texto = r.texto;
             t.posicao = r.posicao;
@@ -456,18 +456,21 @@ void desenhar(const EstadoPtr& s, const Geracao& g)
     obj.insert(QStringLiteral("camada"), s->camada->currentText());
     obj.insert(QStringLiteral("arquivo"), g.caminho);
     obj.insert(QStringLiteral("pixel"), s->pixel->value());
-    obj.insert(QStringLiteral("talhoes"), s->dentroTalhoes->isChecked() ? s->talhoes->currentText() : QString());
+    obj.insert(
+        QStringLiteral("talhoes"), s->dentroTalhoes->isChecked() ? s->talhoes->currentText() : QString());
     d->writeData(kChaveDesenho, obj);
     host->commitChanges();
 
     const qint64 total = qint64(a.colunas) * a.linhas;
-    QString resumo = QStringLiteral("<b>MDT:</b> %1 × %2 pixels de %3 m · <b>%4 ha</b> com dado · cotas %5 a %6 m")
-                         .arg(a.colunas)
-                         .arg(a.linhas)
-                         .arg(Numeros::br(a.pixel, 1), Numeros::br(a.nComDado * a.pixel * a.pixel / 10000.0, 2),
-                              Numeros::br(a.zMin, 2), Numeros::br(a.zMax, 2));
+    QString resumo
+        = QStringLiteral("<b>MDT:</b> %1 × %2 pixels de %3 m · <b>%4 ha</b> com dado · cotas %5 a %6 m")
+              .arg(a.colunas)
+              .arg(a.linhas)
+              .arg(Numeros::br(a.pixel, 1), Numeros::br(a.nComDado * a.pixel * a.pixel / 10000.0, 2),
+                  Numeros::br(a.zMin, 2), Numeros::br(a.zMax, 2));
     if (s->retangulo->isChecked() && a.nComDado < total)
-        resumo += QStringLiteral(" · %1% sem dado").arg(Numeros::br(double(total - a.nComDado) / total * 100, 1));
+        resumo += QStringLiteral(" · %1% sem dado")
+                      .arg(Numeros::br(double(total - a.nComDado) / total * 100, 1));
     if (g.declividade && g.declividade->nComDado > 0)
         resumo += QStringLiteral(" · declividade até %1%").arg(Numeros::br(g.declividade->zMax, 1));
     if (s->curvas->isChecked())
@@ -485,8 +488,10 @@ void desenhar(const EstadoPtr& s, const Geracao& g)
             .arg(a.colunas)
             .arg(a.linhas)
             .arg(Numeros::br(a.pixel, 1), Numeros::br(a.zMin, 2), Numeros::br(a.zMax, 2),
-                 g.gravados.isEmpty() ? QString() : QStringLiteral("; GeoTIFF: ") + g.gravados.join(QStringLiteral(", ")),
-                 escritas.isEmpty() ? QString() : QStringLiteral("; camadas: ") + escritas.join(QStringLiteral(", "))));
+                g.gravados.isEmpty() ? QString()
+                                     : QStringLiteral("; GeoTIFF: ") + g.gravados.join(QStringLiteral(", ")),
+                escritas.isEmpty() ? QString()
+                                   : QStringLiteral("; camadas: ") + escritas.join(QStringLiteral(", "))));
 }
 
 void gerar(const EstadoPtr& s)
@@ -512,8 +517,9 @@ void gerar(const EstadoPtr& s)
         posicoes.push_back(p.posicao);
     }
     if (g.pontos.size() < 3) {
-        avisar(s, QStringLiteral("A camada escolhida precisa de pelo menos 3 pontos com cota.\n\nImporte o SHP da "
-                                 "operação da máquina (com a cota de cada ponto)."));
+        avisar(s,
+            QStringLiteral("A camada escolhida precisa de pelo menos 3 pontos com cota.\n\nImporte o SHP da "
+                           "operação da máquina (com a cota de cada ponto)."));
         return;
     }
 
@@ -545,8 +551,9 @@ void gerar(const EstadoPtr& s)
     const double px = s->pixel->value();
     const double nPixels = (extensao.width() / px) * (extensao.height() / px);
     if (nPixels > kMaxPixels) {
-        avisar(s, QStringLiteral("A grade ficaria com %1 milhões de pixels. Aumente o tamanho do pixel.")
-                      .arg(Numeros::br(nPixels / 1e6, 0)));
+        avisar(s,
+            QStringLiteral("A grade ficaria com %1 milhões de pixels. Aumente o tamanho do pixel.")
+                .arg(Numeros::br(nPixels / 1e6, 0)));
         return;
     }
 
@@ -564,25 +571,27 @@ void gerar(const EstadoPtr& s)
             return;
         s->arquivo->setText(QDir::toNativeSeparators(g.caminho));
         if (s->fuso <= 0) {
-            const int resposta = host->askUtmZone(
-                dlg, kTitulo,
-                QStringLiteral("O desenho ainda não tem fuso. Escolha o fuso UTM (SIRGAS 2000) das coordenadas para "
-                               "gravar o GeoTIFF."),
+            const int resposta = host->askUtmZone(dlg, kTitulo,
+                QStringLiteral(
+                    "O desenho ainda não tem fuso. Escolha o fuso UTM (SIRGAS 2000) das coordenadas para "
+                    "gravar o GeoTIFF."),
                 22);
             if (!ativo(s) || resposta <= 0)
                 return;
             if (resposta < kFusoMin || resposta > kFusoMax) {
-                avisar(s, QStringLiteral("O fuso %1 não é um fuso UTM sul do SIRGAS 2000 (de 17 a 25). Escolha um "
-                                         "fuso de 17 a 25.")
-                              .arg(resposta));
+                avisar(s,
+                    QStringLiteral("O fuso %1 não é um fuso UTM sul do SIRGAS 2000 (de 17 a 25). Escolha um "
+                                   "fuso de 17 a 25.")
+                        .arg(resposta));
                 return;
             }
             s->fuso = resposta;
             s->sistema->setText(textoSistema(s->fuso));
         } else if (s->fuso < kFusoMin || s->fuso > kFusoMax) {
-            avisar(s, QStringLiteral("O fuso %1 do desenho não é um fuso UTM sul do SIRGAS 2000 (de 17 a 25); o "
-                                     "GeoTIFF não foi gravado.")
-                          .arg(s->fuso));
+            avisar(s,
+                QStringLiteral("O fuso %1 do desenho não é um fuso UTM sul do SIRGAS 2000 (de 17 a 25); o "
+                               "GeoTIFF não foi gravado.")
+                    .arg(s->fuso));
             return;
         }
     }
@@ -597,10 +606,11 @@ void gerar(const EstadoPtr& s)
     QApplication::restoreOverrideCursor();
 
     if (g.altitude.nComDado <= 0) {
-        avisar(s, dentro ? QStringLiteral("Os talhões não têm pontos da máquina dentro (ou o lado máximo cortou "
-                                          "todos os triângulos).")
-                         : QStringLiteral("Não foi possível montar o MDT com esses pontos (lado máximo muito "
-                                          "pequeno?)."));
+        avisar(s,
+            dentro ? QStringLiteral("Os talhões não têm pontos da máquina dentro (ou o lado máximo cortou "
+                                    "todos os triângulos).")
+                   : QStringLiteral("Não foi possível montar o MDT com esses pontos (lado máximo muito "
+                                    "pequeno?)."));
         return;
     }
     if (s->declividade->isChecked())
@@ -617,8 +627,8 @@ void gerar(const EstadoPtr& s)
         if (g.declividade) {
             const int barra = g.caminho.lastIndexOf(QLatin1Char('/'));
             const QString pasta = barra >= 0 ? g.caminho.left(barra + 1) : QString();
-            const QString caminhoDecl =
-                pasta + QFileInfo(g.caminho).completeBaseName() + QStringLiteral("_declividade.tif");
+            const QString caminhoDecl
+                = pasta + QFileInfo(g.caminho).completeBaseName() + QStringLiteral("_declividade.tif");
             if (!MdtMaquina::gravarGeoTiff(caminhoDecl, *g.declividade, epsg, &erro)) {
                 avisar(s, QStringLiteral("Não foi possível gravar o GeoTIFF da declividade:\n") + erro);
                 return;
@@ -672,9 +682,10 @@ void vindraMdtMaquina(KorvHost* host)
     dlg->setMinimumWidth(720);
     auto* raiz = new QVBoxLayout(dlg);
 
-    auto* intro = new QLabel(QStringLiteral("Gera o modelo digital do terreno a partir das cotas gravadas pela máquina "
-                                            "(RTK) e grava em <b>GeoTIFF de altitude</b> (valor da cota em cada "
-                                            "pixel), pronto para usar em outras análises."));
+    auto* intro = new QLabel(
+        QStringLiteral("Gera o modelo digital do terreno a partir das cotas gravadas pela máquina "
+                       "(RTK) e grava em <b>GeoTIFF de altitude</b> (valor da cota em cada "
+                       "pixel), pronto para usar em outras análises."));
     intro->setWordWrap(true);
     raiz->addWidget(intro);
 
@@ -687,15 +698,17 @@ void vindraMdtMaquina(KorvHost* host)
     s->camada->setObjectName(QStringLiteral("mdtCamada"));
     auto* importarShp = new QPushButton(QStringLiteral("Importar SHP da máquina..."));
     importarShp->setObjectName(QStringLiteral("mdtImportarShp"));
-    importarShp->setToolTip(QStringLiteral("SHP (ou .zip) da operação de plantio/colheita com a cota de cada ponto — "
-                                           "arquivos grandes são resumidos em grade ao importar"));
+    importarShp->setToolTip(
+        QStringLiteral("SHP (ou .zip) da operação de plantio/colheita com a cota de cada ponto — "
+                       "arquivos grandes são resumidos em grade ao importar"));
     s->infoPontos = new QLabel;
     s->infoPontos->setObjectName(QStringLiteral("mdtInfoPontos"));
     s->infoPontos->setWordWrap(true);
     s->suavizar = caixa(QStringLiteral("mdtSuavizar"), QStringLiteral("Suavizar a cota num raio de"),
-                        cfg.value(kChaveSuavizar, kPadraoSuavizar).toBool());
-    s->suavizar->setToolTip(QStringLiteral("Média da cota dos pontos vizinhos: tira a diferença de altitude entre as "
-                                           "passadas de ida e volta (terreno em dente de serra)"));
+        cfg.value(kChaveSuavizar, kPadraoSuavizar).toBool());
+    s->suavizar->setToolTip(
+        QStringLiteral("Média da cota dos pontos vizinhos: tira a diferença de altitude entre as "
+                       "passadas de ida e volta (terreno em dente de serra)"));
     s->raio = spin(QStringLiteral("mdtRaio"), 1, 200, cfg.value(kChaveRaio, kPadraoRaio).toDouble());
     gp->addWidget(new QLabel(QStringLiteral("Camada:")), 0, 0);
     gp->addWidget(s->camada, 0, 1, 1, 2);
@@ -728,7 +741,8 @@ void vindraMdtMaquina(KorvHost* host)
     // Interpolation.
     auto* grpInterp = new QGroupBox(QStringLiteral("Interpolação"));
     auto* gi = new QGridLayout(grpInterp);
-    s->ladoMaximo = spin(QStringLiteral("mdtLadoMaximo"), 0, 10000, cfg.value(kChaveLado, kPadraoLado).toDouble());
+    s->ladoMaximo
+        = spin(QStringLiteral("mdtLadoMaximo"), 0, 10000, cfg.value(kChaveLado, kPadraoLado).toDouble());
     s->ladoMaximo->setSpecialValueText(QStringLiteral("sem limite"));
     gi->addWidget(new QLabel(QStringLiteral("Método:")), 0, 0);
     gi->addWidget(new QLabel(QStringLiteral("Triangulação (TIN) — a mesma das Curvas de Nível")), 0, 1, 1, 2);
@@ -742,7 +756,7 @@ void vindraMdtMaquina(KorvHost* host)
     auto* grpSaida = new QGroupBox(QStringLiteral("Saída"));
     auto* gs = new QGridLayout(grpSaida);
     s->geoTiff = caixa(QStringLiteral("mdtGeoTiff"), QStringLiteral("GeoTIFF de altitude"),
-                       cfg.value(kChaveTif, kPadraoTif).toBool());
+        cfg.value(kChaveTif, kPadraoTif).toBool());
     s->pixel = spin(QStringLiteral("mdtPixel"), 0.1, 100, cfg.value(kChavePixel, kPadraoPixel).toDouble());
     s->arquivo = new QLineEdit;
     s->arquivo->setObjectName(QStringLiteral("mdtArquivo"));
@@ -755,20 +769,20 @@ void vindraMdtMaquina(KorvHost* host)
     s->sistema = new QLabel(textoSistema(s->fuso));
     s->sistema->setObjectName(QStringLiteral("mdtSistema"));
     s->mostrar = caixa(QStringLiteral("mdtMostrar"),
-                       QStringLiteral("Mostrar no desenho: mapa hipsométrico (cores por altitude) + legenda, em"),
-                       cfg.value(kChaveMostrar, kPadraoMostrar).toBool());
+        QStringLiteral("Mostrar no desenho: mapa hipsométrico (cores por altitude) + legenda, em"),
+        cfg.value(kChaveMostrar, kPadraoMostrar).toBool());
     s->classes = new QSpinBox;
     s->classes->setObjectName(QStringLiteral("mdtClasses"));
     s->classes->setRange(2, 9);
     s->classes->setSuffix(QStringLiteral(" faixas"));
     s->classes->setValue(cfg.value(kChaveClasses, kPadraoClasses).toInt());
     s->declividade = caixa(QStringLiteral("mdtDeclividade"),
-                           QStringLiteral("Mapa de declividade (%) também (GeoTIFF + desenho)"),
-                           cfg.value(kChaveDecl, kPadraoDecl).toBool());
+        QStringLiteral("Mapa de declividade (%) também (GeoTIFF + desenho)"),
+        cfg.value(kChaveDecl, kPadraoDecl).toBool());
     s->curvas = caixa(QStringLiteral("mdtCurvas"), QStringLiteral("Curvas de nível a cada"),
-                      cfg.value(kChaveCurvas, kPadraoCurvas).toBool());
-    s->equidistancia =
-        spin(QStringLiteral("mdtEquidistancia"), 0.1, 100, cfg.value(kChaveEqui, kPadraoEqui).toDouble());
+        cfg.value(kChaveCurvas, kPadraoCurvas).toBool());
+    s->equidistancia
+        = spin(QStringLiteral("mdtEquidistancia"), 0.1, 100, cfg.value(kChaveEqui, kPadraoEqui).toDouble());
     auto* linhaTif = new QHBoxLayout;
     linhaTif->addWidget(s->geoTiff);
     linhaTif->addSpacing(12);

@@ -149,16 +149,16 @@ public:
     {
         const size_t nt = mdt.triangulos.size() / 3;
         caixas_.reserve(nt);
-        Caixa tudo{1e300, 1e300, -1e300, -1e300};
+        Caixa tudo {1e300, 1e300, -1e300, -1e300};
         for (size_t t = 0; t < nt; ++t) {
             const Terreno::Ponto3& a = mdt.pontos[mdt.triangulos[3 * t]];
             const Terreno::Ponto3& b = mdt.pontos[mdt.triangulos[3 * t + 1]];
             const Terreno::Ponto3& c = mdt.pontos[mdt.triangulos[3 * t + 2]];
-            const Caixa k{std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y}), std::max({a.x, b.x, c.x}),
-                          std::max({a.y, b.y, c.y})};
+            const Caixa k {std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y}), std::max({a.x, b.x, c.x}),
+                std::max({a.y, b.y, c.y})};
             caixas_.push_back(k);
             tudo = {std::min(tudo.x0, k.x0), std::min(tudo.y0, k.y0), std::max(tudo.x1, k.x1),
-                    std::max(tudo.y1, k.y1)};
+                std::max(tudo.y1, k.y1)};
         }
         marca_.assign(nt, 0);
         marcaPonto_.assign(mdt.pontos.size(), 0);
@@ -214,10 +214,10 @@ public:
         Terreno::Mdt sub;
         if (anel.empty() || caixas_.empty())
             return sub;
-        Caixa alvo{anel[0].x(), anel[0].y(), anel[0].x(), anel[0].y()};
+        Caixa alvo {anel[0].x(), anel[0].y(), anel[0].x(), anel[0].y()};
         for (const QPointF& p : anel)
             alvo = {std::min(alvo.x0, p.x()), std::min(alvo.y0, p.y()), std::max(alvo.x1, p.x()),
-                    std::max(alvo.y1, p.y())};
+                std::max(alvo.y1, p.y())};
         double lado = 0;
         for (int t : consultar(alvo))
             lado = std::max({lado, caixas_[t].x1 - caixas_[t].x0, caixas_[t].y1 - caixas_[t].y0});
@@ -313,15 +313,15 @@ private:
 };
 
 // Plans every plot on the triangles near it; same results as one call over the whole model.
-std::vector<Terraceamento::ResultadoTalhao> planejar(const Terreno::Mdt& mdt,
-                                                     const std::vector<Talhoes::Talhao>& talhoes,
-                                                     const Terraceamento::Opcoes& op)
+std::vector<Terraceamento::ResultadoTalhao> planejar(
+    const Terreno::Mdt& mdt, const std::vector<Talhoes::Talhao>& talhoes, const Terraceamento::Opcoes& op)
 {
     Vizinhanca perto(mdt);
     std::vector<Terraceamento::ResultadoTalhao> out;
     out.reserve(talhoes.size());
     for (const Talhoes::Talhao& t : talhoes) {
-        std::vector<Terraceamento::ResultadoTalhao> r = Terraceamento::calcular(perto.recorte(t.anel), {t}, op);
+        std::vector<Terraceamento::ResultadoTalhao> r
+            = Terraceamento::calcular(perto.recorte(t.anel), {t}, op);
         for (auto& x : r)
             out.push_back(std::move(x));
     }
@@ -378,7 +378,8 @@ void recalcular(const EstadoPtr& s)
         s->resultados.clear();
         s->tabela->setRowCount(0);
         s->gerar->setEnabled(false);
-        s->resumo->setText(QStringLiteral("Informe: ") + faltam.join(QStringLiteral(", ")) + QLatin1Char('.'));
+        s->resumo->setText(
+            QStringLiteral("Informe: ") + faltam.join(QStringLiteral(", ")) + QLatin1Char('.'));
         return;
     }
 
@@ -403,13 +404,8 @@ void recalcular(const EstadoPtr& s)
     s->tabela->setRowCount(int(s->resultados.size()));
     for (int row = 0; row < int(s->resultados.size()); ++row) {
         const Terraceamento::ResultadoTalhao& r = s->resultados[row];
-        const QStringList celulas = {r.nome,
-                                     celulaDeclividade(r),
-                                     celulaEv(r),
-                                     celulaEh(r),
-                                     QString::number(r.terracos.size()),
-                                     decimal(r.comprimentoTerracos, 0),
-                                     r.observacao};
+        const QStringList celulas = {r.nome, celulaDeclividade(r), celulaEv(r), celulaEh(r),
+            QString::number(r.terracos.size()), decimal(r.comprimentoTerracos, 0), r.observacao};
         for (int c = 0; c < celulas.size(); ++c) {
             auto* item = new QTableWidgetItem(celulas[c]);
             if (c >= 1 && c <= 5)
@@ -481,9 +477,10 @@ void gerarNoDesenho(const EstadoPtr& s)
     if (!linhas.empty())
         d->addLines(linhas);
     host->commitChanges();
-    host->showMessage(QStringLiteral("Terraços — %1 linha(s) de terraço na camada TERRAÇOS%2. Ctrl+Z desfaz.")
-                          .arg(nTerracos)
-                          .arg(plantio ? QStringLiteral(" e linhas-guia na camada PLANTIO EM NÍVEL") : QString()));
+    host->showMessage(
+        QStringLiteral("Terraços — %1 linha(s) de terraço na camada TERRAÇOS%2. Ctrl+Z desfaz.")
+            .arg(nTerracos)
+            .arg(plantio ? QStringLiteral(" e linhas-guia na camada PLANTIO EM NÍVEL") : QString()));
 }
 
 double alturaDaTabela(const std::vector<Terraceamento::ResultadoTalhao>& resultados)
@@ -522,25 +519,25 @@ void inserirTabela(const EstadoPtr& s)
     double comprimento = 0;
     for (const auto& r : s->resultados) {
         linhas.push_back({r.nome, celulaDeclividade(r), celulaEv(r), celulaEh(r),
-                          QString::number(r.terracos.size()), decimal(r.comprimentoTerracos, 0)});
+            QString::number(r.terracos.size()), decimal(r.comprimentoTerracos, 0)});
         total += int(r.terracos.size());
         comprimento += r.comprimentoTerracos;
     }
     linhas.push_back({QStringLiteral("TOTAL"), QString(), QString(), QString(), QString::number(total),
-                      decimal(comprimento, 0)});
+        decimal(comprimento, 0)});
     const double altura = alturaDaTabela(s->resultados);
     s->encerrado = true;
     if (QWidget* w = s->janela.janela.data())
         w->close();
     d->placeTable(QStringLiteral("TERRAÇOS — ESPAÇAMENTO E COMPRIMENTO"),
-                  {QStringLiteral("TALHÃO"), QStringLiteral("DECLIVIDADE (%)"), QStringLiteral("EV (m)"),
-                   QStringLiteral("EH (m)"), QStringLiteral("TERRAÇOS"), QStringLiteral("COMPRIMENTO (m)")},
-                  linhas, altura);
+        {QStringLiteral("TALHÃO"), QStringLiteral("DECLIVIDADE (%)"), QStringLiteral("EV (m)"),
+            QStringLiteral("EH (m)"), QStringLiteral("TERRAÇOS"), QStringLiteral("COMPRIMENTO (m)")},
+        linhas, altura);
     host->showMessage(QStringLiteral("Terraços — clique no desenho para posicionar a tabela"));
 }
 
-QDoubleSpinBox* spin(const QString& nome, double max, int dec, const QString& sufixo, const QString& dica,
-                     double valor)
+QDoubleSpinBox* spin(
+    const QString& nome, double max, int dec, const QString& sufixo, const QString& dica, double valor)
 {
     auto* s = new QDoubleSpinBox;
     s->setObjectName(nome);
@@ -593,13 +590,13 @@ void vindraTerracos(KorvHost* host)
     }
     if (camadasTalhoes.isEmpty() || contagem.isEmpty()) {
         host->information(nullptr, kTitulo,
-                          QStringLiteral("Precisa dos talhões (polígonos fechados) e dos pontos do levantamento "
-                                         "com cota.\n\nImporte os pontos em Ferramentas > Importar Pontos e "
-                                         "desenhe os talhões numa camada TALHÕES."));
+            QStringLiteral("Precisa dos talhões (polígonos fechados) e dos pontos do levantamento "
+                           "com cota.\n\nImporte os pontos em Ferramentas > Importar Pontos e "
+                           "desenhe os talhões numa camada TALHÕES."));
         return;
     }
     std::sort(camadasTalhoes.begin(), camadasTalhoes.end(),
-              [](const QString& a, const QString& b) { return QString::localeAwareCompare(a, b) < 0; });
+        [](const QString& a, const QString& b) { return QString::localeAwareCompare(a, b) < 0; });
 
     auto s = std::make_shared<Estado>();
     QSettings cfg = vindraSettings();
@@ -636,8 +633,8 @@ void vindraTerracos(KorvHost* host)
     s->camadaTalhoes = new QComboBox;
     s->camadaTalhoes->setObjectName(QStringLiteral("terCamadaTalhoes"));
     s->camadaTalhoes->addItems(camadasTalhoes);
-    s->camadaTalhoes->setCurrentIndex(
-        camadaPadrao(camadasTalhoes, d->readData(QStringLiteral("vindraTalhoes")).value("camada").toString()));
+    s->camadaTalhoes->setCurrentIndex(camadaPadrao(
+        camadasTalhoes, d->readData(QStringLiteral("vindraTalhoes")).value("camada").toString()));
     lyTalhoes->addWidget(s->camadaTalhoes);
     lyTalhoes->addStretch();
     linhaTopo->addWidget(grpPontos, 1);
@@ -656,16 +653,16 @@ void vindraTerracos(KorvHost* host)
     s->formula->setChecked(usarFormula);
     s->fixo->setChecked(!usarFormula);
     s->k = spin(QStringLiteral("terK"), 3, 2, QString(),
-                QStringLiteral("Índice do solo (erodibilidade) — pela tabela do boletim que você usa"),
-                cfg.value(kChaveK, kPadraoFator).toDouble());
+        QStringLiteral("Índice do solo (erodibilidade) — pela tabela do boletim que você usa"),
+        cfg.value(kChaveK, kPadraoFator).toDouble());
     s->u = spin(QStringLiteral("terU"), 3, 2, QString(),
-                QStringLiteral("Fator de uso do solo (cultura) — pela tabela do boletim"),
-                cfg.value(kChaveU, kPadraoFator).toDouble());
+        QStringLiteral("Fator de uso do solo (cultura) — pela tabela do boletim"),
+        cfg.value(kChaveU, kPadraoFator).toDouble());
     s->m = spin(QStringLiteral("terM"), 3, 2, QString(),
-                QStringLiteral("Fator de manejo (preparo do solo e restos culturais) — pela tabela do boletim"),
-                cfg.value(kChaveM, kPadraoFator).toDouble());
+        QStringLiteral("Fator de manejo (preparo do solo e restos culturais) — pela tabela do boletim"),
+        cfg.value(kChaveM, kPadraoFator).toDouble());
     s->evFixo = spin(QStringLiteral("terEvFixo"), 20, 2, QStringLiteral(" m"), QString(),
-                     cfg.value(kChaveEv, kPadraoFator).toDouble());
+        cfg.value(kChaveEv, kPadraoFator).toDouble());
     grid->addWidget(s->formula, 0, 0, 1, 6);
     grid->addWidget(new QLabel(QStringLiteral("K (solo):")), 1, 0);
     grid->addWidget(s->k, 1, 1);
@@ -683,7 +680,7 @@ void vindraTerracos(KorvHost* host)
     s->plantio->setObjectName(QStringLiteral("terPlantio"));
     s->plantio->setChecked(cfg.value(kChavePlantio, kPadraoPlantio).toBool());
     s->plantioACada = spin(QStringLiteral("terPlantioACada"), 200, 1, QStringLiteral(" m"), QString(),
-                           cfg.value(kChavePlantioACada, kPadraoFator).toDouble());
+        cfg.value(kChavePlantioACada, kPadraoFator).toDouble());
     s->suavizar = new QCheckBox(QStringLiteral("Suavizar"));
     s->suavizar->setObjectName(QStringLiteral("terSuavizar"));
     s->suavizar->setChecked(true);
@@ -698,18 +695,18 @@ void vindraTerracos(KorvHost* host)
     s->tabela = new QTableWidget(0, 7);
     s->tabela->setObjectName(QStringLiteral("terTabela"));
     s->tabela->setHorizontalHeaderLabels({QStringLiteral("Talhão"), QStringLiteral("Declividade (%)"),
-                                          QStringLiteral("EV (m)"), QStringLiteral("EH (m)"),
-                                          QStringLiteral("Terraços"), QStringLiteral("Comprimento (m)"),
-                                          QStringLiteral("Observação")});
+        QStringLiteral("EV (m)"), QStringLiteral("EH (m)"), QStringLiteral("Terraços"),
+        QStringLiteral("Comprimento (m)"), QStringLiteral("Observação")});
     s->tabela->verticalHeader()->setVisible(false);
     s->tabela->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     s->tabela->setEditTriggers(QAbstractItemView::NoEditTriggers);
     s->tabela->setMinimumHeight(150);
     raiz->addWidget(s->tabela, 1);
 
-    auto* nota = new QLabel(QStringLiteral("D = declividade média do talhão pelo MDT. EH = EV ÷ (D/100). Terraços "
-                                           "em nível, a partir do ponto mais alto de cada talhão. Confira K, u e m "
-                                           "na tabela do boletim que você usa."));
+    auto* nota
+        = new QLabel(QStringLiteral("D = declividade média do talhão pelo MDT. EH = EV ÷ (D/100). Terraços "
+                                    "em nível, a partir do ponto mais alto de cada talhão. Confira K, u e m "
+                                    "na tabela do boletim que você usa."));
     nota->setWordWrap(true);
     nota->setStyleSheet(QStringLiteral("color:") + PluginTema::nota() + QStringLiteral(";"));
     raiz->addWidget(nota);
@@ -737,7 +734,8 @@ void vindraTerracos(KorvHost* host)
     QObject::connect(s->camadaTalhoes, &QComboBox::currentIndexChanged, dlg, rec);
     for (QDoubleSpinBox* sb : {s->k, s->u, s->m, s->evFixo, s->plantioACada})
         QObject::connect(sb, &QDoubleSpinBox::valueChanged, dlg, rec);
-    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{s->formula, s->fixo, s->plantio, s->suavizar})
+    for (QAbstractButton* b :
+        std::initializer_list<QAbstractButton*> {s->formula, s->fixo, s->plantio, s->suavizar})
         QObject::connect(b, &QAbstractButton::toggled, dlg, rec);
     QObject::connect(s->gerar, &QPushButton::clicked, dlg, [s] { gerarNoDesenho(s); });
     QObject::connect(btTabela, &QPushButton::clicked, dlg, [s] { inserirTabela(s); });

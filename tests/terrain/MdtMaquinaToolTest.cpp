@@ -62,7 +62,7 @@ std::vector<KorvPonto> plano(const QString& camada, double lado, double passo)
 std::vector<QPointF> quadrado(double x0, double y0, double lado)
 {
     return {QPointF(x0, y0), QPointF(x0 + lado, y0), QPointF(x0 + lado, y0 + lado), QPointF(x0, y0 + lado),
-            QPointF(x0, y0)};
+        QPointF(x0, y0)};
 }
 
 QJsonObject lerTif(const QString& caminho)
@@ -111,8 +111,7 @@ public:
         return qobject_cast<QDialog*>(janelas.last().data());
     }
 
-    template <class T>
-    T* w(QDialog* dlg, const char* nome)
+    template <class T> T* w(QDialog* dlg, const char* nome)
     {
         T* x = dlg->findChild<T*>(QString::fromLatin1(nome));
         EXPECT_NE(x, nullptr) << nome;
@@ -190,9 +189,10 @@ TEST_F(MdtMaquinaToolTest, ListasOrdemPreselecaoEResumoDosPontos)
     desenho->adicionarPolilinha(quadrado(kX0, kY0, 20), QStringLiteral("alfa"));
     desenho->adicionarPolilinha(quadrado(kX0, kY0, 30), QStringLiteral("MDT - CURVAS"));
     desenho->adicionarPolilinha(quadrado(kX0, kY0, 30), QStringLiteral("ACIMA DO LIMITE - TRATOR"));
-    desenho->adicionarPolilinha({QPointF(kX0, kY0), QPointF(kX0 + 5, kY0), QPointF(kX0 + 5, kY0 + 5)},
-                                QStringLiteral("ABERTA"));
-    desenho->writeData(QStringLiteral("vindraTalhoes"), QJsonObject{{QStringLiteral("camada"), QStringLiteral("zeta")}});
+    desenho->adicionarPolilinha(
+        {QPointF(kX0, kY0), QPointF(kX0 + 5, kY0), QPointF(kX0 + 5, kY0 + 5)}, QStringLiteral("ABERTA"));
+    desenho->writeData(
+        QStringLiteral("vindraTalhoes"), QJsonObject {{QStringLiteral("camada"), QStringLiteral("zeta")}});
 
     QDialog* dlg = abrir();
     ASSERT_NE(dlg, nullptr);
@@ -207,17 +207,19 @@ TEST_F(MdtMaquinaToolTest, ListasOrdemPreselecaoEResumoDosPontos)
         return l;
     };
     QComboBox* camada = w<QComboBox>(dlg, "mdtCamada");
-    EXPECT_EQ(itens(camada), (QStringList{QStringLiteral("Zeta"), QStringLiteral("alfa")}));
+    EXPECT_EQ(itens(camada), (QStringList {QStringLiteral("Zeta"), QStringLiteral("alfa")}));
     EXPECT_EQ(camada->currentText(), QStringLiteral("alfa")); // most points
-    EXPECT_EQ(w<QLabel>(dlg, "mdtInfoPontos")->text(), QStringLiteral("5 pontos com cota · cotas 1.234,3 a 1.238,3 m"));
+    EXPECT_EQ(w<QLabel>(dlg, "mdtInfoPontos")->text(),
+        QStringLiteral("5 pontos com cota · cotas 1.234,3 a 1.238,3 m"));
 
     QComboBox* talhoes = w<QComboBox>(dlg, "mdtTalhoes");
-    EXPECT_EQ(itens(talhoes), (QStringList{QStringLiteral("alfa"), QStringLiteral("Zeta")}));
+    EXPECT_EQ(itens(talhoes), (QStringList {QStringLiteral("alfa"), QStringLiteral("Zeta")}));
     EXPECT_EQ(talhoes->currentText(), QStringLiteral("Zeta")); // stored plots layer, case ignored
     EXPECT_TRUE(w<QRadioButton>(dlg, "mdtDentroTalhoes")->isChecked());
 
     camada->setCurrentIndex(0);
-    EXPECT_EQ(w<QLabel>(dlg, "mdtInfoPontos")->text(), QStringLiteral("3 pontos com cota · cotas 10,0 a 12,0 m"));
+    EXPECT_EQ(
+        w<QLabel>(dlg, "mdtInfoPontos")->text(), QStringLiteral("3 pontos com cota · cotas 10,0 a 12,0 m"));
 }
 
 TEST_F(MdtMaquinaToolTest, CamadaGuardadaArquivoGuardadoEDesenhoVazio)
@@ -231,13 +233,14 @@ TEST_F(MdtMaquinaToolTest, CamadaGuardadaArquivoGuardadoEDesenhoVazio)
             d->adicionarPonto(p);
         }
         d->writeData(QStringLiteral("vindraMdtMaquina"),
-                     QJsonObject{{QStringLiteral("camada"), QStringLiteral("B")},
-                                 {QStringLiteral("arquivo"), QStringLiteral("/dados/fazenda/mdt.tif")}});
+            QJsonObject {{QStringLiteral("camada"), QStringLiteral("B")},
+                {QStringLiteral("arquivo"), QStringLiteral("/dados/fazenda/mdt.tif")}});
     }
     QDialog* dlg = abrir();
     ASSERT_NE(dlg, nullptr);
     EXPECT_EQ(w<QComboBox>(dlg, "mdtCamada")->currentText(), QStringLiteral("B"));
-    EXPECT_EQ(w<QLineEdit>(dlg, "mdtArquivo")->text(), QDir::toNativeSeparators(QStringLiteral("/dados/fazenda/mdt.tif")));
+    EXPECT_EQ(w<QLineEdit>(dlg, "mdtArquivo")->text(),
+        QDir::toNativeSeparators(QStringLiteral("/dados/fazenda/mdt.tif")));
     // No closed polyline: only the rectangle can be chosen.
     EXPECT_TRUE(w<QRadioButton>(dlg, "mdtRetangulo")->isChecked());
     EXPECT_FALSE(w<QRadioButton>(dlg, "mdtDentroTalhoes")->isEnabled());
@@ -251,9 +254,11 @@ TEST_F(MdtMaquinaToolTest, CamadaGuardadaArquivoGuardadoEDesenhoVazio)
     EXPECT_TRUE(info.contains(QStringLiteral("Não há pontos com cota no desenho."))) << info.toStdString();
     EXPECT_TRUE(info.startsWith(QStringLiteral("<span style='color:"))) << info.toStdString();
     EXPECT_TRUE(w<QLineEdit>(vazio, "mdtArquivo")->text().isEmpty());
-    EXPECT_EQ(w<QLineEdit>(vazio, "mdtArquivo")->placeholderText(), QStringLiteral("escolha onde salvar o .tif"));
+    EXPECT_EQ(
+        w<QLineEdit>(vazio, "mdtArquivo")->placeholderText(), QStringLiteral("escolha onde salvar o .tif"));
     EXPECT_EQ(w<QLabel>(vazio, "mdtSistema")->text(),
-              QStringLiteral("Float32 · 1 banda · SIRGAS 2000 / UTM (o fuso do desenho será pedido ao gerar) · sem dado = -9999"));
+        QStringLiteral("Float32 · 1 banda · SIRGAS 2000 / UTM (o fuso do desenho será pedido ao gerar) · sem "
+                       "dado = -9999"));
 }
 
 TEST_F(MdtMaquinaToolTest, PadroesERegrasDeHabilitacao)
@@ -269,7 +274,7 @@ TEST_F(MdtMaquinaToolTest, PadroesERegrasDeHabilitacao)
     EXPECT_FALSE(w<QCheckBox>(dlg, "mdtDeclividade")->isChecked());
     EXPECT_TRUE(w<QCheckBox>(dlg, "mdtCurvas")->isChecked());
     EXPECT_EQ(w<QLabel>(dlg, "mdtSistema")->text(),
-              QStringLiteral("Float32 · 1 banda · SIRGAS 2000 / UTM 22S · sem dado = -9999"));
+        QStringLiteral("Float32 · 1 banda · SIRGAS 2000 / UTM 22S · sem dado = -9999"));
 
     w<QCheckBox>(dlg, "mdtGeoTiff")->setChecked(false);
     EXPECT_FALSE(w<QLineEdit>(dlg, "mdtArquivo")->isEnabled());
@@ -321,15 +326,15 @@ TEST_F(MdtMaquinaToolTest, EscolhaDoArquivoCompletaOTif)
     struct Caso {
         QString resposta;
         QString esperado; // field text after the choice
-        int perguntas;    // overwrite questions asked
+        int perguntas; // overwrite questions asked
         bool sim;
     };
     const Caso casos[] = {
         {caminho(QStringLiteral("mapa.TIF")), caminho(QStringLiteral("mapa.TIF")), 0, false},
         {caminho(QStringLiteral("mapa")), caminho(QStringLiteral("mapa.tif")), 0, false},
         {caminho(QStringLiteral("mapa.tiff.bak")), caminho(QStringLiteral("mapa.tiff.bak.tif")), 0, false},
-        {QString(), QStringLiteral("antes"), 0, false},                                   // cancelled
-        {caminho(QStringLiteral("existe")), QStringLiteral("antes"), 1, false},           // completed name exists: no
+        {QString(), QStringLiteral("antes"), 0, false}, // cancelled
+        {caminho(QStringLiteral("existe")), QStringLiteral("antes"), 1, false}, // completed name exists: no
         {caminho(QStringLiteral("existe")), caminho(QStringLiteral("existe.tif")), 1, true}, // yes
     };
     for (const Caso& c : casos) {
@@ -356,7 +361,8 @@ TEST_F(MdtMaquinaToolTest, EscolhaDoArquivoCompletaOTif)
         ASSERT_EQ(cx.size(), caixasAntes + c.perguntas);
         if (c.perguntas) {
             EXPECT_EQ(cx.back().tipo, TipoCaixa::Pergunta);
-            EXPECT_TRUE(cx.back().texto.contains(QDir::toNativeSeparators(caminho(QStringLiteral("existe.tif")))));
+            EXPECT_TRUE(
+                cx.back().texto.contains(QDir::toNativeSeparators(caminho(QStringLiteral("existe.tif")))));
         }
         delete dlg;
     }
@@ -374,73 +380,78 @@ TEST_F(MdtMaquinaToolTest, ParadasNaoEscrevemNada)
     using Passo = std::function<void(MdtMaquinaToolTest&, QDialog*)>;
     struct Caso {
         const char* nome;
-        int fuso;       // the drawing's zone
-        Passo antes;    // before the dialog opens (dlg is null)
-        Passo depois;   // on the open dialog
-        QString aviso;  // empty: stops without a message
+        int fuso; // the drawing's zone
+        Passo antes; // before the dialog opens (dlg is null)
+        Passo depois; // on the open dialog
+        QString aviso; // empty: stops without a message
     };
     const Passo nada = [](MdtMaquinaToolTest&, QDialog*) {};
     const Caso casos[] = {
         {"menos de 3 pontos", 22,
-         [](MdtMaquinaToolTest& t, QDialog*) {
-             for (int i = 0; i < 3; ++i) {
-                 KorvPonto p;
-                 p.camada = QStringLiteral("POUCOS");
-                 p.posicao = QPointF(kX0 + i, kY0 + i * i);
-                 p.cota = i == 2 ? 0 : 7; // the zero elevation does not count
-                 t.desenho->adicionarPonto(p);
-             }
-         },
-         [](MdtMaquinaToolTest& t, QDialog* dlg) {
-             t.w<QComboBox>(dlg, "mdtCamada")->setCurrentText(QStringLiteral("POUCOS"));
-         },
-         QStringLiteral("A camada escolhida precisa de pelo menos 3 pontos com cota.\n\nImporte o SHP da operação "
-                        "da máquina (com a cota de cada ponto).")},
+            [](MdtMaquinaToolTest& t, QDialog*) {
+                for (int i = 0; i < 3; ++i) {
+                    KorvPonto p;
+                    p.camada = QStringLiteral("POUCOS");
+                    p.posicao = QPointF(kX0 + i, kY0 + i * i);
+                    p.cota = i == 2 ? 0 : 7; // the zero elevation does not count
+                    t.desenho->adicionarPonto(p);
+                }
+            },
+            [](MdtMaquinaToolTest& t, QDialog* dlg) {
+                t.w<QComboBox>(dlg, "mdtCamada")->setCurrentText(QStringLiteral("POUCOS"));
+            },
+            QStringLiteral(
+                "A camada escolhida precisa de pelo menos 3 pontos com cota.\n\nImporte o SHP da operação "
+                "da máquina (com a cota de cada ponto).")},
         {"camada de talhões sem polígono fechado", 22, nada,
-         [](MdtMaquinaToolTest& t, QDialog* dlg) {
-             t.w<QRadioButton>(dlg, "mdtDentroTalhoes")->setChecked(true);
-             t.desenho->removeLayer(kCamadaTalhoes);
-         },
-         QStringLiteral("A camada de talhões não tem polígonos fechados.")},
+            [](MdtMaquinaToolTest& t, QDialog* dlg) {
+                t.w<QRadioButton>(dlg, "mdtDentroTalhoes")->setChecked(true);
+                t.desenho->removeLayer(kCamadaTalhoes);
+            },
+            QStringLiteral("A camada de talhões não tem polígonos fechados.")},
         {"grade grande demais", 22,
-         [](MdtMaquinaToolTest& t, QDialog*) {
-             // 12,248 m square at 1 m: about 150,013,500 pixels.
-             for (double x : {0.0, 12248.0}) {
-                 KorvPonto p;
-                 p.camada = kCamadaPontos;
-                 p.posicao = QPointF(kX0 + x, kY0 + x);
-                 p.cota = 90;
-                 t.desenho->adicionarPonto(p);
-             }
-         },
-         [](MdtMaquinaToolTest& t, QDialog* dlg) { t.w<QDoubleSpinBox>(dlg, "mdtPixel")->setValue(1); },
-         QStringLiteral("A grade ficaria com 150 milhões de pixels. Aumente o tamanho do pixel.")},
+            [](MdtMaquinaToolTest& t, QDialog*) {
+                // 12,248 m square at 1 m: about 150,013,500 pixels.
+                for (double x : {0.0, 12248.0}) {
+                    KorvPonto p;
+                    p.camada = kCamadaPontos;
+                    p.posicao = QPointF(kX0 + x, kY0 + x);
+                    p.cota = 90;
+                    t.desenho->adicionarPonto(p);
+                }
+            },
+            [](MdtMaquinaToolTest& t, QDialog* dlg) { t.w<QDoubleSpinBox>(dlg, "mdtPixel")->setValue(1); },
+            QStringLiteral("A grade ficaria com 150 milhões de pixels. Aumente o tamanho do pixel.")},
         {"arquivo cancelado", 22, nada,
-         [](MdtMaquinaToolTest& t, QDialog* dlg) {
-             t.w<QLineEdit>(dlg, "mdtArquivo")->clear();
-             t.host.responderArquivoSalvar(QString());
-         },
-         QString()},
-        {"fuso cancelado", 0, nada, [](MdtMaquinaToolTest& t, QDialog*) { t.host.responderFuso(0); }, QString()},
+            [](MdtMaquinaToolTest& t, QDialog* dlg) {
+                t.w<QLineEdit>(dlg, "mdtArquivo")->clear();
+                t.host.responderArquivoSalvar(QString());
+            },
+            QString()},
+        {"fuso cancelado", 0, nada, [](MdtMaquinaToolTest& t, QDialog*) { t.host.responderFuso(0); },
+            QString()},
         {"fuso do desenho fora do SIRGAS 2000 / UTM sul", 30, nada, nada,
-         QStringLiteral("O fuso 30 do desenho não é um fuso UTM sul do SIRGAS 2000 (de 17 a 25)")},
+            QStringLiteral("O fuso 30 do desenho não é um fuso UTM sul do SIRGAS 2000 (de 17 a 25)")},
         {"sem pixel com dado", 22, nada,
-         [](MdtMaquinaToolTest& t, QDialog* dlg) { t.w<QDoubleSpinBox>(dlg, "mdtLadoMaximo")->setValue(2); },
-         QStringLiteral("Não foi possível montar o MDT com esses pontos (lado máximo muito pequeno?).")},
+            [](MdtMaquinaToolTest& t, QDialog* dlg) {
+                t.w<QDoubleSpinBox>(dlg, "mdtLadoMaximo")->setValue(2);
+            },
+            QStringLiteral("Não foi possível montar o MDT com esses pontos (lado máximo muito pequeno?).")},
         {"talhões sem pontos", 22,
-         [](MdtMaquinaToolTest& t, QDialog*) {
-             t.desenho->adicionarPolilinha(quadrado(kX0 + 5000, kY0, 50), QStringLiteral("LONGE"));
-         },
-         [](MdtMaquinaToolTest& t, QDialog* dlg) {
-             t.w<QComboBox>(dlg, "mdtTalhoes")->setCurrentText(QStringLiteral("LONGE"));
-             t.w<QRadioButton>(dlg, "mdtDentroTalhoes")->setChecked(true);
-         },
-         QStringLiteral("Os talhões não têm pontos da máquina dentro (ou o lado máximo cortou todos os triângulos).")},
+            [](MdtMaquinaToolTest& t, QDialog*) {
+                t.desenho->adicionarPolilinha(quadrado(kX0 + 5000, kY0, 50), QStringLiteral("LONGE"));
+            },
+            [](MdtMaquinaToolTest& t, QDialog* dlg) {
+                t.w<QComboBox>(dlg, "mdtTalhoes")->setCurrentText(QStringLiteral("LONGE"));
+                t.w<QRadioButton>(dlg, "mdtDentroTalhoes")->setChecked(true);
+            },
+            QStringLiteral("Os talhões não têm pontos da máquina dentro (ou o lado máximo cortou todos os "
+                           "triângulos).")},
         {"GeoTIFF não gravado", 22, nada,
-         [](MdtMaquinaToolTest& t, QDialog* dlg) {
-             t.w<QLineEdit>(dlg, "mdtArquivo")->setText(t.caminho(QStringLiteral("não/existe/mdt.tif")));
-         },
-         QStringLiteral("Não foi possível gravar o GeoTIFF:\n")},
+            [](MdtMaquinaToolTest& t, QDialog* dlg) {
+                t.w<QLineEdit>(dlg, "mdtArquivo")->setText(t.caminho(QStringLiteral("não/existe/mdt.tif")));
+            },
+            QStringLiteral("Não foi possível gravar o GeoTIFF:\n")},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -460,7 +471,8 @@ TEST_F(MdtMaquinaToolTest, ParadasNaoEscrevemNada)
             ASSERT_EQ(host.caixas().size(), caixasAntes + 1);
             EXPECT_EQ(host.caixas().back().tipo, TipoCaixa::Aviso);
             EXPECT_EQ(host.caixas().back().titulo, kTitulo);
-            EXPECT_TRUE(host.caixas().back().texto.startsWith(c.aviso)) << host.caixas().back().texto.toStdString();
+            EXPECT_TRUE(host.caixas().back().texto.startsWith(c.aviso))
+                << host.caixas().back().texto.toStdString();
             EXPECT_EQ(host.caixas().back().pai, dlg);
         }
         EXPECT_EQ(host.commits(), 0);
@@ -571,21 +583,21 @@ TEST_F(MdtMaquinaToolTest, GeraArquivosMapasCurvasEDadoGuardadoNumLote)
     EXPECT_EQ(host.commits(), 1);
     EXPECT_EQ(desenho->lotes(), 1);
     const QString resumo = w<QLabel>(dlg, "mdtResumo")->text();
-    EXPECT_TRUE(resumo.startsWith(QStringLiteral("<b>MDT:</b> %1 × %2 pixels de 5,0 m · <b>").arg(colunas).arg(linhas)))
+    EXPECT_TRUE(resumo.startsWith(
+        QStringLiteral("<b>MDT:</b> %1 × %2 pixels de 5,0 m · <b>").arg(colunas).arg(linhas)))
         << resumo.toStdString();
     EXPECT_TRUE(resumo.contains(QStringLiteral(" · declividade até 10,0%"))) << resumo.toStdString();
     EXPECT_TRUE(resumo.contains(QStringLiteral(" curvas<br>Gravado: ") + QDir::toNativeSeparators(tif)
-                                + QStringLiteral(" · ") + QDir::toNativeSeparators(tifDecl)))
+        + QStringLiteral(" · ") + QDir::toNativeSeparators(tifDecl)))
         << resumo.toStdString();
     const QString status = host.ultimaMensagem();
-    EXPECT_TRUE(status.startsWith(QStringLiteral("MDT das Cotas da Máquina — %1 × %2 pixels (5,0 m), cotas ")
-                                      .arg(colunas)
-                                      .arg(linhas)))
+    EXPECT_TRUE(status.startsWith(
+        QStringLiteral("MDT das Cotas da Máquina — %1 × %2 pixels (5,0 m), cotas ").arg(colunas).arg(linhas)))
         << status.toStdString();
-    EXPECT_TRUE(status.endsWith(QStringLiteral("; GeoTIFF: ") + QDir::toNativeSeparators(tif) + QStringLiteral(", ")
-                                + QDir::toNativeSeparators(tifDecl)
-                                + QStringLiteral("; camadas: MDT - ALTITUDE, MDT - LEGENDA, MDT - DECLIVIDADE, "
-                                                 "MDT - CURVAS")))
+    EXPECT_TRUE(status.endsWith(QStringLiteral("; GeoTIFF: ") + QDir::toNativeSeparators(tif)
+        + QStringLiteral(", ") + QDir::toNativeSeparators(tifDecl)
+        + QStringLiteral("; camadas: MDT - ALTITUDE, MDT - LEGENDA, MDT - DECLIVIDADE, "
+                         "MDT - CURVAS")))
         << status.toStdString();
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 
@@ -637,7 +649,8 @@ TEST_F(MdtMaquinaToolTest, DentroDosTalhoesGuardaACamadaENaoContaSemDado)
     w<QDoubleSpinBox>(dlg, "mdtEquidistancia")->setValue(0.5);
     gerar(dlg);
     ASSERT_TRUE(host.caixas().empty()) << ultimoAviso().toStdString();
-    EXPECT_EQ(desenho->readData(QStringLiteral("vindraMdtMaquina")).value("talhoes").toString(), kCamadaTalhoes);
+    EXPECT_EQ(
+        desenho->readData(QStringLiteral("vindraMdtMaquina")).value("talhoes").toString(), kCamadaTalhoes);
     EXPECT_FALSE(w<QLabel>(dlg, "mdtResumo")->text().contains(QStringLiteral("sem dado")));
     // The raster covers the plot only; contours stay on triangles inside it.
     const QJsonObject alt = lerTif(caminho(QStringLiteral("mdt.tif")));
@@ -650,7 +663,7 @@ TEST_F(MdtMaquinaToolTest, DentroDosTalhoesGuardaACamadaENaoContaSemDado)
     ASSERT_FALSE(rotulos.empty());
     for (const KorvTexto& t : rotulos)
         EXPECT_TRUE(t.texto == QStringLiteral("102,5") || t.texto == QStringLiteral("100,0")
-                    || t.texto == QStringLiteral("105,0"))
+            || t.texto == QStringLiteral("105,0"))
             << t.texto.toStdString();
 }
 
@@ -670,7 +683,9 @@ TEST_F(MdtMaquinaToolTest, RetanguloComBuracoMostraParteSemDado)
     w<QCheckBox>(dlg, "mdtGeoTiff")->setChecked(false);
     gerar(dlg);
     ASSERT_TRUE(host.caixas().empty()) << ultimoAviso().toStdString();
-    EXPECT_TRUE(w<QLabel>(dlg, "mdtResumo")->text().contains(QRegularExpression(QStringLiteral(" · \\d+,\\d% sem dado"))))
+    EXPECT_TRUE(w<QLabel>(dlg, "mdtResumo")
+                    ->text()
+                    .contains(QRegularExpression(QStringLiteral(" · \\d+,\\d% sem dado"))))
         << w<QLabel>(dlg, "mdtResumo")->text().toStdString();
     EXPECT_TRUE(QDir(tmp.path()).entryList(QDir::Files).isEmpty());
     EXPECT_TRUE(host.pedidosDeFuso().empty());
@@ -688,7 +703,8 @@ TEST_F(MdtMaquinaToolTest, FusoPedidoUmaVezPorJanelaESoDe17a25)
     gerar(dlg);
     ASSERT_EQ(host.caixas().size(), 1u);
     EXPECT_EQ(host.caixas()[0].tipo, TipoCaixa::Aviso);
-    EXPECT_TRUE(host.caixas()[0].texto.contains(QStringLiteral("17 a 25"))) << host.caixas()[0].texto.toStdString();
+    EXPECT_TRUE(host.caixas()[0].texto.contains(QStringLiteral("17 a 25")))
+        << host.caixas()[0].texto.toStdString();
     EXPECT_TRUE(QDir(tmp.path()).entryList(QDir::Files).isEmpty());
     EXPECT_EQ(host.commits(), 0);
 
@@ -698,20 +714,22 @@ TEST_F(MdtMaquinaToolTest, FusoPedidoUmaVezPorJanelaESoDe17a25)
     const auto pedidos = host.pedidosDeFuso();
     ASSERT_EQ(pedidos.size(), 2u);
     EXPECT_EQ(pedidos[1].titulo, kTitulo);
-    EXPECT_EQ(pedidos[1].mensagem, QStringLiteral("O desenho ainda não tem fuso. Escolha o fuso UTM (SIRGAS 2000) das "
-                                                  "coordenadas para gravar o GeoTIFF."));
+    EXPECT_EQ(pedidos[1].mensagem,
+        QStringLiteral("O desenho ainda não tem fuso. Escolha o fuso UTM (SIRGAS 2000) das "
+                       "coordenadas para gravar o GeoTIFF."));
     EXPECT_EQ(pedidos[1].proposto, 22);
     EXPECT_EQ(pedidos[1].pai, dlg);
     EXPECT_EQ(host.commits(), 2);
     EXPECT_EQ(w<QLabel>(dlg, "mdtSistema")->text(),
-              QStringLiteral("Float32 · 1 banda · SIRGAS 2000 / UTM 23S · sem dado = -9999"));
+        QStringLiteral("Float32 · 1 banda · SIRGAS 2000 / UTM 23S · sem dado = -9999"));
     EXPECT_EQ(lerTif(caminho(QStringLiteral("mdt.tif"))).value("epsg").toInt(), 31983);
 
     // A new dialog starts again from the drawing's (missing) zone.
     QDialog* outro = abrirSimples();
     ASSERT_NE(outro, nullptr);
     EXPECT_EQ(w<QLabel>(outro, "mdtSistema")->text(),
-              QStringLiteral("Float32 · 1 banda · SIRGAS 2000 / UTM (o fuso do desenho será pedido ao gerar) · sem dado = -9999"));
+        QStringLiteral("Float32 · 1 banda · SIRGAS 2000 / UTM (o fuso do desenho será pedido ao gerar) · sem "
+                       "dado = -9999"));
     w<QLineEdit>(outro, "mdtArquivo")->setText(caminho(QStringLiteral("outro.tif")));
     host.responderFuso(23);
     gerar(outro);
@@ -774,20 +792,20 @@ TEST_F(MdtMaquinaToolTest, ImportaShpEMantemACamadaEscolhida)
     // A PointZ shapefile made by GDAL from GeoJSON.
     QJsonArray feicoes;
     for (int i = 0; i < 6; ++i) {
-        feicoes.append(QJsonObject{
-            {"type", "Feature"},
-            {"properties", QJsonObject{{"id", i}}},
-            {"geometry", QJsonObject{{"type", "Point"},
-                                     {"coordinates", QJsonArray{kX0 + 10 * i, kY0 + 3 * (i % 2), 600.5 + i}}}}});
+        feicoes.append(QJsonObject {{"type", "Feature"}, {"properties", QJsonObject {{"id", i}}},
+            {"geometry",
+                QJsonObject {{"type", "Point"},
+                    {"coordinates", QJsonArray {kX0 + 10 * i, kY0 + 3 * (i % 2), 600.5 + i}}}}});
     }
     const QString json = caminho(QStringLiteral("cotas.geojson"));
     {
         QFile f(json);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QJsonDocument(QJsonObject{{"type", "FeatureCollection"}, {"features", feicoes}}).toJson());
+        f.write(QJsonDocument(QJsonObject {{"type", "FeatureCollection"}, {"features", feicoes}}).toJson());
     }
     const QString shp = caminho(QStringLiteral("cotas.shp"));
-    const auto r = TestSupport::rodar(QStringLiteral("ogr2ogr"), {QStringLiteral("-f"), QStringLiteral("ESRI Shapefile"), shp, json});
+    const auto r = TestSupport::rodar(
+        QStringLiteral("ogr2ogr"), {QStringLiteral("-f"), QStringLiteral("ESRI Shapefile"), shp, json});
     ASSERT_EQ(r.codigo, 0) << r.err.toStdString();
 
     KorvPonto p;
@@ -805,7 +823,8 @@ TEST_F(MdtMaquinaToolTest, ImportaShpEMantemACamadaEscolhida)
     EXPECT_EQ(camada->count(), 2);
     EXPECT_EQ(camada->currentText(), QStringLiteral("ANTIGA"));
     camada->setCurrentText(QStringLiteral("COTAS SHP"));
-    EXPECT_EQ(w<QLabel>(dlg, "mdtInfoPontos")->text(), QStringLiteral("6 pontos com cota · cotas 600,5 a 605,5 m"));
+    EXPECT_EQ(
+        w<QLabel>(dlg, "mdtInfoPontos")->text(), QStringLiteral("6 pontos com cota · cotas 600,5 a 605,5 m"));
 }
 
 TEST_F(MdtMaquinaToolTest, DesenhoFechadoComAJanelaAbertaNaoEscreve)

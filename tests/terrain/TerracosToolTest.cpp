@@ -42,7 +42,8 @@ constexpr double kY0 = 7500000.0;
 
 std::vector<QPointF> retangulo(double x0, double y0, double w, double h)
 {
-    return {QPointF(x0, y0), QPointF(x0 + w, y0), QPointF(x0 + w, y0 + h), QPointF(x0, y0 + h), QPointF(x0, y0)};
+    return {
+        QPointF(x0, y0), QPointF(x0 + w, y0), QPointF(x0 + w, y0 + h), QPointF(x0, y0 + h), QPointF(x0, y0)};
 }
 
 // A plane rising 10 % eastwards over a square of side `lado`, 11 × 11 points.
@@ -84,7 +85,8 @@ public:
     void fazenda(double lado = 100)
     {
         desenho->adicionarPontos(plano(lado));
-        desenho->adicionarPolilinha(retangulo(kX0 + lado * 0.1, kY0 + lado * 0.1, lado * 0.8, lado * 0.8), kTalhoes);
+        desenho->adicionarPolilinha(
+            retangulo(kX0 + lado * 0.1, kY0 + lado * 0.1, lado * 0.8, lado * 0.8), kTalhoes);
         KorvTexto t;
         t.texto = QStringLiteral("T-07");
         t.posicao = QPointF(kX0 + lado / 2, kY0 + lado / 2);
@@ -114,8 +116,7 @@ public:
         return dlg;
     }
 
-    template <class T>
-    T* w(QDialog* dlg, const char* nome)
+    template <class T> T* w(QDialog* dlg, const char* nome)
     {
         T* x = dlg->findChild<T*>(QString::fromLatin1(nome));
         EXPECT_NE(x, nullptr) << nome;
@@ -144,9 +145,10 @@ TEST_F(TerracosToolTest, SemDesenhoOuSemDadosNaoAbre)
     EXPECT_EQ(host.caixas()[0].texto, QStringLiteral("Abra um desenho primeiro."));
     EXPECT_EQ(host.caixas()[0].pai, nullptr);
 
-    const QString falta = QStringLiteral("Precisa dos talhões (polígonos fechados) e dos pontos do levantamento com "
-                                         "cota.\n\nImporte os pontos em Ferramentas > Importar Pontos e desenhe os "
-                                         "talhões numa camada TALHÕES.");
+    const QString falta
+        = QStringLiteral("Precisa dos talhões (polígonos fechados) e dos pontos do levantamento com "
+                         "cota.\n\nImporte os pontos em Ferramentas > Importar Pontos e desenhe os "
+                         "talhões numa camada TALHÕES.");
     struct Caso {
         const char* nome;
         bool talhao;
@@ -263,8 +265,8 @@ TEST_F(TerracosToolTest, ListaDePontosSoComCotaECamadaDesligadaDesmarcada)
     ASSERT_NE(dlg, nullptr);
     QListWidget* lista = w<QListWidget>(dlg, "terPontos");
     ASSERT_EQ(lista->count(), 3);
-    const QStringList esperados = {QStringLiteral("LEVANTAMENTO  (121 pontos)"), QStringLiteral("Zeta  (120 pontos)"),
-                                   QStringLiteral("alfa  (121 pontos)")};
+    const QStringList esperados = {QStringLiteral("LEVANTAMENTO  (121 pontos)"),
+        QStringLiteral("Zeta  (120 pontos)"), QStringLiteral("alfa  (121 pontos)")};
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(lista->item(i)->text(), esperados[i]);
     EXPECT_EQ(lista->item(0)->checkState(), Qt::Checked);
@@ -278,7 +280,8 @@ TEST_F(TerracosToolTest, ListaDePontosSoComCotaECamadaDesligadaDesmarcada)
     EXPECT_EQ(celula(dlg, 0, 1), QStringLiteral("—"));
     EXPECT_EQ(celula(dlg, 0, 4), QStringLiteral("0"));
     EXPECT_TRUE(resumo(dlg).endsWith(QStringLiteral("MDT com 0 pontos."))) << resumo(dlg).toStdString();
-    EXPECT_TRUE(resumo(dlg).startsWith(QStringLiteral("<b>0 terraço(s)</b>, 0 m no total · linhas-guia de plantio: 0 m")));
+    EXPECT_TRUE(resumo(dlg).startsWith(
+        QStringLiteral("<b>0 terraço(s)</b>, 0 m no total · linhas-guia de plantio: 0 m")));
     EXPECT_FALSE(w<QPushButton>(dlg, "terGerar")->isEnabled());
 }
 
@@ -286,7 +289,7 @@ TEST_F(TerracosToolTest, CamadaDeTalhoesPadraoEOrdem)
 {
     desenho->adicionarPontos(plano(100));
     for (const QString& c : {QStringLiteral("Zeta"), QStringLiteral("alfa"), QStringLiteral("Talhões novos"),
-                             QStringLiteral("GLEBAS")})
+             QStringLiteral("GLEBAS")})
         desenho->adicionarPolilinha(retangulo(kX0 + 10, kY0 + 10, 50, 50), c);
     QDialog* dlg = abrirPronto();
     ASSERT_NE(dlg, nullptr);
@@ -294,12 +297,14 @@ TEST_F(TerracosToolTest, CamadaDeTalhoesPadraoEOrdem)
     QStringList itens;
     for (int i = 0; i < combo->count(); ++i)
         itens << combo->itemText(i);
-    EXPECT_EQ(itens, (QStringList{QStringLiteral("alfa"), QStringLiteral("GLEBAS"), QStringLiteral("Talhões novos"),
-                                  QStringLiteral("Zeta")}));
+    EXPECT_EQ(itens,
+        (QStringList {QStringLiteral("alfa"), QStringLiteral("GLEBAS"), QStringLiteral("Talhões novos"),
+            QStringLiteral("Zeta")}));
     EXPECT_EQ(combo->currentText(), QStringLiteral("Talhões novos"));
     delete dlg;
 
-    desenho->writeData(QStringLiteral("vindraTalhoes"), QJsonObject{{QStringLiteral("camada"), QStringLiteral("glebas")}});
+    desenho->writeData(
+        QStringLiteral("vindraTalhoes"), QJsonObject {{QStringLiteral("camada"), QStringLiteral("glebas")}});
     dlg = abrirPronto();
     ASSERT_NE(dlg, nullptr);
     EXPECT_EQ(w<QComboBox>(dlg, "terCamadaTalhoes")->currentText(), QStringLiteral("GLEBAS"));
@@ -321,8 +326,10 @@ TEST_F(TerracosToolTest, PlanoDe10PorCentoGeraTerracosNumLote)
     EXPECT_EQ(celula(dlg, 0, 4), QStringLiteral("4"));
     EXPECT_EQ(celula(dlg, 0, 5), QStringLiteral("320"));
     EXPECT_EQ(celula(dlg, 0, 6), QString());
-    EXPECT_EQ(w<QTableWidget>(dlg, "terTabela")->item(0, 3)->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter));
-    EXPECT_TRUE(resumo(dlg).startsWith(QStringLiteral("<b>4 terraço(s)</b>, 320 m no total · linhas-guia de plantio: ")))
+    EXPECT_EQ(w<QTableWidget>(dlg, "terTabela")->item(0, 3)->textAlignment(),
+        int(Qt::AlignRight | Qt::AlignVCenter));
+    EXPECT_TRUE(resumo(dlg).startsWith(
+        QStringLiteral("<b>4 terraço(s)</b>, 320 m no total · linhas-guia de plantio: ")))
         << resumo(dlg).toStdString();
     EXPECT_TRUE(resumo(dlg).endsWith(QStringLiteral(" m. MDT com 121 pontos.")));
     ASSERT_TRUE(w<QPushButton>(dlg, "terGerar")->isEnabled());
@@ -351,8 +358,9 @@ TEST_F(TerracosToolTest, PlanoDe10PorCentoGeraTerracosNumLote)
         EXPECT_EQ(l.cor, QColor(QStringLiteral("#c0ca33")));
         EXPECT_EQ(l.estilo, 2);
     }
-    EXPECT_EQ(host.ultimaMensagem(), QStringLiteral("Terraços — 4 linha(s) de terraço na camada TERRAÇOS e linhas-guia "
-                                                    "na camada PLANTIO EM NÍVEL. Ctrl+Z desfaz."));
+    EXPECT_EQ(host.ultimaMensagem(),
+        QStringLiteral("Terraços — 4 linha(s) de terraço na camada TERRAÇOS e linhas-guia "
+                       "na camada PLANTIO EM NÍVEL. Ctrl+Z desfaz."));
     {
         QSettings cfg = vindraSettings();
         EXPECT_TRUE(cfg.value(QStringLiteral("VINDRA/terFormula")).toBool());
@@ -395,7 +403,8 @@ TEST_F(TerracosToolTest, GerarDeNovoSubstituiEGuiasDesligadasRemovemACamada)
     EXPECT_FALSE(desenho->temCamada(QStringLiteral("PLANTIO EM NÍVEL")));
     EXPECT_EQ(desenho->polilinhasDaCamada(QStringLiteral("TERRAÇOS")).size(), nTerracos);
     EXPECT_EQ(host.ultimaMensagem(),
-              QStringLiteral("Terraços — %1 linha(s) de terraço na camada TERRAÇOS. Ctrl+Z desfaz.").arg(nTerracos));
+        QStringLiteral("Terraços — %1 linha(s) de terraço na camada TERRAÇOS. Ctrl+Z desfaz.")
+            .arg(nTerracos));
     EXPECT_EQ(host.commits(), 3);
 }
 
@@ -424,7 +433,8 @@ TEST_F(TerracosToolTest, TerrenoPlanoEEspacamentoFixo)
     EXPECT_EQ(celula(dlg, 1, 3), QStringLiteral("—"));
     EXPECT_EQ(celula(dlg, 1, 4), QStringLiteral("0"));
     EXPECT_EQ(celula(dlg, 1, 6), QStringLiteral("terreno quase plano (declividade < 0,5%)"));
-    EXPECT_TRUE(resumo(dlg).startsWith(QStringLiteral("<b>3 terraço(s)</b>, 240 m no total. MDT com 242 pontos.")))
+    EXPECT_TRUE(
+        resumo(dlg).startsWith(QStringLiteral("<b>3 terraço(s)</b>, 240 m no total. MDT com 242 pontos.")))
         << resumo(dlg).toStdString();
 }
 
@@ -449,14 +459,14 @@ TEST_F(TerracosToolTest, RecorteLocalDaOMesmoResultadoQueOModeloInteiro)
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
             const double x = kX0 + 100 + i * 620, y = kY0 + 80 + j * 640;
-            aneis.push_back({QPointF(x, y), QPointF(x + 500, y + 30), QPointF(x + 470, y + 520), QPointF(x + 20, y + 480),
-                             QPointF(x, y)});
+            aneis.push_back({QPointF(x, y), QPointF(x + 500, y + 30), QPointF(x + 470, y + 520),
+                QPointF(x + 20, y + 480), QPointF(x, y)});
             desenho->adicionarPolilinha(aneis.back(), kTalhoes);
         }
     }
     // A plot reaching past the edge of the survey, where the hull has long thin triangles.
-    aneis.push_back({QPointF(kX0 + 1700, kY0 - 150), QPointF(kX0 + 2300, kY0 - 150), QPointF(kX0 + 2300, kY0 + 400),
-                     QPointF(kX0 + 1700, kY0 + 400), QPointF(kX0 + 1700, kY0 - 150)});
+    aneis.push_back({QPointF(kX0 + 1700, kY0 - 150), QPointF(kX0 + 2300, kY0 - 150),
+        QPointF(kX0 + 2300, kY0 + 400), QPointF(kX0 + 1700, kY0 + 400), QPointF(kX0 + 1700, kY0 - 150)});
     desenho->adicionarPolilinha(aneis.back(), kTalhoes);
     QDialog* dlg = abrirPronto();
     ASSERT_NE(dlg, nullptr);
@@ -475,9 +485,11 @@ TEST_F(TerracosToolTest, RecorteLocalDaOMesmoResultadoQueOModeloInteiro)
         SCOPED_TRACE(i);
         const auto& r = esperado[i];
         EXPECT_EQ(celula(dlg, i, 0), r.nome);
-        EXPECT_EQ(celula(dlg, i, 1), QLocale(QLocale::Portuguese, QLocale::Brazil).toString(r.declividade, 'f', 2));
+        EXPECT_EQ(
+            celula(dlg, i, 1), QLocale(QLocale::Portuguese, QLocale::Brazil).toString(r.declividade, 'f', 2));
         EXPECT_EQ(celula(dlg, i, 4), QString::number(r.terracos.size()));
-        EXPECT_EQ(celula(dlg, i, 5), QLocale(QLocale::Portuguese, QLocale::Brazil).toString(r.comprimentoTerracos, 'f', 0));
+        EXPECT_EQ(celula(dlg, i, 5),
+            QLocale(QLocale::Portuguese, QLocale::Brazil).toString(r.comprimentoTerracos, 'f', 0));
         linhas += r.terracos.size();
         guias += r.linhasGuia.size();
     }
@@ -513,7 +525,7 @@ TEST_F(TerracosToolTest, TabelaNoDesenhoEAlturaDoTexto)
 {
     struct Caso {
         double lado; // side of the plane; its plot spans 0.8 × side both ways, and so do the terraces
-        double ev;   // fixed spacing
+        double ev; // fixed spacing
         double altura;
     };
     const Caso casos[] = {{1500, 2, 8}, {375, 2, 2}, {37.5, 0.5, 0.5}, {12500, 5, 50}};
@@ -532,16 +544,18 @@ TEST_F(TerracosToolTest, TabelaNoDesenhoEAlturaDoTexto)
         ASSERT_TRUE(desenho->temTabelaPendente());
         const HostSim::Tabela& t = desenho->tabelasPendentes().back();
         EXPECT_EQ(t.titulo, QStringLiteral("TERRAÇOS — ESPAÇAMENTO E COMPRIMENTO"));
-        EXPECT_EQ(t.cabecalhos, (QStringList{QStringLiteral("TALHÃO"), QStringLiteral("DECLIVIDADE (%)"),
-                                             QStringLiteral("EV (m)"), QStringLiteral("EH (m)"),
-                                             QStringLiteral("TERRAÇOS"), QStringLiteral("COMPRIMENTO (m)")}));
+        EXPECT_EQ(t.cabecalhos,
+            (QStringList {QStringLiteral("TALHÃO"), QStringLiteral("DECLIVIDADE (%)"),
+                QStringLiteral("EV (m)"), QStringLiteral("EH (m)"), QStringLiteral("TERRAÇOS"),
+                QStringLiteral("COMPRIMENTO (m)")}));
         ASSERT_EQ(t.linhas.size(), 2u);
         EXPECT_EQ(t.linhas[0][0], QStringLiteral("T-07"));
         EXPECT_EQ(t.linhas[0][1], QStringLiteral("10,00"));
         EXPECT_EQ(t.linhas[1][0], QStringLiteral("TOTAL"));
         EXPECT_EQ(t.linhas[1][4], t.linhas[0][4]);
         EXPECT_DOUBLE_EQ(t.alturaTexto, c.altura);
-        EXPECT_EQ(host.ultimaMensagem(), QStringLiteral("Terraços — clique no desenho para posicionar a tabela"));
+        EXPECT_EQ(
+            host.ultimaMensagem(), QStringLiteral("Terraços — clique no desenho para posicionar a tabela"));
         EXPECT_EQ(host.commits(), 0);
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(vivo.isNull() || !vivo->isVisible());
@@ -558,8 +572,9 @@ TEST_F(TerracosToolTest, TabelaSemResultadoSoTemOTotal)
     ASSERT_TRUE(desenho->temTabelaPendente());
     const HostSim::Tabela& t = desenho->tabelasPendentes().back();
     ASSERT_EQ(t.linhas.size(), 1u);
-    EXPECT_EQ(t.linhas[0], (QStringList{QStringLiteral("TOTAL"), QString(), QString(), QString(), QStringLiteral("0"),
-                                        QStringLiteral("0")}));
+    EXPECT_EQ(t.linhas[0],
+        (QStringList {QStringLiteral("TOTAL"), QString(), QString(), QString(), QStringLiteral("0"),
+            QStringLiteral("0")}));
     EXPECT_DOUBLE_EQ(t.alturaTexto, 2.0);
     desenho->posicionarTabela(QPointF(kX0, kY0));
 }

@@ -16,7 +16,8 @@ void demoMdtMaquina(DemoContexto& ctx)
     ctx.rodarComando(QStringLiteral("MDTMAQUINA"));
     QWidget* j = ctx.janela(QStringLiteral("vindraMdtDialog"));
     const QString camada = QStringLiteral("COTAS DA MÁQUINA");
-    ctx.host.responderImportacaoShp({ctx.amostra(QStringLiteral("cotas_maquina.shp")), camada, QStringLiteral("COTA")});
+    ctx.host.responderImportacaoShp(
+        {ctx.amostra(QStringLiteral("cotas_maquina.shp")), camada, QStringLiteral("COTA")});
     ctx.clicar(j, QStringLiteral("mdtImportarShp"));
     auto* combo = ctx.widget<QComboBox>(j, QStringLiteral("mdtCamada"));
     combo->setCurrentText(camada);
@@ -26,7 +27,8 @@ void demoMdtMaquina(DemoContexto& ctx)
     ctx.widget<QRadioButton>(j, QStringLiteral("mdtDentroTalhoes"))->setChecked(true);
     ctx.widget<QDoubleSpinBox>(j, QStringLiteral("mdtPixel"))->setValue(2);
     ctx.widget<QCheckBox>(j, QStringLiteral("mdtDeclividade"))->setChecked(true);
-    ctx.widget<QLineEdit>(j, QStringLiteral("mdtArquivo"))->setText(ctx.arquivoDeSaida(QStringLiteral("mdt_maquina.tif")));
+    ctx.widget<QLineEdit>(j, QStringLiteral("mdtArquivo"))
+        ->setText(ctx.arquivoDeSaida(QStringLiteral("mdt_maquina.tif")));
     ctx.clicar(j, QStringLiteral("mdtGerar"));
     ctx.log(QStringLiteral("resumo: %1").arg(ctx.widget<QLabel>(j, QStringLiteral("mdtResumo"))->text()));
     ctx.log(QStringLiteral("status: %1").arg(ctx.host.ultimaMensagem()));

@@ -17,9 +17,11 @@ void demoTerracos(DemoContexto& ctx)
     auto* pontos = ctx.widget<QListWidget>(j, QStringLiteral("terPontos"));
     for (int i = 0; i < pontos->count(); ++i) {
         QListWidgetItem* it = pontos->item(i);
-        it->setCheckState(it->data(Qt::UserRole).toString() == QStringLiteral("PONTOS COTADOS") ? Qt::Checked
-                                                                                              : Qt::Unchecked);
-        ctx.log(QStringLiteral("pontos: %1 %2").arg(it->text(), it->checkState() == Qt::Checked ? "[x]" : "[ ]"));
+        it->setCheckState(it->data(Qt::UserRole).toString() == QStringLiteral("PONTOS COTADOS")
+                ? Qt::Checked
+                : Qt::Unchecked);
+        ctx.log(
+            QStringLiteral("pontos: %1 %2").arg(it->text(), it->checkState() == Qt::Checked ? "[x]" : "[ ]"));
     }
     ctx.log(QStringLiteral("resumo: %1").arg(ctx.widget<QLabel>(j, QStringLiteral("terResumo"))->text()));
     // A clay soil under annual crops with minimum tillage.
