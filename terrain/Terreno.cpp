@@ -2,6 +2,7 @@
 
 #include "terrain/TerrenoDelaunay.h"
 #include "terrain/TerrenoInterno.h"
+#include "terrain/TerrenoOrdenacao.h"
 #include "terrain/TerrenoPoligono.h"
 
 #include <algorithm>
@@ -36,6 +37,21 @@ bool finito(const Ponto3& p)
     return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
 }
 
+// Marks in `fica` the first point of every run of equal keys; the keys are sorted with equal keys in
+// input order. Returns the number of the others.
+template <class Igual>
+int marcarPrimeiros(size_t n, Igual igual, std::vector<char>* fica, const std::vector<int>& indices)
+{
+    int repetidos = 0;
+    for (size_t k = 0; k < n; ++k) {
+        if (k > 0 && igual(k))
+            ++repetidos;
+        else
+            (*fica)[indices[k]] = 1;
+    }
+    return repetidos;
+}
+
 // First point of every millimetre key, in input order; the same survivors as an ordered set of keys
 // filled in input order, found by one sort.
 std::vector<Ponto3> semDuplicados(const std::vector<Ponto3>& entrada, int* duplicados)
@@ -47,24 +63,55 @@ std::vector<Ponto3> semDuplicados(const std::vector<Ponto3>& entrada, int* dupli
         if (finito(p))
             chaves.push_back({milimetros(p.x), milimetros(p.y), static_cast<int>(i)});
     }
-    std::sort(chaves.begin(), chaves.end(), [](const ChaveMm& a, const ChaveMm& b) {
-        if (a.x != b.x)
-            return a.x < b.x;
-        if (a.y != b.y)
-            return a.y < b.y;
-        return a.ponto < b.ponto;
-    });
     std::vector<char> fica(entrada.size(), 0);
+    std::vector<int> indices(chaves.size());
+    std::int64_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    if (!chaves.empty()) {
+        x0 = x1 = chaves[0].x;
+        y0 = y1 = chaves[0].y;
+    }
+    for (const ChaveMm& c : chaves) {
+        x0 = std::min(x0, c.x);
+        x1 = std::max(x1, c.x);
+        y0 = std::min(y0, c.y);
+        y1 = std::max(y1, c.y);
+    }
     int repetidos = 0;
-    for (size_t k = 0; k < chaves.size(); ++k) {
-        if (k > 0 && chaves[k].x == chaves[k - 1].x && chaves[k].y == chaves[k - 1].y)
-            ++repetidos;
-        else
-            fica[chaves[k].ponto] = 1;
+    // A farm spans far less than 2^32 mm each way: (x, y) then fits in one 64-bit key whose order is
+    // the (x, then y) order, sorted by a stable radix sort.
+    const std::uint64_t faixaX = static_cast<std::uint64_t>(x1) - static_cast<std::uint64_t>(x0);
+    const std::uint64_t faixaY = static_cast<std::uint64_t>(y1) - static_cast<std::uint64_t>(y0);
+    if (faixaX < (1ull << 31) && faixaY < (1ull << 31)) {
+        std::vector<ChaveIndice> ordem(chaves.size());
+        for (size_t k = 0; k < chaves.size(); ++k) {
+            const std::uint64_t rx = static_cast<std::uint64_t>(chaves[k].x - x0);
+            const std::uint64_t ry = static_cast<std::uint64_t>(chaves[k].y - y0);
+            ordem[k] = {rx * (faixaY + 1) + ry, chaves[k].ponto};
+        }
+        chaves = std::vector<ChaveMm>();
+        ordenarPorChave(ordem);
+        for (size_t k = 0; k < ordem.size(); ++k)
+            indices[k] = ordem[k].indice;
+        repetidos = marcarPrimeiros(
+            ordem.size(), [&](size_t k) { return ordem[k].chave == ordem[k - 1].chave; }, &fica, indices);
+    } else {
+        std::sort(chaves.begin(), chaves.end(), [](const ChaveMm& a, const ChaveMm& b) {
+            if (a.x != b.x)
+                return a.x < b.x;
+            if (a.y != b.y)
+                return a.y < b.y;
+            return a.ponto < b.ponto;
+        });
+        for (size_t k = 0; k < chaves.size(); ++k)
+            indices[k] = chaves[k].ponto;
+        repetidos = marcarPrimeiros(
+            chaves.size(),
+            [&](size_t k) { return chaves[k].x == chaves[k - 1].x && chaves[k].y == chaves[k - 1].y; }, &fica,
+            indices);
     }
     *duplicados = repetidos;
     std::vector<Ponto3> saida;
-    saida.reserve(chaves.size() - static_cast<size_t>(repetidos));
+    saida.reserve(indices.size() - static_cast<size_t>(repetidos));
     for (size_t i = 0; i < entrada.size(); ++i)
         if (fica[i])
             saida.push_back(entrada[i]);

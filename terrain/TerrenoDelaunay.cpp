@@ -1,7 +1,10 @@
 #include "terrain/TerrenoDelaunay.h"
 
+#include "terrain/TerrenoOrdenacao.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace Terreno {
@@ -52,11 +55,6 @@ inline bool dentroDoCirculo(double ax, double ay, double bx, double by, double c
     const double cp = fx * fx + fy * fy;
     return dx * (ey * cp - bp * fy) - dy * (ex * cp - bp * fx) + ap * (ex * fy - ey * fx) < 0;
 }
-
-struct Distancia {
-    double d2;
-    int ponto;
-};
 
 } // namespace
 
@@ -217,12 +215,16 @@ void Delaunator::update(const std::vector<double>& coords)
     }
     circuncentro(x0, y0, x1, y1, x2, y2, &m_cx, &m_cy);
 
-    std::vector<Distancia> ordem(static_cast<size_t>(n));
+    // Non-negative doubles order as their bit patterns.
+    std::vector<ChaveIndice> ordem(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
         const double dx = xy[2 * i] - m_cx, dy = xy[2 * i + 1] - m_cy;
-        ordem[i] = {dx * dx + dy * dy, i};
+        const double d2 = dx * dx + dy * dy;
+        std::uint64_t bits;
+        std::memcpy(&bits, &d2, sizeof bits);
+        ordem[i] = {bits, i};
     }
-    std::sort(ordem.begin(), ordem.end(), [](const Distancia& a, const Distancia& b) { return a.d2 < b.d2; });
+    ordenarPorChave(ordem);
 
     // The sweep works on the points renumbered in insertion order: the hull and the triangles being
     // legalised are then always among the most recent points, close together in memory. Only the
@@ -231,7 +233,7 @@ void Delaunator::update(const std::vector<double>& coords)
     std::vector<double> ordenadas(2 * static_cast<size_t>(n));
     int s0 = -1, s1 = -1, s2 = -1;
     for (int k = 0; k < n; ++k) {
-        const int i = ordem[k].ponto;
+        const int i = ordem[k].indice;
         original[k] = i;
         ordenadas[2 * k] = xy[2 * i];
         ordenadas[2 * k + 1] = xy[2 * i + 1];
@@ -242,7 +244,7 @@ void Delaunator::update(const std::vector<double>& coords)
         else if (i == i2)
             s2 = k;
     }
-    ordem = std::vector<Distancia>();
+    ordem = std::vector<ChaveIndice>();
     m_xy = ordenadas.data();
     xy = m_xy;
 

@@ -89,29 +89,38 @@ TEST(TerrenoLimpeza, PontosInvalidosEDuplicados)
 TEST(TerrenoLimpeza, MesmosSobreviventesQueOConjuntoOrdenado)
 {
     // Many coincident and near-coincident points: the survivors must be, in input order, the first
-    // point of each millimetre key, as an ordered set filled in input order keeps them.
-    std::mt19937 g(7);
-    std::uniform_int_distribution<int> grade(0, 60);
-    std::uniform_real_distribution<double> ruido(-0.0006, 0.0006);
-    std::vector<Ponto3> entrada;
-    for (int i = 0; i < 5000; ++i)
-        entrada.push_back({712000.0 + grade(g) * 0.001 + ruido(g), 8100000.0 + grade(g) * 0.001 + ruido(g),
-                           static_cast<double>(i)});
-    std::set<std::pair<long long, long long>> vistos;
-    std::vector<Ponto3> esperado;
-    int duplicados = 0;
-    for (const Ponto3& p : entrada) {
-        if (vistos.insert({std::llround(p.x * 1000), std::llround(p.y * 1000)}).second)
-            esperado.push_back(p);
-        else
-            ++duplicados;
+    // point of each millimetre key, as an ordered set filled in input order keeps them. Small and
+    // large sets, and one spread over thousands of kilometres (keys too far apart for one word).
+    struct Caso {
+        int n;
+        double passo;   // metres between grid nodes
+    };
+    const Caso casos[] = {{300, 0.001}, {20000, 0.001}, {20000, 100000.0}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.passo);
+        std::mt19937 g(7);
+        std::uniform_int_distribution<int> grade(0, 60);
+        std::uniform_real_distribution<double> ruido(-0.0006, 0.0006);
+        std::vector<Ponto3> entrada;
+        for (int i = 0; i < c.n; ++i)
+            entrada.push_back({712000.0 + grade(g) * c.passo + ruido(g), 8100000.0 + grade(g) * c.passo + ruido(g),
+                               static_cast<double>(i)});
+        std::set<std::pair<long long, long long>> vistos;
+        std::vector<Ponto3> esperado;
+        int duplicados = 0;
+        for (const Ponto3& p : entrada) {
+            if (vistos.insert({std::llround(p.x * 1000), std::llround(p.y * 1000)}).second)
+                esperado.push_back(p);
+            else
+                ++duplicados;
+        }
+        const Mdt m = gerarMdt(entrada, OpcoesMdt());
+        ASSERT_EQ(m.pontos.size(), esperado.size());
+        EXPECT_EQ(m.duplicados, duplicados);
+        for (size_t i = 0; i < esperado.size(); ++i)
+            ASSERT_EQ(m.pontos[i].z, esperado[i].z) << i;
+        EXPECT_GT(duplicados, 0);
     }
-    const Mdt m = gerarMdt(entrada, OpcoesMdt());
-    ASSERT_EQ(m.pontos.size(), esperado.size());
-    EXPECT_EQ(m.duplicados, duplicados);
-    for (size_t i = 0; i < esperado.size(); ++i)
-        ASSERT_EQ(m.pontos[i].z, esperado[i].z) << i;
-    EXPECT_GT(duplicados, 1000);
 }
 
 TEST(TerrenoTriangulacao, CasosPequenos)
