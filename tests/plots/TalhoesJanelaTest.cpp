@@ -384,6 +384,38 @@ TEST_F(JanelaTalhoes, DadosGuardadosVoltamComODesenho)
     EXPECT_EQ(j.celula(0, 7), QStringLiteral("1,0000"));
 }
 
+TEST_F(JanelaTalhoes, CamadaQueFicouSemTalhoes)
+{
+    SimDesenho* d = fazenda();
+    Janela j = abrir();
+    ASSERT_TRUE(j.dlg);
+    j.tabela->item(0, 2)->setText(QStringLiteral("Soja"));
+    d->removeLayer(QStringLiteral("Quadras")); // the drawing changed after the window listed its layers
+    j.camada->setCurrentText(QStringLiteral("Quadras"));
+
+    EXPECT_EQ(j.tabela->rowCount(), 0);
+    EXPECT_EQ(j.resumo->text(), QStringLiteral("<b>0 talhão(ões)</b> · área total <b>0,0000 ha</b> · área útil "
+                                               "<b>0,0000 ha</b> (descontado 0,0000 ha)<br>"));
+    const QJsonObject fichas = dados().value("fichas").toObject();
+    EXPECT_EQ(fichas.keys(), (QStringList{"T-01", "T-02"}));
+    EXPECT_EQ(fichas.value("T-01").toObject().value("cultura").toString(), QStringLiteral("Soja"));
+
+    // The drawing actions still redo their layer, commit and report none.
+    const int commits = host.commits();
+    j.botao("vindraEscrever")->click();
+    EXPECT_EQ(host.commits(), commits + 1);
+    EXPECT_TRUE(d->temCamada(kRotulos));
+    EXPECT_EQ(d->contarEntidades(kRotulos), 0);
+    EXPECT_EQ(host.ultimaMensagem(), QStringLiteral("Talhões — nomes, cultura e área útil escritos em 0 "
+                                                    "talhão(ões) (camada TALHÕES - RÓTULOS)."));
+    j.botao("vindraQuadro")->click();
+    ASSERT_TRUE(d->temTabelaPendente());
+    EXPECT_DOUBLE_EQ(d->tabelasPendentes().front().alturaTexto, 2.0);
+    ASSERT_EQ(d->tabelasPendentes().front().linhas.size(), 1u);
+    EXPECT_EQ(d->tabelasPendentes().front().linhas[0][0], QStringLiteral("TOTAL"));
+    processarExclusoes();
+}
+
 TEST_F(JanelaTalhoes, MostrarDestacaUmOuTodos)
 {
     fazenda();
