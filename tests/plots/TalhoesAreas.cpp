@@ -2,7 +2,7 @@
 #include "plots/Talhoes.h"
 #include "plots/UsageTable.h"
 
-#include "common/TestSupport.h"
+#include "TalhoesApoio.h"
 
 #include <gtest/gtest.h>
 
@@ -47,15 +47,11 @@ std::vector<QPointF> estrela(std::mt19937& g, double cx, double cy, double raio,
     return anel;
 }
 
-QJsonArray paraJson(const Aneis& aneis)
+QJsonArray aneisJson(const Aneis& aneis)
 {
     QJsonArray lista;
-    for (const auto& a : aneis) {
-        QJsonArray anel;
-        for (const QPointF& p : a)
-            anel.append(QJsonArray{p.x(), p.y()});
-        lista.append(anel);
-    }
+    for (const auto& a : aneis)
+        lista.append(TalhoesApoio::pontosJson(a));
     return lista;
 }
 
@@ -206,16 +202,8 @@ TEST(TalhoesAreas, AreaUtilConfereComShapely)
     }
     QJsonArray entrada;
     for (const Caso& c : casos)
-        entrada.append(QJsonObject{{"regioes", paraJson(c.regioes)}, {"coberturas", paraJson(c.coberturas)}});
-    QTemporaryDir dir;
-    QFile f(dir.filePath("casos.json"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QJsonDocument(entrada).toJson(QJsonDocument::Compact));
-    f.close();
-
-    const auto saida = TestSupport::rodarOraculo("talhoes_areas.py", {f.fileName()});
-    ASSERT_EQ(saida.codigo, 0) << qPrintable(saida.err);
-    const QStringList linhas = saida.out.split('\n', Qt::SkipEmptyParts);
+        entrada.append(QJsonObject{{"regioes", aneisJson(c.regioes)}, {"coberturas", aneisJson(c.coberturas)}});
+    const QStringList linhas = TalhoesApoio::rodarCasos("talhoes_areas.py", entrada);
     ASSERT_EQ(linhas.size(), static_cast<int>(casos.size()));
     for (size_t i = 0; i < casos.size(); ++i) {
         const double esperado = linhas[static_cast<int>(i)].toDouble();

@@ -1,26 +1,15 @@
 // Stored attributes, crop colours, the per-crop summary and the hectare text.
 #include "plots/Talhoes.h"
 
+#include "TalhoesApoio.h"
+
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
 #include <QJsonDocument>
 
 using Talhoes::Talhao;
-
-namespace {
-
-Talhao talhao(const QString& nome, const QString& cultura = {}, double total = 0, double util = 0)
-{
-    Talhao t;
-    t.nome = nome;
-    t.cultura = cultura;
-    t.areaTotal = total;
-    t.areaUtil = util;
-    return t;
-}
-
-} // namespace
+using TalhoesApoio::talhao;
 
 TEST(TalhoesAtributos, UsosOferecidos)
 {

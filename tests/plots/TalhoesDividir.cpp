@@ -1,7 +1,7 @@
 // Splitting a plot by a cut line: pieces, their order and areas, failures, and long curving roads.
 #include "plots/Talhoes.h"
 
-#include "common/TestSupport.h"
+#include "TalhoesApoio.h"
 
 #include <gtest/gtest.h>
 
@@ -72,14 +72,6 @@ void conferirPecas(const Pecas& pecas, const Anel& anel, const Anel& linha, doub
                 << std::fixed << v.x() << " " << v.y();
     }
     EXPECT_NEAR(soma(pecas), Talhoes::areaAnel(anel), 1e-6 * Talhoes::areaAnel(anel) + 1e-3);
-}
-
-QJsonArray pontosJson(const Anel& a)
-{
-    QJsonArray r;
-    for (const QPointF& p : a)
-        r.append(QJsonArray{p.x(), p.y()});
-    return r;
 }
 
 } // namespace
@@ -232,15 +224,9 @@ TEST(TalhoesDividir, ConfereComShapely)
     }
     QJsonArray entrada;
     for (const Caso& c : casos)
-        entrada.append(QJsonObject{{"anel", pontosJson(c.anel)}, {"linha", pontosJson(c.linha)}});
-    QTemporaryDir dir;
-    QFile f(dir.filePath("cortes.json"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QJsonDocument(entrada).toJson(QJsonDocument::Compact));
-    f.close();
-    const auto saida = TestSupport::rodarOraculo("talhoes_dividir.py", {f.fileName()});
-    ASSERT_EQ(saida.codigo, 0) << qPrintable(saida.err);
-    const QStringList linhas = saida.out.split('\n', Qt::SkipEmptyParts);
+        entrada.append(QJsonObject{{"anel", TalhoesApoio::pontosJson(c.anel)},
+                                   {"linha", TalhoesApoio::pontosJson(c.linha)}});
+    const QStringList linhas = TalhoesApoio::rodarCasos("talhoes_dividir.py", entrada);
     ASSERT_EQ(linhas.size(), static_cast<int>(casos.size()));
 
     int cortados = 0;

@@ -1,7 +1,8 @@
 // The plots workbook, read back by python's zipfile and openpyxl and by unzip.
 #include "plots/Talhoes.h"
 
-#include "common/TestSupport.h"
+#include "TalhoesApoio.h"
+
 
 #include <gtest/gtest.h>
 
@@ -11,18 +12,9 @@
 #include <QTemporaryDir>
 
 using Talhoes::Talhao;
+using TalhoesApoio::talhao;
 
 namespace {
-
-Talhao talhao(const QString& nome, const QString& cultura, double total, double util)
-{
-    Talhao t;
-    t.nome = nome;
-    t.cultura = cultura;
-    t.areaTotal = total;
-    t.areaUtil = util;
-    return t;
-}
 
 class TalhoesXlsx : public ::testing::Test {
 protected:
