@@ -441,6 +441,9 @@ QByteArray rawDeflate(const QByteArray& data, int expectedSize, int maxSize)
     if (out.len == 0)
         return {};
     out.dados.resize(out.len);
+    // A declared size larger than the output must not stay reserved with the result.
+    if (out.dados.capacity() > out.len + out.len / 8 + 4096)
+        out.dados.squeeze();
     return out.dados;
 }
 

@@ -17,6 +17,8 @@
 #include <csignal>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using OdsWriter::ZipEntries;
 
@@ -485,6 +487,37 @@ TEST(ZipReader, LimitesDeMemoria)
     EXPECT_TRUE(OdsWriter::readZip(z, &err).empty());
     EXPECT_EQ(err, "falha ao descomprimir: m.bin");
     EXPECT_EQ(OdsWriter::readZip(montar({guardadaBruta("m.bin", bloco)}, 16), &err).size(), 16u);
+}
+
+// Declared sizes are only hints: many entries that each claim almost 4 GiB reserve no more than their
+// small data can decode to, here under an address-space limit far below what the claims add up to.
+TEST(ZipReader, ReservaLimitadaPelosDadosComprimidos)
+{
+    std::vector<Bruta> entradas;
+    for (int i = 0; i < 40; ++i) {
+        Bruta b = deflateBruta(QString("e%1.txt").arg(i), QByteArray(1000, char('a' + i % 26)));
+        b.descomprimido = 0xFFFFFFF0u;
+        entradas.push_back(b);
+    }
+    const QByteArray z = montar(entradas);
+    long paginas = 0;
+    {
+        QFile statm("/proc/self/statm");
+        ASSERT_TRUE(statm.open(QIODevice::ReadOnly));
+        paginas = statm.readAll().split(' ').value(0).toLong();
+    }
+    const pid_t filho = fork();
+    ASSERT_GE(filho, 0);
+    if (filho == 0) {
+        rlimit limite{};
+        limite.rlim_cur = limite.rlim_max = rlim_t(paginas) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(512) << 20);
+        setrlimit(RLIMIT_AS, &limite);
+        const ZipEntries lidas = OdsWriter::readZip(z);
+        _exit(lidas.size() == 40 && lidas[39].second == QByteArray(1000, 'n') ? 0 : 1);
+    }
+    int estado = 0;
+    ASSERT_EQ(waitpid(filho, &estado, 0), filho);
+    EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0) << estado;
 }
 
 TEST(ZipExtract, ArquivosNaPasta)
