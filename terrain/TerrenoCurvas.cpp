@@ -214,8 +214,11 @@ std::vector<QPointF> chaikin(const std::vector<QPointF>& pontos, bool fechada, i
         if (std::hypot(d.x(), d.y()) <= 1e-9)
             p.pop_back();
     }
+    // Every pass doubles the points: an absurd pass count stops once a line is this long instead of
+    // exhausting memory.
+    constexpr size_t kMaxPontos = size_t(1) << 22;
     std::vector<QPointF> q;
-    for (int passo = 0; passo < passadas && p.size() > 2; ++passo) {
+    for (int passo = 0; passo < passadas && p.size() > 2 && p.size() <= kMaxPontos; ++passo) {
         const size_t n = p.size();
         q.clear();
         if (fechada) {

@@ -359,6 +359,13 @@ TEST(TerrenoCurvas, Chaikin)
     EXPECT_EQ(q.front(), q.back());
     // The same square without the repeat gives the same ring.
     EXPECT_EQ(chaikin({{0, 0}, {4, 0}, {4, 4}, {0, 4}}, true, 1), q);
+
+    // An absurd pass count ends with a bounded line, ends kept.
+    const auto longa = chaikin(tres, false, 1000);
+    EXPECT_LE(longa.size(), 2u * (1u << 22));
+    EXPECT_GT(longa.size(), 1u << 20);
+    EXPECT_EQ(longa.front(), tres.front());
+    EXPECT_EQ(longa.back(), tres.back());
 }
 
 TEST(TerrenoRotulos, PosicoesEQuantidades)
