@@ -315,6 +315,16 @@ TEST_F(MdtMaquinaToolTest, ConfiguracaoGravadaAoFecharEReaberta)
     EXPECT_DOUBLE_EQ(w<QDoubleSpinBox>(outro, "mdtPixel")->value(), 2.5);
     EXPECT_EQ(w<QSpinBox>(outro, "mdtClasses")->value(), 7);
     EXPECT_TRUE(w<QCheckBox>(outro, "mdtDeclividade")->isChecked());
+
+    // "Fechar" accepts: the settings are saved and the window goes away.
+    w<QDoubleSpinBox>(outro, "mdtPixel")->setValue(3);
+    QPointer<QDialog> vivo(outro);
+    for (QPushButton* b : outro->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("Fechar"))
+            b->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(vivo.isNull());
+    EXPECT_DOUBLE_EQ(vindraSettings().value(QStringLiteral("VINDRA/mdtPixel")).toDouble(), 3.0);
 }
 
 TEST_F(MdtMaquinaToolTest, EscolhaDoArquivoCompletaOTif)

@@ -384,6 +384,13 @@ TEST_F(TerracosToolTest, PlanoDe10PorCentoGeraTerracosNumLote)
     EXPECT_DOUBLE_EQ(w<QDoubleSpinBox>(outro, "terK")->value(), 1.0);
     EXPECT_DOUBLE_EQ(w<QDoubleSpinBox>(outro, "terPlantioACada")->value(), 20.0);
     EXPECT_TRUE(w<QPushButton>(outro, "terGerar")->isEnabled());
+    QPointer<QDialog> vivo(outro);
+    for (QPushButton* b : outro->findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("Fechar"))
+            b->click();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(vivo.isNull());
+    EXPECT_EQ(host.commits(), 1);
 }
 
 TEST_F(TerracosToolTest, GerarDeNovoSubstituiEGuiasDesligadasRemovemACamada)
