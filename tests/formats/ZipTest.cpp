@@ -185,6 +185,36 @@ TEST(ZipWriter, LayoutDosCabecalhos)
     EXPECT_EQ(vazio, QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
 }
 
+// Known CRC-32 values, every length around the eight-byte steps, and continuation across pieces.
+TEST(ZipWriter, Crc32)
+{
+    struct Caso {
+        QByteArray dados;
+        quint32 crc;
+    };
+    const Caso casos[] = {{"", 0}, {"a", 0xe8b7be43u}, {"123456789", 0xcbf43926u},
+                          {"The quick brown fox jumps over the lazy dog", 0x414fa339u}};
+    for (const Caso& c : casos)
+        EXPECT_EQ(OdsWriter::crc32(c.dados.constData(), c.dados.size()), c.crc) << c.dados.constData();
+
+    QByteArray dados(100, '\0');
+    for (int i = 0; i < dados.size(); ++i)
+        dados[i] = char(i * 37 + 11);
+    const quint32 inteiro = OdsWriter::crc32(dados.constData(), dados.size());
+    for (int corte = 0; corte <= dados.size(); ++corte) {
+        const quint32 parte = OdsWriter::crc32(dados.constData(), corte);
+        EXPECT_EQ(OdsWriter::crc32(dados.constData() + corte, dados.size() - corte, parte), inteiro) << corte;
+        // Bit by bit, the definition.
+        quint32 ref = 0xffffffffu;
+        for (int i = 0; i < corte; ++i) {
+            ref ^= uchar(dados[i]);
+            for (int k = 0; k < 8; ++k)
+                ref = (ref & 1) ? (ref >> 1) ^ 0xedb88320u : ref >> 1;
+        }
+        EXPECT_EQ(parte, ~ref) << corte;
+    }
+}
+
 TEST(ZipWriter, OrdemDataEReproducibilidade)
 {
     const ZipEntries entradas = {{"a", "1"}, {"mimetype", "2"}, {"MimeType", "3"}, {"/mimetype", "4"},
