@@ -1,3 +1,4 @@
+// The ZIP writer (every entry stored) and the ODS writer, which hands it entries already in order.
 #include "formats/OdsWriter.h"
 
 #include "formats/XlsxSimples.h"

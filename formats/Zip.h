@@ -21,8 +21,8 @@ using ZipEntries = std::vector<std::pair<QString, QByteArray>>;
 // on failure.
 bool writeZip(const QString& path, const ZipEntries& entries, QString* err = nullptr);
 
-// The bytes writeZip writes, in exactly the given order, with every header stamped with `quando`
-// (local time; before 1980 it becomes 1980-01-01 00:00:00). Empty with a message on a format limit.
+// The bytes writeZip writes, with every header stamped with `quando` (local time; before 1980 it
+// becomes 1980-01-01 00:00:00, after 2107 the last DOS moment). Empty with a message on a format limit.
 QByteArray buildZip(const ZipEntries& entries, const QDateTime& quando, QString* err = nullptr);
 
 // CRC-32 of the ZIP format (the polynomial 0xEDB88320, initial and final complement).
