@@ -117,6 +117,14 @@ struct Geracao {
     QString caminho; // "/" separators
 };
 
+// The application's wait cursor for the life of the object.
+struct CursorDeEspera {
+    CursorDeEspera() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~CursorDeEspera() { QApplication::restoreOverrideCursor(); }
+    CursorDeEspera(const CursorDeEspera&) = delete;
+    CursorDeEspera& operator=(const CursorDeEspera&) = delete;
+};
+
 bool ativo(const EstadoPtr& s)
 {
     if (s->encerrado)
@@ -596,14 +604,16 @@ void gerar(const EstadoPtr& s)
         }
     }
 
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (s->suavizar->isChecked())
-        g.pontos = MdtMaquina::suavizar(g.pontos, s->raio->value());
-    Terreno::OpcoesMdt op;
-    op.ladoMaximo = s->ladoMaximo->value();
-    g.mdt = Terreno::gerarMdt(g.pontos, op);
-    g.altitude = MdtMaquina::amostrar(g.mdt, g.talhoes, px);
-    QApplication::restoreOverrideCursor();
+    {
+        // The costly steps only; the slope raster, the files and the drawing follow with the normal cursor.
+        const CursorDeEspera espera;
+        if (s->suavizar->isChecked())
+            g.pontos = MdtMaquina::suavizar(g.pontos, s->raio->value());
+        Terreno::OpcoesMdt op;
+        op.ladoMaximo = s->ladoMaximo->value();
+        g.mdt = Terreno::gerarMdt(g.pontos, op);
+        g.altitude = MdtMaquina::amostrar(g.mdt, g.talhoes, px);
+    }
 
     if (g.altitude.nComDado <= 0) {
         avisar(s,
