@@ -837,6 +837,75 @@ TEST_F(MdtMaquinaToolTest, ImportaShpEMantemACamadaEscolhida)
         w<QLabel>(dlg, "mdtInfoPontos")->text(), QStringLiteral("6 pontos com cota · cotas 600,5 a 605,5 m"));
 }
 
+// Records whether the wait cursor is up whenever the tool calls the host.
+class HostQueVeOCursor : public SimHost {
+public:
+    QStringList comCursor;
+    int chamadas = 0;
+    void anotar(const char* o)
+    {
+        ++chamadas;
+        if (QApplication::overrideCursor())
+            comCursor << QString::fromLatin1(o);
+    }
+    QString saveFileName(QWidget* p, const QString& c, const QString& n, const QString& f) override
+    {
+        anotar("saveFileName");
+        return SimHost::saveFileName(p, c, n, f);
+    }
+    int askUtmZone(QWidget* p, const QString& t, const QString& m, int z) override
+    {
+        anotar("askUtmZone");
+        return SimHost::askUtmZone(p, t, m, z);
+    }
+    void warning(QWidget* p, const QString& t, const QString& m) override
+    {
+        anotar("warning");
+        SimHost::warning(p, t, m);
+    }
+    int epsgForZone(int z) override
+    {
+        anotar("epsgForZone");
+        return SimHost::epsgForZone(z);
+    }
+    void commitChanges() override
+    {
+        anotar("commitChanges");
+        SimHost::commitChanges();
+    }
+    void showMessage(const QString& m) override
+    {
+        anotar("showMessage");
+        SimHost::showMessage(m);
+    }
+};
+
+TEST_F(MdtMaquinaToolTest, CursorDeEsperaSoNosPassosDemorados)
+{
+    HostQueVeOCursor h;
+    h.definirTratadorDeFalha([](const QString& m) { ADD_FAILURE() << m.toStdString(); });
+    SimDesenho* d = h.novoDesenho(); // no zone
+    d->adicionarPontos(plano(kCamadaPontos, 100, 5));
+    vindraMdtMaquina(&h);
+    ASSERT_FALSE(h.janelasDeFerramenta().isEmpty());
+    auto* dlg = qobject_cast<QDialog*>(h.janelasDeFerramenta().last().data());
+    ASSERT_NE(dlg, nullptr);
+    w<QDoubleSpinBox>(dlg, "mdtPixel")->setValue(5);
+    w<QCheckBox>(dlg, "mdtDeclividade")->setChecked(true);
+    h.responderArquivoSalvar(caminho(QStringLiteral("cursor.tif")));
+    h.responderFuso(22);
+    w<QPushButton>(dlg, "mdtGerar")->click();
+    EXPECT_EQ(h.commits(), 1);
+    // A run that ends in a warning after the costly steps.
+    w<QDoubleSpinBox>(dlg, "mdtLadoMaximo")->setValue(1);
+    w<QPushButton>(dlg, "mdtGerar")->click();
+    ASSERT_EQ(h.caixas().size(), 1u);
+    EXPECT_EQ(h.chamadas, 6); // file, zone, EPSG, commit, status; then the warning
+    EXPECT_TRUE(h.comCursor.isEmpty()) << h.comCursor.join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    delete dlg;
+}
+
 TEST_F(MdtMaquinaToolTest, DesenhoFechadoComAJanelaAbertaNaoEscreve)
 {
     fazenda();
