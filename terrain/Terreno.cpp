@@ -206,6 +206,7 @@ const IndiceMdt& indiceDe(const Mdt& mdt)
     auto novo = std::make_shared<IndiceMdt>();
     novo->nPontos = nPontos;
     novo->nTriangulos = nTriangulos;
+    // The index is a cache attached to a model that is otherwise never edited.
     Mdt& cache = const_cast<Mdt&>(mdt);
     if (nTriangulos == 0) {
         cache.indice = novo;
