@@ -677,6 +677,39 @@ TEST_F(MdtMaquinaToolTest, DentroDosTalhoesGuardaACamadaENaoContaSemDado)
             << t.texto.toStdString();
 }
 
+// Index contours fall every five intervals: whole metres are labelled without decimals, the rest with one.
+TEST_F(MdtMaquinaToolTest, DecimaisDosRotulosSeguemAsCurvasMestras)
+{
+    struct Caso {
+        double equidistancia;
+        QString padrao; // every label matches; empty: no label at all
+    };
+    const Caso casos[] = {
+        {1.5, QStringLiteral("^105,0$")},   // index every 7.5 m
+        {0.2, QStringLiteral("^10[1-9]$")}, // index every metre
+        {2.0, QString()},                   // index every 10 m: none strictly inside 100..110
+    };
+    fazenda();
+    QDialog* dlg = abrirSimples();
+    ASSERT_NE(dlg, nullptr);
+    w<QCheckBox>(dlg, "mdtGeoTiff")->setChecked(false);
+    w<QCheckBox>(dlg, "mdtMostrar")->setChecked(false);
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.equidistancia);
+        w<QDoubleSpinBox>(dlg, "mdtEquidistancia")->setValue(c.equidistancia);
+        gerar(dlg);
+        ASSERT_TRUE(host.caixas().empty()) << ultimoAviso().toStdString();
+        const auto rotulos = desenho->textosDaCamada(QStringLiteral("MDT - CURVAS"));
+        if (c.padrao.isEmpty()) {
+            EXPECT_TRUE(rotulos.empty());
+            continue;
+        }
+        ASSERT_FALSE(rotulos.empty());
+        for (const KorvTexto& t : rotulos)
+            EXPECT_TRUE(QRegularExpression(c.padrao).match(t.texto).hasMatch()) << t.texto.toStdString();
+    }
+}
+
 TEST_F(MdtMaquinaToolTest, RetanguloComBuracoMostraParteSemDado)
 {
     // Two separate blocks of points: the gap between them has no triangle under a 20 m maximum side.
