@@ -121,6 +121,40 @@ void BM_CotaEm(benchmark::State& st)
 }
 BENCHMARK(BM_CotaEm)->Unit(benchmark::kNanosecond);
 
+// Row-by-row lookups (as a raster is sampled) on a 10^6-point machine-pass model, 1 m apart.
+void BM_CotaEmVarredura(benchmark::State& st)
+{
+    const Terreno::Mdt m = Terreno::gerarMdt(passadas(1000000, 7), Terreno::OpcoesMdt());
+    double x1 = X0, y1 = Y0;
+    for (const auto& p : m.pontos) {
+        x1 = std::max(x1, p.x);
+        y1 = std::max(y1, p.y);
+    }
+    double z = 0;
+    Terreno::cotaEm(m, QPointF(X0 + 1, Y0 + 1), &z);
+    const int colunas = static_cast<int>(x1 - X0);
+    long long k = 0;
+    for (auto _ : st) {
+        const long long linha = (k / colunas) % static_cast<long long>(y1 - Y0), coluna = k % colunas;
+        benchmark::DoNotOptimize(Terreno::cotaEm(m, QPointF(X0 + coluna + 0.5, Y0 + linha + 0.5), &z));
+        ++k;
+    }
+    st.SetItemsProcessed(st.iterations());
+}
+BENCHMARK(BM_CotaEmVarredura)->Unit(benchmark::kNanosecond);
+
+void BM_IndiceMdt(benchmark::State& st)
+{
+    const Terreno::Mdt base = Terreno::gerarMdt(uniformes(1000000, 3), Terreno::OpcoesMdt());
+    double z = 0;
+    for (auto _ : st) {
+        Terreno::Mdt m = base;
+        m.indice.reset();
+        benchmark::DoNotOptimize(Terreno::cotaEm(m, QPointF(X0 + 10, Y0 + 10), &z));
+    }
+}
+BENCHMARK(BM_IndiceMdt)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_GerarCurvas(benchmark::State& st)
 {
     const Terreno::Mdt m = Terreno::gerarMdt(uniformes(1000000, 5), Terreno::OpcoesMdt());
