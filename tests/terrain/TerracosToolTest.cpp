@@ -586,6 +586,28 @@ TEST_F(TerracosToolTest, TabelaSemResultadoSoTemOTotal)
     desenho->posicionarTabela(QPointF(kX0, kY0));
 }
 
+TEST_F(TerracosToolTest, DuasJanelasCadaUmaComSeuEstado)
+{
+    fazenda();
+    QDialog* a = abrir();
+    QDialog* b = abrir();
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(a, b);
+    w<QDoubleSpinBox>(a, "terK")->setValue(1);
+    w<QDoubleSpinBox>(a, "terU")->setValue(1);
+    w<QDoubleSpinBox>(a, "terM")->setValue(1);
+    w<QCheckBox>(a, "terPlantio")->setChecked(false);
+    EXPECT_TRUE(resumo(a).startsWith(QStringLiteral("<b>4 terraço(s)</b>")));
+    EXPECT_EQ(resumo(b), QStringLiteral("Informe: K, u, m, espaçamento das linhas-guia."));
+    w<QPushButton>(b, "terTabelaDesenho")->click(); // b has no result: only the total row
+    ASSERT_TRUE(desenho->temTabelaPendente());
+    EXPECT_EQ(desenho->tabelasPendentes().back().linhas.size(), 1u);
+    desenho->posicionarTabela(QPointF(kX0, kY0));
+    w<QPushButton>(a, "terGerar")->click();
+    EXPECT_EQ(desenho->polilinhasDaCamada(QStringLiteral("TERRAÇOS")).size(), 4u);
+}
+
 TEST_F(TerracosToolTest, DesenhoFechadoComAJanelaAbertaNaoEscreve)
 {
     fazenda();
