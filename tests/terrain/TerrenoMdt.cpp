@@ -138,6 +138,13 @@ TEST(TerrenoTriangulacao, CasosPequenos)
         {"colineares", {{0, 0, 1}, {1, 1, 1}, {2, 2, 1}, {3, 3, 1}, {7, 7, 1}}, 0},
         {"colineares em UTM", {{500000, 7000000, 1}, {500001, 7000000, 2}, {500002.5, 7000000, 3}}, 0},
         {"dois pontos", {{0, 0, 1}, {5, 0, 1}}, 0},
+        {"colineares e um fora da reta", [] {
+             std::vector<Ponto3> p;
+             for (int i = 0; i < 50; ++i)
+                 p.push_back({700000.0 + i * 0.7, 7300000.0, 1});
+             p.push_back({700010.0, 7300003.0, 2});
+             return p;
+         }(), 49},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
