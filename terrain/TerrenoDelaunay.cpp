@@ -56,6 +56,70 @@ inline bool dentroDoCirculo(double ax, double ay, double bx, double by, double c
     return dx * (ey * cp - bp * fy) - dy * (ex * cp - bp * fx) + ap * (ex * fy - ey * fx) < 0;
 }
 
+// The seed triangle: the point nearest the centre of the box, its nearest neighbour, and the point
+// that makes the smallest circumcircle with them (first of equals each time). False when every
+// point lies on one line.
+bool sementes(const double* xy, int n, int* s0, int* s1, int* s2)
+{
+    double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+    for (int i = 0; i < n; ++i) {
+        const double x = xy[2 * i], y = xy[2 * i + 1];
+        minX = std::min(minX, x);
+        minY = std::min(minY, y);
+        maxX = std::max(maxX, x);
+        maxY = std::max(maxY, y);
+    }
+    const double cx = (minX + maxX) * 0.5;
+    const double cy = (minY + maxY) * 0.5;
+
+    int i0 = -1, i1 = -1, i2 = -1;
+    double melhor = std::numeric_limits<double>::infinity();
+    for (int i = 0; i < n; ++i) {
+        const double dx = xy[2 * i] - cx, dy = xy[2 * i + 1] - cy;
+        const double d = dx * dx + dy * dy;
+        if (d < melhor) {
+            melhor = d;
+            i0 = i;
+        }
+    }
+    if (i0 < 0)
+        return false;
+    const double x0 = xy[2 * i0], y0 = xy[2 * i0 + 1];
+    melhor = std::numeric_limits<double>::infinity();
+    for (int i = 0; i < n; ++i) {
+        if (i == i0)
+            continue;
+        const double dx = xy[2 * i] - x0, dy = xy[2 * i + 1] - y0;
+        const double d = dx * dx + dy * dy;
+        if (d < melhor && d > 0) {
+            melhor = d;
+            i1 = i;
+        }
+    }
+    if (i1 < 0)
+        return false;
+    const double x1 = xy[2 * i1], y1 = xy[2 * i1 + 1];
+    double menorRaio = std::numeric_limits<double>::infinity();
+    for (int i = 0; i < n; ++i) {
+        if (i == i0 || i == i1)
+            continue;
+        const double ex = xy[2 * i] - x0, ey = xy[2 * i + 1] - y0;
+        if ((x1 - x0) * ey - (y1 - y0) * ex == 0.0)
+            continue;
+        const double r = raioCircunscrito2(x0, y0, x1, y1, xy[2 * i], xy[2 * i + 1]);
+        if (r < menorRaio) {
+            i2 = i;
+            menorRaio = r;
+        }
+    }
+    if (i2 < 0)
+        return false;
+    *s0 = i0;
+    *s1 = i1;
+    *s2 = i2;
+    return true;
+}
+
 } // namespace
 
 int Delaunator::chaveHash(double x, double y) const
@@ -153,60 +217,13 @@ void Delaunator::update(const std::vector<double>& coords)
     const int n = static_cast<int>(coords.size() / 2);
     if (n < 3)
         return;
-    m_xy = coords.data();
-    const double* xy = m_xy;
+    const double* xy = coords.data();
 
-    double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
-    for (int i = 0; i < n; ++i) {
-        const double x = xy[2 * i], y = xy[2 * i + 1];
-        minX = std::min(minX, x);
-        minY = std::min(minY, y);
-        maxX = std::max(maxX, x);
-        maxY = std::max(maxY, y);
-    }
-    const double cx = (minX + maxX) * 0.5;
-    const double cy = (minY + maxY) * 0.5;
-
-    int i0 = -1, i1 = -1, i2 = -1;
-    double melhor = std::numeric_limits<double>::infinity();
-    for (int i = 0; i < n; ++i) {
-        const double dx = xy[2 * i] - cx, dy = xy[2 * i + 1] - cy;
-        const double d = dx * dx + dy * dy;
-        if (d < melhor) {
-            melhor = d;
-            i0 = i;
-        }
-    }
-    const double x0 = xy[2 * i0], y0 = xy[2 * i0 + 1];
-    melhor = std::numeric_limits<double>::infinity();
-    for (int i = 0; i < n; ++i) {
-        if (i == i0)
-            continue;
-        const double dx = xy[2 * i] - x0, dy = xy[2 * i + 1] - y0;
-        const double d = dx * dx + dy * dy;
-        if (d < melhor && d > 0) {
-            melhor = d;
-            i1 = i;
-        }
-    }
-    if (i1 < 0)
-        return;
-    double x1 = xy[2 * i1], y1 = xy[2 * i1 + 1];
-    double menorRaio = std::numeric_limits<double>::infinity();
-    for (int i = 0; i < n; ++i) {
-        if (i == i0 || i == i1)
-            continue;
-        const double ex = xy[2 * i] - x0, ey = xy[2 * i + 1] - y0;
-        if ((x1 - x0) * ey - (y1 - y0) * ex == 0.0)
-            continue;
-        const double r = raioCircunscrito2(x0, y0, x1, y1, xy[2 * i], xy[2 * i + 1]);
-        if (r < menorRaio) {
-            i2 = i;
-            menorRaio = r;
-        }
-    }
-    if (i2 < 0)
+    int i0, i1, i2;
+    if (!sementes(xy, n, &i0, &i1, &i2))
         return;   // every point on one line
+    const double x0 = xy[2 * i0], y0 = xy[2 * i0 + 1];
+    double x1 = xy[2 * i1], y1 = xy[2 * i1 + 1];
     double x2 = xy[2 * i2], y2 = xy[2 * i2 + 1];
     if (volta(x0, y0, x1, y1, x2, y2) < 0) {
         std::swap(i1, i2);
