@@ -10,8 +10,8 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("LANG"))
-        qputenv("LANG", "pt_BR.UTF-8");
+    // Plot lists sort with the Brazilian collation, whatever the shell's locale.
+    qputenv("LANG", "pt_BR.UTF-8");
     qunsetenv("LC_ALL");
 
     QTemporaryDir home;

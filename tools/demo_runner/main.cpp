@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPluginLoader>
 #include <QSaveFile>
+#include <QSettings>
 #include <cstdio>
 
 namespace {
@@ -123,6 +124,9 @@ int main(int argc, char** argv)
     QApplication app(argcQt, argvQt);
     if (!QDir().mkpath(args.saida))
         demoFalhar(QStringLiteral("não foi possível criar a pasta %1").arg(args.saida));
+    // The demo's tool settings stay in its output folder, away from the user's own store.
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                       QFileInfo(args.saida).absoluteFilePath() + QStringLiteral("/configuracao"));
 
     HostSim::SimHost host;
     host.definirTratadorDeFalha(
