@@ -350,3 +350,17 @@ TEST(TerrenoFiltros, Recorte)
     EXPECT_EQ(vazio.cotaMin, 0.0);
     EXPECT_EQ(vazio.cotaMax, 0.0);
 }
+
+TEST(TerrenoLimpeza, CoordenadasAbsurdasNaoDerrubam)
+{
+    // Magnitudes far past any map: keys saturate and the build returns a consistent model.
+    const std::vector<Ponto3> p{{0, 0, 1}, {1, 0, 1}, {0, 1, 1}, {1e300, 1e300, 1}, {-1e300, 5, 1}, {1e19, -1e19, 1}};
+    const Mdt m = gerarMdt(p, OpcoesMdt());
+    EXPECT_EQ(m.pontos.size() + static_cast<size_t>(m.duplicados), p.size());
+    for (int v : m.triangulos) {
+        ASSERT_GE(v, 0);
+        ASSERT_LT(v, static_cast<int>(m.pontos.size()));
+    }
+    double z = 0;
+    Terreno::cotaEm(m, QPointF(0.2, 0.2), &z);
+}
