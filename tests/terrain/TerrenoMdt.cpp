@@ -364,3 +364,32 @@ TEST(TerrenoLimpeza, CoordenadasAbsurdasNaoDerrubam)
     double z = 0;
     Terreno::cotaEm(m, QPointF(0.2, 0.2), &z);
 }
+
+TEST(TerrenoTriangulacao, PequenosConjuntosDegenerados)
+{
+    // Integer points on a small grid: duplicates, collinear runs and cocircular quads everywhere.
+    std::mt19937 g(61);
+    int comTriangulos = 0;
+    for (int tentativa = 0; tentativa < 300; ++tentativa) {
+        SCOPED_TRACE(tentativa);
+        std::uniform_int_distribution<int> quantos(3, 60), lado(1, 8);
+        const int L = lado(g);
+        std::uniform_int_distribution<int> u(0, L);
+        std::vector<Ponto3> p;
+        const int n = quantos(g);
+        for (int i = 0; i < n; ++i)
+            p.push_back({480000.0 + u(g) * 2.5, 7700000.0 + u(g) * 2.5, static_cast<double>(i)});
+        const Mdt m = gerarMdt(p, OpcoesMdt());
+        if (m.triangulos.empty()) {
+            // Only when every kept point lies on one line.
+            for (size_t i = 2; i < m.pontos.size(); ++i) {
+                const Ponto3 &a = m.pontos[0], &b = m.pontos[1], &c = m.pontos[i];
+                ASSERT_EQ((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x), 0.0);
+            }
+            continue;
+        }
+        ++comTriangulos;
+        esperaInvariantes(m, 1e-9);
+    }
+    EXPECT_GT(comTriangulos, 200);
+}
