@@ -4,6 +4,7 @@
 
 #include "common/TestSupport.h"
 #include "terrain/Terreno.h"
+#include "terrain/TerrenoDelaunay.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -13,6 +14,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <random>
 #include <set>
 #include <tuple>
@@ -392,4 +394,50 @@ TEST(TerrenoTriangulacao, PequenosConjuntosDegenerados)
         esperaInvariantes(m, 1e-9);
     }
     EXPECT_GT(comTriangulos, 200);
+}
+
+TEST(TerrenoTriangulacao, SemiArestasConsistentes)
+{
+    // Each inner half-edge and its opposite run between the same two points in opposite directions;
+    // the hull's half-edges (-1) form one closed ring around the points.
+    struct Caso {
+        int n;
+        unsigned semente;
+    };
+    const Caso casos[] = {{8, 2}, {12, 26}, {20, 10}, {200, 9}, {500, 2}, {2000, 10}, {20000, 3}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.n);
+        const auto p = TerrenoApoio::aleatorios(c.n, c.semente, 0, 0, 100);
+        std::vector<double> xy;
+        for (const auto& q : p) {
+            xy.push_back(q.x - p[0].x);
+            xy.push_back(q.y - p[0].y);
+        }
+        Terreno::Delaunator d;
+        d.update(xy);
+        const auto& t = d.triangulos;
+        const auto& h = d.semiArestas;
+        ASSERT_EQ(t.size(), h.size());
+        auto proxima = [](int e) { return e - e % 3 + (e + 1) % 3; };
+        std::map<int, int> cascoDe;   // hull edge: from point -> to point
+        for (int e = 0; e < static_cast<int>(h.size()); ++e) {
+            if (h[e] == -1) {
+                ASSERT_TRUE(cascoDe.emplace(t[e], t[proxima(e)]).second);
+                continue;
+            }
+            ASSERT_GE(h[e], 0);
+            ASSERT_EQ(h[h[e]], e);
+            ASSERT_EQ(t[e], t[proxima(h[e])]);
+            ASSERT_EQ(t[proxima(e)], t[h[e]]);
+        }
+        ASSERT_GE(cascoDe.size(), 3u);
+        int ponto = cascoDe.begin()->first;
+        for (size_t k = 0; k < cascoDe.size(); ++k) {
+            ASSERT_TRUE(cascoDe.count(ponto));
+            ponto = cascoDe[ponto];
+        }
+        EXPECT_EQ(ponto, cascoDe.begin()->first);
+        // Euler: 2n - 2 - hull triangles.
+        EXPECT_EQ(t.size() / 3, 2 * p.size() - 2 - cascoDe.size());
+    }
 }
