@@ -2,6 +2,7 @@
 
 #include "host_sdk/KorvHost.h"
 #include "plots/Talhoes.h"
+#include "plugin/DesenhoTalhoes.h"
 
 #include <QLineF>
 #include <QPolygonF>
@@ -74,20 +75,8 @@ bool dentro(const Anel& anel, const QPointF& p)
 // polyline is not among the assembled plots.
 QString nomeDoTalhao(const KorvDesenho* d, int indice, const QString& camada)
 {
-    std::vector<Anel> aneis;
-    Anel proprio;
-    const int n = d->polylineCount();
-    for (int i = 0; i < n; ++i) {
-        if (d->polylineLayer(i) != camada)
-            continue;
-        Anel p = d->polylinePoints(i);
-        if (!Talhoes::poliFechada(p))
-            continue;
-        if (i == indice)
-            proprio = p;
-        aneis.push_back(std::move(p));
-    }
-    if (proprio.empty())
+    const Anel proprio = d->polylinePoints(indice);
+    if (d->polylineLayer(indice) != camada || !Talhoes::poliFechada(proprio))
         return QStringLiteral("T");
     // Every text takes part, but the contour labels the terrain tools write ("MDT - ..." layers): an
     // elevation inside an unnamed plot must not name it.
@@ -95,7 +84,7 @@ QString nomeDoTalhao(const KorvDesenho* d, int indice, const QString& camada)
     for (const KorvTexto& t : d->texts())
         if (Talhoes::camadaPodeTerTalhoes(t.camada))
             textos.push_back({t.texto, t.posicao});
-    const std::vector<Talhoes::Talhao> talhoes = Talhoes::montar(aneis, textos);
+    const std::vector<Talhoes::Talhao> talhoes = Talhoes::montar(fechadasDaCamada(d, camada), textos);
     // Matched as assembly closed the ring, so a ring it had to close keeps its name.
     const int k = Talhoes::indiceDoAnel(talhoes, proprio, kTolVertice);
     return k >= 0 ? talhoes[k].nome : QStringLiteral("T");

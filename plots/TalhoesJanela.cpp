@@ -2,6 +2,7 @@
 
 #include "host_sdk/KorvHost.h"
 #include "plots/Talhoes.h"
+#include "plugin/DesenhoTalhoes.h"
 #include "plugin/DesenhoVivo.h"
 
 #include <QAbstractItemView>
@@ -42,7 +43,6 @@ struct Estado {
     JanelaDeDesenho janela;
     std::vector<Talhoes::Talhao> talhoes; // row r of the table shows plot r
     bool preenchendo = false;             // the recompute is filling the table
-    bool encerrado = false;               // the drawing went away or the window is being closed
     QComboBox* camada = nullptr;
     QListWidget* descontos = nullptr;
     QTableWidget* tabela = nullptr;
@@ -50,38 +50,11 @@ struct Estado {
 };
 using EstadoPtr = std::shared_ptr<Estado>;
 
-// The drawing check of every handler; once it failed the window is closing and the handlers still
-// queued do nothing.
-bool ativo(const EstadoPtr& s)
-{
-    if (s->encerrado)
-        return false;
-    if (desenhoAindaAberto(s->janela))
-        return true;
-    s->encerrado = true;
-    return false;
-}
-
 QStringList ordenadas(QStringList nomes)
 {
     std::sort(nomes.begin(), nomes.end(),
               [](const QString& a, const QString& b) { return QString::localeAwareCompare(a, b) < 0; });
     return nomes;
-}
-
-// Layers of the drawing's closed polylines, each once, in index order of first appearance.
-QStringList camadasDasFechadas(const KorvDesenho* d)
-{
-    QStringList camadas;
-    const int n = d->polylineCount();
-    for (int i = 0; i < n; ++i) {
-        if (!Talhoes::poliFechada(d->polylinePoints(i)))
-            continue;
-        const QString c = d->polylineLayer(i);
-        if (!camadas.contains(c))
-            camadas << c;
-    }
-    return camadas;
 }
 
 QStringList marcados(const QListWidget* lista)
@@ -105,7 +78,7 @@ QStringList textosDoArray(const QJsonValue& v)
 
 void salvar(const EstadoPtr& s)
 {
-    if (!ativo(s))
+    if (!janelaAtiva(s->janela))
         return;
     KorvDesenho* d = s->janela.desenho;
     QJsonObject obj = Talhoes::paraJson(s->talhoes);
@@ -227,7 +200,7 @@ void preencherTabela(const EstadoPtr& s)
 
 void recalcular(const EstadoPtr& s)
 {
-    if (!ativo(s))
+    if (!janelaAtiva(s->janela))
         return;
     KorvDesenho* d = s->janela.desenho;
     const QString camada = s->camada->currentText();
@@ -236,24 +209,18 @@ void recalcular(const EstadoPtr& s)
     const QStringList marcadas = marcados(s->descontos);
     const QSet<QString> descontar(marcadas.begin(), marcadas.end());
 
-    std::vector<std::vector<QPointF>> aneis, descontos;
+    std::vector<std::vector<QPointF>> descontos;
     const int n = d->polylineCount();
     for (int i = 0; i < n; ++i) {
-        std::vector<QPointF> p = d->polylinePoints(i);
-        if (!Talhoes::poliFechada(p))
-            continue;
         const QString c = d->polylineLayer(i);
-        if (c == camada)
-            aneis.push_back(std::move(p));
-        else if (descontar.contains(c))
+        if (c == camada || !descontar.contains(c))
+            continue;
+        std::vector<QPointF> p = d->polylinePoints(i);
+        if (Talhoes::poliFechada(p))
             descontos.push_back(std::move(p));
     }
-    std::vector<Talhoes::Texto> textos;
-    for (const KorvTexto& t : d->texts())
-        if (Talhoes::textoEntraNaMontagem(t.camada, t.texto))
-            textos.push_back({t.texto, t.posicao});
 
-    s->talhoes = Talhoes::montar(aneis, textos);
+    s->talhoes = talhoesDoDesenho(d, camada);
     Talhoes::aplicarJson(s->talhoes, d->readData(kChave));
     Talhoes::calcularAreas(s->talhoes, descontos);
 
@@ -266,7 +233,7 @@ void editarCelula(const EstadoPtr& s, int linha, int coluna)
 {
     if (s->preenchendo || linha < 0 || linha >= int(s->talhoes.size()) || coluna < 2 || coluna > 5)
         return;
-    if (!ativo(s))
+    if (!janelaAtiva(s->janela))
         return;
     const QTableWidgetItem* item = s->tabela->item(linha, coluna);
     const QString texto = item ? item->text().trimmed() : QString();
@@ -281,7 +248,7 @@ void editarUso(const EstadoPtr& s, int linha, const QString& texto)
 {
     if (s->preenchendo || linha < 0 || linha >= int(s->talhoes.size()))
         return;
-    if (!ativo(s))
+    if (!janelaAtiva(s->janela))
         return;
     s->talhoes[linha].uso = texto;
     salvar(s);
@@ -300,7 +267,7 @@ std::vector<std::vector<QPointF>> aneisDe(const std::vector<Talhoes::Talhao>& ta
 
 void mostrar(const EstadoPtr& s)
 {
-    if (!ativo(s))
+    if (!janelaAtiva(s->janela))
         return;
     const int r = s->tabela->currentRow();
     std::vector<std::vector<QPointF>> aneis;
@@ -341,7 +308,7 @@ std::vector<KorvTexto> rotulosDeFora(const KorvDesenho* d, const std::vector<Tal
 
 void escrever(const EstadoPtr& s)
 {
-    if (!ativo(s))
+    if (!janelaAtiva(s->janela))
         return;
     KorvDesenho* d = s->janela.desenho;
     const QString camada = Talhoes::camadaRotulos();
@@ -378,7 +345,7 @@ void escrever(const EstadoPtr& s)
 
 void colorir(const EstadoPtr& s)
 {
-    if (!ativo(s))
+    if (!janelaAtiva(s->janela))
         return;
     KorvDesenho* d = s->janela.desenho;
     if (d->layers().contains(kCamadaMapa))
@@ -435,7 +402,7 @@ double alturaDoQuadro(const std::vector<Talhoes::Talhao>& talhoes)
 
 void inserirQuadro(const EstadoPtr& s)
 {
-    if (!ativo(s))
+    if (!janelaAtiva(s->janela))
         return;
     std::vector<QStringList> linhas;
     double total = 0, util = 0;
@@ -452,7 +419,7 @@ void inserirQuadro(const EstadoPtr& s)
                                  QStringLiteral("SAFRA / PLANTIO"),   QStringLiteral("ESPAÇAMENTO"),
                                  QStringLiteral("ÁREA TOTAL (ha)"),   QStringLiteral("ÁREA ÚTIL (ha)")};
     QWidget* janela = s->janela.janela.data();
-    s->encerrado = true;
+    s->janela.encerrado = true;
     janela->hide();
     s->janela.desenho->placeTable(QStringLiteral("QUADRO DE TALHÕES"), cabecalhos, linhas,
                                   alturaDoQuadro(s->talhoes));
@@ -462,13 +429,13 @@ void inserirQuadro(const EstadoPtr& s)
 
 void salvarPlanilha(const EstadoPtr& s)
 {
-    if (!ativo(s))
+    if (!janelaAtiva(s->janela))
         return;
     KorvHost* host = s->janela.host;
     QWidget* janela = s->janela.janela.data();
     QString caminho = host->saveFileName(janela, QStringLiteral("Salvar planilha dos talhões"),
                                          QStringLiteral("Talhões.xlsx"), QStringLiteral("Planilha do Excel (*.xlsx)"));
-    if (caminho.isEmpty() || !ativo(s))
+    if (caminho.isEmpty() || !janelaAtiva(s->janela))
         return;
     if (!caminho.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) {
         caminho += QStringLiteral(".xlsx");
@@ -478,7 +445,7 @@ void salvarPlanilha(const EstadoPtr& s)
                                QStringLiteral("O arquivo %1 já existe.\nDeseja substituí-lo?")
                                    .arg(QDir::toNativeSeparators(caminho))))
             return;
-        if (!ativo(s))
+        if (!janelaAtiva(s->janela))
             return;
     }
     QString erro;
@@ -607,7 +574,7 @@ void talhoesJanela(KorvHost* host)
     QObject::connect(btFechar, &QPushButton::clicked, dlg, &QDialog::accept);
     // Closing the window after its drawing went away has nothing left to save and nothing to warn about.
     QObject::connect(dlg, &QDialog::finished, dlg, [s] {
-        if (!s->encerrado && s->janela.host->drawing() == s->janela.desenho)
+        if (!s->janela.encerrado && s->janela.host->drawing() == s->janela.desenho)
             salvar(s);
     });
 

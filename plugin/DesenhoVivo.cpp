@@ -14,3 +14,13 @@ bool desenhoAindaAberto(const JanelaDeDesenho& j)
         janela->close();
     return false;
 }
+
+bool janelaAtiva(JanelaDeDesenho& j)
+{
+    if (j.encerrado)
+        return false;
+    if (desenhoAindaAberto(j))
+        return true;
+    j.encerrado = true;
+    return false;
+}

@@ -14,9 +14,14 @@ struct JanelaDeDesenho {
     KorvDesenho* desenho = nullptr; // the drawing the window was opened on
     QPointer<QWidget> janela;       // the tool's own dialog
     QString titulo;                 // title of the warning box (the tool's name)
+    bool encerrado = false;         // the check failed or the tool is closing the window itself
 };
 
 // True when the host still shows the window's drawing and the window exists. When the drawing was closed
 // or replaced, warns "Abra um desenho primeiro.", closes the window and returns false; when only the
 // window is gone, returns false quietly.
 bool desenhoAindaAberto(const JanelaDeDesenho& j);
+// The check of a tool's handlers: false once `encerrado` is set, with no second warning, so that the
+// handlers still queued when the window closes do nothing; otherwise desenhoAindaAberto, setting
+// `encerrado` when it fails.
+bool janelaAtiva(JanelaDeDesenho& j);

@@ -2,6 +2,8 @@
 
 #include "formats/Numeros.h"
 #include "host_sdk/KorvHost.h"
+#include "plots/Talhoes.h"
+#include "plugin/DesenhoTalhoes.h"
 #include "plugin/DesenhoVivo.h"
 #include "plugin/PluginTema.h"
 #include "plugin/Settings.h"
@@ -22,7 +24,6 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLineF>
 #include <QMap>
 #include <QPushButton>
 #include <QRadioButton>
@@ -83,7 +84,6 @@ const QString kCorNormal = QStringLiteral("#a1887f");
 struct Estado {
     JanelaDeDesenho janela;
     int fuso = 0; // <= 0: not known yet; asked at the first GeoTIFF run
-    bool encerrado = false;
     QComboBox* camada = nullptr;
     QLabel* infoPontos = nullptr;
     QCheckBox* suavizar = nullptr;
@@ -125,24 +125,9 @@ struct CursorDeEspera {
     CursorDeEspera& operator=(const CursorDeEspera&) = delete;
 };
 
-bool ativo(const EstadoPtr& s)
-{
-    if (s->encerrado)
-        return false;
-    if (desenhoAindaAberto(s->janela))
-        return true;
-    s->encerrado = true;
-    return false;
-}
-
 void avisar(const EstadoPtr& s, const QString& texto)
 {
     s->janela.host->warning(s->janela.janela.data(), kTitulo, texto);
-}
-
-bool fechada(const std::vector<QPointF>& p)
-{
-    return p.size() > 3 && QLineF(p.front(), p.back()).length() <= 0.01;
 }
 
 bool extensaoTif(const QString& caminho)
@@ -232,37 +217,19 @@ void atualizarListas(const EstadoPtr& s)
         s->camada->setCurrentIndex(pontos.isEmpty() ? -1 : std::max(escolha, 0));
     }
 
-    // Plots layers, in locale-aware order, without the tool's own result layers.
-    QStringList talhoes;
-    const int n = d->polylineCount();
-    for (int i = 0; i < n; ++i) {
-        if (!fechada(d->polylinePoints(i)))
-            continue;
-        const QString c = d->polylineLayer(i);
-        if (talhoes.contains(c) || c.startsWith(QStringLiteral("MDT - "))
-            || c.startsWith(QStringLiteral("ACIMA DO LIMITE")))
-            continue;
-        talhoes << c;
-    }
-    std::sort(talhoes.begin(), talhoes.end(),
-        [](const QString& a, const QString& b) { return QString::localeAwareCompare(a, b) < 0; });
+    // Plots layers, in locale-aware order, without the result layers of the terrain tools.
+    QStringList talhoes = Talhoes::camadasDeTalhoes(camadasDasFechadas(d));
+    talhoes.removeIf([](const QString& c) { return c.startsWith(QStringLiteral("ACIMA DO LIMITE")); });
     const QString lembradoTalhao = s->talhoes->currentText();
     {
         const QSignalBlocker bloq(s->talhoes);
         s->talhoes->clear();
         s->talhoes->addItems(talhoes);
         int escolha = talhoes.indexOf(lembradoTalhao);
-        if (escolha < 0) {
-            const QString guardada
-                = d->readData(QStringLiteral("vindraTalhoes")).value(QStringLiteral("camada")).toString();
-            for (int i = 0; i < talhoes.size() && escolha < 0 && !guardada.isEmpty(); ++i)
-                if (talhoes[i].compare(guardada, Qt::CaseInsensitive) == 0)
-                    escolha = i;
-            for (int i = 0; i < talhoes.size() && escolha < 0; ++i)
-                if (talhoes[i].contains(QStringLiteral("talh"), Qt::CaseInsensitive))
-                    escolha = i;
-        }
-        s->talhoes->setCurrentIndex(talhoes.isEmpty() ? -1 : std::max(escolha, 0));
+        if (escolha < 0)
+            escolha = Talhoes::camadaPadrao(
+                talhoes, d->readData(QStringLiteral("vindraTalhoes")).value(QStringLiteral("camada")).toString());
+        s->talhoes->setCurrentIndex(escolha);
     }
     const bool temTalhoes = !talhoes.isEmpty();
     s->talhoes->setEnabled(temTalhoes);
@@ -306,10 +273,10 @@ void resumoPontos(const EstadoPtr& s)
 
 void importar(const EstadoPtr& s)
 {
-    if (!ativo(s))
+    if (!janelaAtiva(s->janela))
         return;
     s->janela.host->importShapefile();
-    if (!ativo(s))
+    if (!janelaAtiva(s->janela))
         return;
     atualizarListas(s);
     resumoPontos(s);
@@ -317,17 +284,17 @@ void importar(const EstadoPtr& s)
 
 void escolherArquivo(const EstadoPtr& s)
 {
-    if (!ativo(s))
+    if (!janelaAtiva(s->janela))
         return;
     QString padrao = s->arquivo->text().trimmed();
     if (padrao.isEmpty())
         padrao = QStringLiteral("MDT.tif");
     const QString resposta
         = s->janela.host->saveFileName(s->janela.janela.data(), kLegendaSalvar, padrao, kFiltroTif);
-    if (!ativo(s) || resposta.isEmpty())
+    if (!janelaAtiva(s->janela) || resposta.isEmpty())
         return;
     const QString caminho = completarTif(s, resposta);
-    if (!ativo(s) || caminho.isEmpty())
+    if (!janelaAtiva(s->janela) || caminho.isEmpty())
         return;
     s->arquivo->setText(QDir::toNativeSeparators(caminho));
 }
@@ -504,7 +471,7 @@ void desenhar(const EstadoPtr& s, const Geracao& g)
 
 void gerar(const EstadoPtr& s)
 {
-    if (!ativo(s))
+    if (!janelaAtiva(s->janela))
         return;
     KorvDesenho* d = s->janela.desenho;
     KorvHost* host = s->janela.host;
@@ -534,18 +501,10 @@ void gerar(const EstadoPtr& s)
     QRectF extensao;
     const bool dentro = s->dentroTalhoes->isChecked();
     if (dentro) {
-        const QString camadaTalhoes = s->talhoes->currentText();
+        g.talhoes = fechadasDaCamada(d, s->talhoes->currentText());
         std::vector<QPointF> vertices;
-        const int n = d->polylineCount();
-        for (int i = 0; i < n; ++i) {
-            if (d->polylineLayer(i) != camadaTalhoes)
-                continue;
-            std::vector<QPointF> p = d->polylinePoints(i);
-            if (!fechada(p))
-                continue;
+        for (const std::vector<QPointF>& p : g.talhoes)
             vertices.insert(vertices.end(), p.begin(), p.end());
-            g.talhoes.push_back(std::move(p));
-        }
         if (g.talhoes.empty()) {
             avisar(s, QStringLiteral("A camada de talhões não tem polígonos fechados."));
             return;
@@ -571,11 +530,11 @@ void gerar(const EstadoPtr& s)
         if (g.caminho.isEmpty()) {
             g.caminho = QDir::fromNativeSeparators(
                 host->saveFileName(dlg, kLegendaSalvar, QStringLiteral("MDT.tif"), kFiltroTif));
-            if (!ativo(s) || g.caminho.isEmpty())
+            if (!janelaAtiva(s->janela) || g.caminho.isEmpty())
                 return;
         }
         g.caminho = QDir::fromNativeSeparators(completarTif(s, g.caminho));
-        if (!ativo(s) || g.caminho.isEmpty())
+        if (!janelaAtiva(s->janela) || g.caminho.isEmpty())
             return;
         s->arquivo->setText(QDir::toNativeSeparators(g.caminho));
         if (s->fuso <= 0) {
@@ -584,7 +543,7 @@ void gerar(const EstadoPtr& s)
                     "O desenho ainda não tem fuso. Escolha o fuso UTM (SIRGAS 2000) das coordenadas para "
                     "gravar o GeoTIFF."),
                 22);
-            if (!ativo(s) || resposta <= 0)
+            if (!janelaAtiva(s->janela) || resposta <= 0)
                 return;
             if (resposta < kFusoMin || resposta > kFusoMax) {
                 avisar(s,
@@ -840,11 +799,11 @@ void vindraMdtMaquina(KorvHost* host)
 
     for (QCheckBox* c : {s->geoTiff, s->mostrar, s->curvas, s->suavizar})
         QObject::connect(c, &QCheckBox::toggled, dlg, [s] {
-            if (ativo(s))
+            if (janelaAtiva(s->janela))
                 regras(s);
         });
     QObject::connect(s->camada, &QComboBox::currentTextChanged, dlg, [s] {
-        if (ativo(s))
+        if (janelaAtiva(s->janela))
             resumoPontos(s);
     });
     QObject::connect(importarShp, &QPushButton::clicked, dlg, [s] { importar(s); });

@@ -3,6 +3,7 @@
 #include "formats/Numeros.h"
 #include "host_sdk/KorvHost.h"
 #include "plots/Talhoes.h"
+#include "plugin/DesenhoTalhoes.h"
 #include "plugin/DesenhoVivo.h"
 #include "plugin/PluginTema.h"
 #include "plugin/Settings.h"
@@ -19,7 +20,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLineF>
 #include <QListWidget>
 #include <QMap>
 #include <QPushButton>
@@ -72,24 +72,8 @@ struct Estado {
     QTableWidget* tabela = nullptr;
     QLabel* resumo = nullptr;
     QPushButton* gerar = nullptr;
-    bool encerrado = false; // the drawing went away: ignore the signals still queued
 };
 using EstadoPtr = std::shared_ptr<Estado>;
-
-bool fechada(const std::vector<QPointF>& p)
-{
-    return p.size() > 3 && QLineF(p.front(), p.back()).length() <= 0.01;
-}
-
-bool ativo(const EstadoPtr& s)
-{
-    if (s->encerrado)
-        return false;
-    if (desenhoAindaAberto(s->janela))
-        return true;
-    s->encerrado = true;
-    return false;
-}
 
 QString decimal(double v, int dec)
 {
@@ -109,31 +93,6 @@ QString celulaEv(const Terraceamento::ResultadoTalhao& r)
 QString celulaEh(const Terraceamento::ResultadoTalhao& r)
 {
     return r.eh > 0 ? decimal(r.eh, 1) : QStringLiteral("—");
-}
-
-// Plots of the chosen layer, read by the plot-reading rules.
-std::vector<Talhoes::Talhao> lerTalhoes(KorvDesenho* d, const QString& camada)
-{
-    std::vector<std::vector<QPointF>> aneis;
-    const int n = d->polylineCount();
-    for (int i = 0; i < n; ++i) {
-        std::vector<QPointF> p = d->polylinePoints(i);
-        if (fechada(p) && d->polylineLayer(i) == camada)
-            aneis.push_back(std::move(p));
-    }
-    std::vector<Talhoes::Texto> textos;
-    const QString rotulos = QStringLiteral("TALHÕES - RÓTULOS");
-    for (const KorvTexto& t : d->texts()) {
-        if (t.camada == rotulos && !Talhoes::pareceNomeDeTalhao(t.texto))
-            continue;
-        if (t.camada.endsWith(QStringLiteral(" - MAPA")))
-            continue;
-        Talhoes::Texto tx;
-        tx.texto = t.texto;
-        tx.pos = t.posicao;
-        textos.push_back(tx);
-    }
-    return Talhoes::montar(aneis, textos);
 }
 
 struct Caixa {
@@ -330,7 +289,7 @@ std::vector<Terraceamento::ResultadoTalhao> planejar(
 
 void recalcular(const EstadoPtr& s)
 {
-    if (!ativo(s))
+    if (!janelaAtiva(s->janela))
         return;
     KorvDesenho* d = s->janela.desenho;
 
@@ -386,7 +345,7 @@ void recalcular(const EstadoPtr& s)
     Terreno::OpcoesMdt opMdt;
     opMdt.ladoMaximo = 0;
     const Terreno::Mdt mdt = Terreno::gerarMdt(pts, opMdt);
-    const std::vector<Talhoes::Talhao> talhoes = lerTalhoes(d, s->camadaTalhoes->currentText());
+    const std::vector<Talhoes::Talhao> talhoes = talhoesDoDesenho(d, s->camadaTalhoes->currentText());
 
     Terraceamento::Opcoes op;
     op.usarFormula = usarFormula;
@@ -428,7 +387,7 @@ void recalcular(const EstadoPtr& s)
 
 void gerarNoDesenho(const EstadoPtr& s)
 {
-    if (!ativo(s))
+    if (!janelaAtiva(s->janela))
         return;
     KorvDesenho* d = s->janela.desenho;
     KorvHost* host = s->janela.host;
@@ -510,7 +469,7 @@ double alturaDaTabela(const std::vector<Terraceamento::ResultadoTalhao>& resulta
 
 void inserirTabela(const EstadoPtr& s)
 {
-    if (!ativo(s))
+    if (!janelaAtiva(s->janela))
         return;
     KorvDesenho* d = s->janela.desenho;
     KorvHost* host = s->janela.host;
@@ -526,7 +485,7 @@ void inserirTabela(const EstadoPtr& s)
     linhas.push_back({QStringLiteral("TOTAL"), QString(), QString(), QString(), QString::number(total),
         decimal(comprimento, 0)});
     const double altura = alturaDaTabela(s->resultados);
-    s->encerrado = true;
+    s->janela.encerrado = true;
     if (QWidget* w = s->janela.janela.data())
         w->close();
     d->placeTable(QStringLiteral("TERRAÇOS — ESPAÇAMENTO E COMPRIMENTO"),
@@ -551,20 +510,6 @@ QDoubleSpinBox* spin(
     return s;
 }
 
-// Default plots layer: the stored one (case ignored), else the first with "talh", else the first.
-int camadaPadrao(const QStringList& camadas, const QString& guardada)
-{
-    if (!guardada.isEmpty()) {
-        for (int i = 0; i < camadas.size(); ++i)
-            if (camadas[i].compare(guardada, Qt::CaseInsensitive) == 0)
-                return i;
-    }
-    for (int i = 0; i < camadas.size(); ++i)
-        if (camadas[i].contains(QStringLiteral("talh"), Qt::CaseInsensitive))
-            return i;
-    return 0;
-}
-
 } // namespace
 
 void vindraTerracos(KorvHost* host)
@@ -574,15 +519,7 @@ void vindraTerracos(KorvHost* host)
         host->warning(nullptr, kTitulo, QStringLiteral("Abra um desenho primeiro."));
         return;
     }
-    QStringList camadasTalhoes;
-    const int n = d->polylineCount();
-    for (int i = 0; i < n; ++i) {
-        if (!fechada(d->polylinePoints(i)))
-            continue;
-        const QString c = d->polylineLayer(i);
-        if (!camadasTalhoes.contains(c))
-            camadasTalhoes << c;
-    }
+    const QStringList camadasTalhoes = Talhoes::camadasDeTalhoes(camadasDasFechadas(d));
     QMap<QString, int> contagem; // ordered by plain code units
     for (const KorvPonto& p : d->points()) {
         if (p.cota != 0)
@@ -595,8 +532,6 @@ void vindraTerracos(KorvHost* host)
                            "desenhe os talhões numa camada TALHÕES."));
         return;
     }
-    std::sort(camadasTalhoes.begin(), camadasTalhoes.end(),
-        [](const QString& a, const QString& b) { return QString::localeAwareCompare(a, b) < 0; });
 
     auto s = std::make_shared<Estado>();
     QSettings cfg = vindraSettings();
@@ -633,7 +568,7 @@ void vindraTerracos(KorvHost* host)
     s->camadaTalhoes = new QComboBox;
     s->camadaTalhoes->setObjectName(QStringLiteral("terCamadaTalhoes"));
     s->camadaTalhoes->addItems(camadasTalhoes);
-    s->camadaTalhoes->setCurrentIndex(camadaPadrao(
+    s->camadaTalhoes->setCurrentIndex(Talhoes::camadaPadrao(
         camadasTalhoes, d->readData(QStringLiteral("vindraTalhoes")).value("camada").toString()));
     lyTalhoes->addWidget(s->camadaTalhoes);
     lyTalhoes->addStretch();

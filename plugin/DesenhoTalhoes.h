@@ -1,0 +1,22 @@
+#pragma once
+// The plots of a drawing as the plot-by-plot tools read them: closed polylines of one layer and the
+// drawing's texts that may name plots, handed to plot assembly.
+
+#include "plots/Talhoes.h"
+
+#include <QPointF>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+class KorvDesenho;
+
+// Layers of the drawing's closed polylines, each once, in index order of first appearance.
+QStringList camadasDasFechadas(const KorvDesenho* d);
+// The closed polylines on `camada`, in index order.
+std::vector<std::vector<QPointF>> fechadasDaCamada(const KorvDesenho* d, const QString& camada);
+// The drawing's texts that take part in plot assembly (Talhoes::textoEntraNaMontagem), in order.
+std::vector<Talhoes::Texto> textosDaMontagem(const KorvDesenho* d);
+// The plots of `camada`: its closed polylines and the assembly texts through Talhoes::montar.
+std::vector<Talhoes::Talhao> talhoesDoDesenho(const KorvDesenho* d, const QString& camada);
