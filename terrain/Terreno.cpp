@@ -56,45 +56,53 @@ int marcarPrimeiros(size_t n, Igual igual, std::vector<char>* fica, const std::v
 // filled in input order, found by one sort.
 std::vector<Ponto3> semDuplicados(const std::vector<Ponto3>& entrada, int* duplicados)
 {
-    std::vector<ChaveMm> chaves;
-    chaves.reserve(entrada.size());
-    for (size_t i = 0; i < entrada.size(); ++i) {
-        const Ponto3& p = entrada[i];
-        if (finito(p))
-            chaves.push_back({milimetros(p.x), milimetros(p.y), static_cast<int>(i)});
+    std::int64_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    size_t finitos = 0;
+    for (const Ponto3& p : entrada) {
+        if (!finito(p))
+            continue;
+        const std::int64_t kx = milimetros(p.x), ky = milimetros(p.y);
+        if (finitos++ == 0) {
+            x0 = x1 = kx;
+            y0 = y1 = ky;
+        } else {
+            x0 = std::min(x0, kx);
+            x1 = std::max(x1, kx);
+            y0 = std::min(y0, ky);
+            y1 = std::max(y1, ky);
+        }
     }
     std::vector<char> fica(entrada.size(), 0);
-    std::vector<int> indices(chaves.size());
-    std::int64_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
-    if (!chaves.empty()) {
-        x0 = x1 = chaves[0].x;
-        y0 = y1 = chaves[0].y;
-    }
-    for (const ChaveMm& c : chaves) {
-        x0 = std::min(x0, c.x);
-        x1 = std::max(x1, c.x);
-        y0 = std::min(y0, c.y);
-        y1 = std::max(y1, c.y);
-    }
+    std::vector<int> indices(finitos);
     int repetidos = 0;
-    // A farm spans far less than 2^32 mm each way: (x, y) then fits in one 64-bit key whose order is
+    // A farm spans far less than 2^31 mm each way: (x, y) then fits in one 64-bit key whose order is
     // the (x, then y) order, sorted by a stable radix sort.
     const std::uint64_t faixaX = static_cast<std::uint64_t>(x1) - static_cast<std::uint64_t>(x0);
     const std::uint64_t faixaY = static_cast<std::uint64_t>(y1) - static_cast<std::uint64_t>(y0);
     if (faixaX < (1ull << 31) && faixaY < (1ull << 31)) {
-        std::vector<ChaveIndice> ordem(chaves.size());
-        for (size_t k = 0; k < chaves.size(); ++k) {
-            const std::uint64_t rx = static_cast<std::uint64_t>(chaves[k].x - x0);
-            const std::uint64_t ry = static_cast<std::uint64_t>(chaves[k].y - y0);
-            ordem[k] = {rx * (faixaY + 1) + ry, chaves[k].ponto};
+        std::vector<ChaveIndice> ordem;
+        ordem.reserve(finitos);
+        for (size_t i = 0; i < entrada.size(); ++i) {
+            const Ponto3& p = entrada[i];
+            if (!finito(p))
+                continue;
+            const std::uint64_t rx = static_cast<std::uint64_t>(milimetros(p.x) - x0);
+            const std::uint64_t ry = static_cast<std::uint64_t>(milimetros(p.y) - y0);
+            ordem.push_back({rx * (faixaY + 1) + ry, static_cast<int>(i)});
         }
-        chaves = std::vector<ChaveMm>();
         ordenarPorChave(ordem);
         for (size_t k = 0; k < ordem.size(); ++k)
             indices[k] = ordem[k].indice;
         repetidos = marcarPrimeiros(
             ordem.size(), [&](size_t k) { return ordem[k].chave == ordem[k - 1].chave; }, &fica, indices);
     } else {
+        std::vector<ChaveMm> chaves;
+        chaves.reserve(finitos);
+        for (size_t i = 0; i < entrada.size(); ++i) {
+            const Ponto3& p = entrada[i];
+            if (finito(p))
+                chaves.push_back({milimetros(p.x), milimetros(p.y), static_cast<int>(i)});
+        }
         std::sort(chaves.begin(), chaves.end(), [](const ChaveMm& a, const ChaveMm& b) {
             if (a.x != b.x)
                 return a.x < b.x;
@@ -111,7 +119,7 @@ std::vector<Ponto3> semDuplicados(const std::vector<Ponto3>& entrada, int* dupli
     }
     *duplicados = repetidos;
     std::vector<Ponto3> saida;
-    saida.reserve(indices.size() - static_cast<size_t>(repetidos));
+    saida.reserve(finitos - static_cast<size_t>(repetidos));
     for (size_t i = 0; i < entrada.size(); ++i)
         if (fica[i])
             saida.push_back(entrada[i]);
@@ -180,7 +188,8 @@ Mdt gerarMdt(const std::vector<Ponto3>& pontos, const OpcoesMdt& opcoes)
         ficam += 3;
     }
     tri.resize(ficam);
-    tri.shrink_to_fit();
+    if (ficam < tri.capacity() / 4 * 3)
+        tri.shrink_to_fit();   // only worth a copy when the filters dropped many triangles
     mdt.triangulos = std::move(tri);
 
     if (!mdt.triangulos.empty()) {
