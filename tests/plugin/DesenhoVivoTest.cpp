@@ -119,3 +119,47 @@ TEST(DesenhoVivo, RespostaDeEscolhaDepoisDeFecharODesenho)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(j.janela.isNull());
 }
+
+TEST(DesenhoVivo, JanelaEncerradaAvisaUmaVezEDepoisNaoFazNada)
+{
+    // The handlers share one JanelaDeDesenho: the first check after the drawing went away warns and
+    // closes the window; the handlers still queued are refused without a second box, even once the
+    // user is back on a drawing.
+    SimHost host;
+    SimNoTeste::ligar(host);
+    KorvDesenho* desenho = host.novoDesenho();
+    auto* dialogo = new QDialog(host.mainWindow());
+    dialogo->setAttribute(Qt::WA_DeleteOnClose);
+    dialogo->show();
+    JanelaDeDesenho j{&host, desenho, dialogo, QStringLiteral("Terraços e Plantio em Nível")};
+
+    EXPECT_TRUE(janelaAtiva(j));
+    EXPECT_FALSE(j.encerrado);
+    host.fecharDesenho();
+    EXPECT_FALSE(janelaAtiva(j));
+    EXPECT_TRUE(j.encerrado);
+    EXPECT_FALSE(janelaAtiva(j));
+    ASSERT_EQ(host.caixas().size(), 1u);
+    EXPECT_EQ(host.caixas()[0].texto, QStringLiteral("Abra um desenho primeiro."));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(j.janela.isNull());
+    host.novoDesenho();
+    EXPECT_FALSE(janelaAtiva(j));
+    EXPECT_EQ(host.caixas().size(), 1u);
+}
+
+TEST(DesenhoVivo, JanelaQueOProprioToolEncerraNaoAvisa)
+{
+    // A tool that closes its window itself (placing a table) sets the flag first: the drawing is still
+    // open, yet later handlers do nothing and no box appears.
+    SimHost host;
+    SimNoTeste::ligar(host);
+    KorvDesenho* desenho = host.novoDesenho();
+    auto* dialogo = new QDialog(host.mainWindow());
+    JanelaDeDesenho j{&host, desenho, dialogo, QStringLiteral("Talhões")};
+    j.encerrado = true;
+    EXPECT_FALSE(janelaAtiva(j));
+    EXPECT_TRUE(host.caixas().empty());
+    EXPECT_FALSE(j.janela.isNull());
+    delete dialogo;
+}

@@ -310,6 +310,53 @@ TEST_F(TerracosToolTest, CamadaDeTalhoesPadraoEOrdem)
     EXPECT_EQ(w<QComboBox>(dlg, "terCamadaTalhoes")->currentText(), QStringLiteral("GLEBAS"));
 }
 
+TEST_F(TerracosToolTest, CamadasMdtNaoSaoTalhoesNemNomeiamTalhoes)
+{
+    // A closed contour of the machine-elevation tool is not offered as a plots layer, and its label
+    // inside a plot does not name the plot; the other text rules of plot assembly hold as well.
+    desenho->adicionarPontos(plano(100));
+    desenho->adicionarPolilinha(retangulo(kX0 + 10, kY0 + 10, 80, 80), kTalhoes);
+    desenho->adicionarPolilinha(retangulo(kX0 + 20, kY0 + 20, 30, 30), QStringLiteral("MDT - CURVAS"));
+    QDialog* dlg = abrirPronto();
+    ASSERT_NE(dlg, nullptr);
+    QComboBox* combo = w<QComboBox>(dlg, "terCamadaTalhoes");
+    ASSERT_EQ(combo->count(), 1);
+    EXPECT_EQ(combo->itemText(0), kTalhoes);
+    ASSERT_EQ(w<QTableWidget>(dlg, "terTabela")->rowCount(), 1);
+    EXPECT_EQ(celula(dlg, 0, 0), QStringLiteral("T-01"));
+    delete dlg;
+
+    struct Caso {
+        const char* texto;
+        const char* camada;
+        const char* nome;
+    };
+    const Caso casos[] = {
+        {"512", "MDT - CURVAS", "T-01"},
+        {"Gleba 3", "MDT - ALTITUDE", "T-01"},
+        {"Gleba 3", "GLEBAS", "Gleba 3"},
+        {"Soja", "TALHÕES - RÓTULOS", "T-01"},
+        {"T-07", "TALHÕES - RÓTULOS", "T-07"},
+        {"T-07", "TALHÕES - MAPA", "T-01"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.camada);
+        SimDesenho* d = host.novoDesenho();
+        d->adicionarPontos(plano(100));
+        d->adicionarPolilinha(retangulo(kX0 + 10, kY0 + 10, 80, 80), kTalhoes);
+        KorvTexto t;
+        t.texto = QString::fromUtf8(c.texto);
+        t.posicao = QPointF(kX0 + 50, kY0 + 50);
+        t.camada = QString::fromUtf8(c.camada);
+        d->adicionarTexto(t);
+        dlg = abrirPronto();
+        ASSERT_NE(dlg, nullptr);
+        ASSERT_EQ(w<QTableWidget>(dlg, "terTabela")->rowCount(), 1);
+        EXPECT_EQ(celula(dlg, 0, 0), QString::fromUtf8(c.nome));
+        delete dlg;
+    }
+}
+
 TEST_F(TerracosToolTest, PlanoDe10PorCentoGeraTerracosNumLote)
 {
     fazenda();
