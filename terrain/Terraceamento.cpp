@@ -190,7 +190,7 @@ private:
     static int faixa(double v, int n)
     {
         const double f = std::floor(v);
-        return f < 0 ? 0 : (f >= n ? n - 1 : static_cast<int>(f));
+        return !(f > 0) ? 0 : (f >= n ? n - 1 : static_cast<int>(f));   // NaN too
     }
 
     double m_x0 = 0, m_y0 = 0, m_celula = 1;

@@ -253,7 +253,7 @@ const IndiceMdt& indiceDe(const Mdt& mdt)
 
     auto faixa = [](double v, double origem, double passo, int n) {
         const double f = std::trunc((v - origem) / passo);
-        return f < 0 ? 0 : (f > n - 1 ? n - 1 : static_cast<int>(f));
+        return !(f > 0) ? 0 : (f > n - 1 ? n - 1 : static_cast<int>(f));   // NaN too
     };
     struct Caixa {
         int c0, c1, l0, l1;

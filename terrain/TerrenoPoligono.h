@@ -95,7 +95,7 @@ private:
     int faixa(double y) const
     {
         const double f = std::floor((y - m_y0) / m_passo);
-        return f < 0 ? 0 : (f >= m_faixas ? m_faixas - 1 : static_cast<int>(f));
+        return !(f > 0) ? 0 : (f >= m_faixas ? m_faixas - 1 : static_cast<int>(f));   // NaN too
     }
 
     std::vector<QPointF> m_pontos;

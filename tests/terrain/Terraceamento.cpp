@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 
 using Terraceamento::Opcoes;
@@ -457,4 +458,20 @@ TEST(Terraceamento, CalcularIgualAsOperacoesSeparadas)
     }
     EXPECT_EQ(r[2].observacao, QString::fromUtf8("sem pontos com cota dentro do talhão"));
     EXPECT_GT(linhas, 30u);
+}
+
+TEST(Terraceamento, AnelComCoordenadaInvalidaNaoDerruba)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Mdt m = plano(0.1);
+    auto anel = retangulo(50, 50, 150, 150);
+    anel[2] = QPointF(nan, Y0 + 150);
+    const auto r = Terraceamento::calcular(m, {talhao("N", anel)}, Opcoes());
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_NO_FATAL_FAILURE(Terraceamento::recortar({QPointF(X0, Y0 + 100), QPointF(X0 + 200, Y0 + 100)},
+                                                    poligono(anel)));
+    Terreno::OpcoesMdt op;
+    op.recorte = {anel};
+    const Mdt recortado = Terreno::gerarMdt({{X0, Y0, 1}, {X0 + 10, Y0, 2}, {X0, Y0 + 10, 3}}, op);
+    EXPECT_LE(recortado.triangulos.size(), 3u);
 }
