@@ -215,11 +215,9 @@ const IndiceMdt& indiceDe(const Mdt& mdt)
     auto novo = std::make_shared<IndiceMdt>();
     novo->nPontos = nPontos;
     novo->nTriangulos = nTriangulos;
-    // The index is a cache attached to a model that is otherwise never edited.
-    Mdt& cache = const_cast<Mdt&>(mdt);
     if (nTriangulos == 0) {
-        cache.indice = novo;
-        return *cache.indice;
+        mdt.indice = novo;
+        return *mdt.indice;
     }
 
     const std::vector<Ponto3>& p = mdt.pontos;
@@ -290,8 +288,8 @@ const IndiceMdt& indiceDe(const Mdt& mdt)
                     ix.lista[pos++] = k;
             }
     }
-    cache.indice = novo;
-    return *cache.indice;
+    mdt.indice = novo;
+    return *mdt.indice;
 }
 
 namespace {

@@ -46,7 +46,7 @@ struct Mdt {
     double cotaMin = 0.0;           // over the vertices of triangulos; 0 when there is none
     double cotaMax = 0.0;
     int duplicados = 0;             // input points dropped for an earlier point with the same mm key
-    std::shared_ptr<IndiceMdt> indice;   // lookup index, attached on first use; shared by copies
+    mutable std::shared_ptr<IndiceMdt> indice; // lookup index, attached on first use; shared by copies
 };
 
 // Contour options.
