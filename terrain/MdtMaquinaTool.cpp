@@ -226,9 +226,10 @@ void atualizarListas(const EstadoPtr& s)
         s->talhoes->clear();
         s->talhoes->addItems(talhoes);
         int escolha = talhoes.indexOf(lembradoTalhao);
-        if (escolha < 0)
-            escolha = Talhoes::camadaPadrao(
-                talhoes, d->readData(QStringLiteral("vindraTalhoes")).value(QStringLiteral("camada")).toString());
+        if (escolha < 0) {
+            const QJsonObject dados = d->readData(QStringLiteral("vindraTalhoes"));
+            escolha = Talhoes::camadaPadrao(talhoes, dados.value(QStringLiteral("camada")).toString());
+        }
         s->talhoes->setCurrentIndex(escolha);
     }
     const bool temTalhoes = !talhoes.isEmpty();

@@ -95,6 +95,13 @@ QString celulaEh(const Terraceamento::ResultadoTalhao& r)
     return r.eh > 0 ? decimal(r.eh, 1) : QStringLiteral("—");
 }
 
+// The cells a plot's result shows in the dialog's table and in the placed table.
+QStringList celulasDoResultado(const Terraceamento::ResultadoTalhao& r)
+{
+    return {r.nome, celulaDeclividade(r), celulaEv(r), celulaEh(r), QString::number(r.terracos.size()),
+        decimal(r.comprimentoTerracos, 0)};
+}
+
 struct Caixa {
     double x0, y0, x1, y1;
     bool toca(const Caixa& o) const { return x1 >= o.x0 && x0 <= o.x1 && y1 >= o.y0 && y0 <= o.y1; }
@@ -363,8 +370,7 @@ void recalcular(const EstadoPtr& s)
     s->tabela->setRowCount(int(s->resultados.size()));
     for (int row = 0; row < int(s->resultados.size()); ++row) {
         const Terraceamento::ResultadoTalhao& r = s->resultados[row];
-        const QStringList celulas = {r.nome, celulaDeclividade(r), celulaEv(r), celulaEh(r),
-            QString::number(r.terracos.size()), decimal(r.comprimentoTerracos, 0), r.observacao};
+        const QStringList celulas = celulasDoResultado(r) << r.observacao;
         for (int c = 0; c < celulas.size(); ++c) {
             auto* item = new QTableWidgetItem(celulas[c]);
             if (c >= 1 && c <= 5)
@@ -383,6 +389,24 @@ void recalcular(const EstadoPtr& s)
                            .arg(decimal(comprimento, 0), parteGuias)
                            .arg(mdt.pontos.size()));
     s->gerar->setEnabled(linhas > 0);
+}
+
+using Resultado = Terraceamento::ResultadoTalhao;
+
+// Appends one KorvLinha per line that `campo` holds in every result, in result order.
+void juntarLinhas(std::vector<KorvLinha>& linhas, const std::vector<Resultado>& resultados,
+    std::vector<std::vector<QPointF>> Resultado::*campo, const QString& camada, const QString& cor, int estilo)
+{
+    for (const Resultado& r : resultados) {
+        for (const auto& l : r.*campo) {
+            KorvLinha k;
+            k.pontos = l;
+            k.camada = camada;
+            k.cor = QColor(cor);
+            k.estilo = estilo;
+            linhas.push_back(std::move(k));
+        }
+    }
 }
 
 void gerarNoDesenho(const EstadoPtr& s)
@@ -407,31 +431,12 @@ void gerarNoDesenho(const EstadoPtr& s)
     }
     d->addLayer(kCamadaTerracos, QColor(kCorTerracos));
     std::vector<KorvLinha> linhas;
-    int nTerracos = 0;
-    for (const auto& r : s->resultados) {
-        for (const auto& l : r.terracos) {
-            KorvLinha k;
-            k.pontos = l;
-            k.camada = kCamadaTerracos;
-            k.cor = QColor(kCorTerracos);
-            k.estilo = 1;
-            linhas.push_back(std::move(k));
-            ++nTerracos;
-        }
-    }
+    juntarLinhas(linhas, s->resultados, &Resultado::terracos, kCamadaTerracos, kCorTerracos, 1);
+    const int nTerracos = int(linhas.size());
     const bool plantio = s->plantio->isChecked();
     if (plantio) {
         d->addLayer(kCamadaPlantio, QColor(kCorPlantio));
-        for (const auto& r : s->resultados) {
-            for (const auto& l : r.linhasGuia) {
-                KorvLinha k;
-                k.pontos = l;
-                k.camada = kCamadaPlantio;
-                k.cor = QColor(kCorPlantio);
-                k.estilo = 2;
-                linhas.push_back(std::move(k));
-            }
-        }
+        juntarLinhas(linhas, s->resultados, &Resultado::linhasGuia, kCamadaPlantio, kCorPlantio, 2);
     }
     if (!linhas.empty())
         d->addLines(linhas);
@@ -477,8 +482,7 @@ void inserirTabela(const EstadoPtr& s)
     int total = 0;
     double comprimento = 0;
     for (const auto& r : s->resultados) {
-        linhas.push_back({r.nome, celulaDeclividade(r), celulaEv(r), celulaEh(r),
-            QString::number(r.terracos.size()), decimal(r.comprimentoTerracos, 0)});
+        linhas.push_back(celulasDoResultado(r));
         total += int(r.terracos.size());
         comprimento += r.comprimentoTerracos;
     }
