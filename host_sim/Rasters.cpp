@@ -185,7 +185,14 @@ bool lerGeoTiff(const QByteArray& b, int epsgPadrao, RasterMemoria* r, QString* 
         return false;
     }
     const int bytesAmostra = bits / 8;
-    const int porFaixa = int(valor(278, 0, altura));
+    // Uncompressed: a header whose samples do not fit in the file is refused before anything is allocated.
+    if (qint64(largura) * altura * amostras * bytesAmostra > b.size()) {
+        falha(erro, inval + QStringLiteral("dados truncados"));
+        return false;
+    }
+    // RowsPerStrip 0 or past the height (2^32 - 1 means one strip) is read as one strip.
+    const double linhasPorFaixa = valor(278, 0, altura);
+    const int porFaixa = linhasPorFaixa >= 1 && linhasPorFaixa < altura ? int(linhasPorFaixa) : altura;
     auto ler = [&](qint64 o) -> float {
         if (o < 0 || o + bytesAmostra > b.size()) {
             t.ok = false;

@@ -63,7 +63,7 @@ bool lerCampoDbf(const QString& caminho, const QString& campo, std::vector<doubl
     qint64 deslocamento = 1; // deletion flag
     int largura = -1;
     qint64 inicioCampo = 0;
-    for (qint64 o = kDbfPrimeiroCampo; o + kDbfDescritor <= cabecalho && o < b.size() && b[o] != '\r';
+    for (qint64 o = kDbfPrimeiroCampo; o + kDbfDescritor <= cabecalho && o + kDbfDescritor <= b.size() && b[o] != '\r';
          o += kDbfDescritor) {
         const QString nome = QString::fromLatin1(b.mid(o, 11).constData()).trimmed();
         const int tam = quint8(b[o + 16]);

@@ -206,6 +206,90 @@ TEST(SimHostRaster, GeoTiffComprimidoERecusadoComMensagem)
     EXPECT_TRUE(erro.contains("sem compressão")) << erro.toStdString();
 }
 
+namespace {
+
+// A little-endian, uncompressed, single-strip Float32 TIFF of largura × altura cells of value 7,
+// georeferenced by a 10 m pixel scale and a tie point; only the header's size fields vary.
+QByteArray tiffMinimo(quint32 largura, quint32 altura, quint32 linhasPorFaixa, quint16 amostras, int celulas)
+{
+    struct Tag {
+        quint16 id, tipo;
+        quint32 n, valor; // inline value, or the offset of the values
+    };
+    QByteArray dados;
+    for (int i = 0; i < celulas; ++i) {
+        const float v = 7.0f;
+        dados.append(reinterpret_cast<const char*>(&v), 4);
+    }
+    const int nTags = 11;
+    const quint32 inicioDuplos = 8 + 2 + 12 * nTags + 4;
+    const quint32 inicioDados = inicioDuplos + 9 * 8;
+    const Tag tags[nTags] = {
+        {256, 4, 1, largura},     {257, 4, 1, altura},        {258, 3, 1, 32},
+        {259, 3, 1, 1},           {273, 4, 1, inicioDados},   {277, 3, 1, amostras},
+        {278, 4, 1, linhasPorFaixa}, {279, 4, 1, quint32(dados.size())}, {339, 3, 1, 3},
+        {33550, 12, 3, inicioDuplos}, {33922, 12, 6, inicioDuplos + 24},
+    };
+    QByteArray b("II*\0", 4);
+    auto u16 = [&b](quint16 v) { b.append(char(v & 0xff)).append(char(v >> 8)); };
+    auto u32 = [&](quint32 v) { u16(quint16(v & 0xffff)); u16(quint16(v >> 16)); };
+    u32(8);
+    u16(nTags);
+    for (const Tag& t : tags) {
+        u16(t.id);
+        u16(t.tipo);
+        u32(t.n);
+        u32(t.valor); // SHORTs sit in the low half, as little-endian stores them
+    }
+    u32(0);
+    for (double d : {10.0, 10.0, 0.0, 0.0, 0.0, 0.0, 600000.0, 7400030.0, 0.0})
+        b.append(reinterpret_cast<const char*>(&d), 8);
+    return b + dados;
+}
+
+} // namespace
+
+TEST(SimHostRaster, CabecalhoTiffComTamanhosAbsurdosERecusado)
+{
+    struct Caso {
+        const char* nome;
+        quint32 largura, altura, linhasPorFaixa;
+        quint16 amostras;
+        int celulas;
+        bool aceito;
+    };
+    const Caso casos[] = {
+        {"bem formado", 4, 3, 3, 1, 12, true},
+        {"linhas por faixa zero", 4, 3, 0, 1, 12, true},
+        {"linhas por faixa acima da altura", 4, 3, 0xffffffffu, 1, 12, true},
+        {"cem mil por cem mil sem dados", 100000, 100000, 100000, 1, 12, false},
+        {"amostras demais por célula", 4, 3, 3, 65535, 12, false},
+        {"faltam células", 4, 3, 3, 1, 11, false},
+    };
+    QTemporaryDir dir;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        SimNoTeste::Host h;
+        const QString tif = dir.filePath(QStringLiteral("cabecalho-%1.tif").arg(&c - casos));
+        QFile f(tif);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(tiffMinimo(c.largura, c.altura, c.linhasPorFaixa, c.amostras, c.celulas));
+        f.close();
+        int bandas = 0;
+        QString erro;
+        EXPECT_EQ(h.host.rasterInfo(tif, 31982, &bandas, nullptr, nullptr, &erro), c.aceito) << erro.toStdString();
+        if (!c.aceito) {
+            EXPECT_TRUE(erro.contains("dados truncados")) << erro.toStdString();
+            continue;
+        }
+        EXPECT_EQ(bandas, 1);
+        std::vector<std::vector<float>> v;
+        ASSERT_TRUE(h.host.readRaster(tif, 31982, QRectF(600000, 7400000, 40, 30), QSize(4, 3), {1}, &v, &erro))
+            << erro.toStdString();
+        EXPECT_EQ(v[0], std::vector<float>(12, 7.0f));
+    }
+}
+
 TEST(SimHostShapefile, PontosComCotaDoZOuDoCampoDbf)
 {
     if (!TestSupport::pythonTemModulo("osgeo"))
