@@ -3,10 +3,10 @@
 #include "formats/Numeros.h"
 #include "host_sdk/KorvHost.h"
 #include "plots/Talhoes.h"
+#include "plugin/AjustesGuardados.h"
 #include "plugin/DesenhoTalhoes.h"
 #include "plugin/DesenhoVivo.h"
 #include "plugin/PluginTema.h"
-#include "plugin/Settings.h"
 #include "terrain/Declividade.h"
 #include "terrain/MdtMaquina.h"
 #include "terrain/Terreno.h"
@@ -28,7 +28,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRectF>
-#include <QSettings>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -169,19 +168,19 @@ void regras(const EstadoPtr& s)
     s->raio->setEnabled(s->suavizar->isChecked());
 }
 
+// The dialog's stored preferences with their widgets.
+std::vector<AjusteGuardado> ajustes(const Estado& s)
+{
+    return {{kChaveSuavizar, kPadraoSuavizar, s.suavizar}, {kChaveRaio, kPadraoRaio, s.raio},
+        {kChaveLado, kPadraoLado, s.ladoMaximo}, {kChaveTif, kPadraoTif, s.geoTiff},
+        {kChavePixel, kPadraoPixel, s.pixel}, {kChaveMostrar, kPadraoMostrar, s.mostrar},
+        {kChaveClasses, kPadraoClasses, s.classes}, {kChaveDecl, kPadraoDecl, s.declividade},
+        {kChaveCurvas, kPadraoCurvas, s.curvas}, {kChaveEqui, kPadraoEqui, s.equidistancia}};
+}
+
 void salvarConfig(const EstadoPtr& s)
 {
-    QSettings cfg = vindraSettings();
-    cfg.setValue(kChaveSuavizar, s->suavizar->isChecked());
-    cfg.setValue(kChaveRaio, s->raio->value());
-    cfg.setValue(kChaveLado, s->ladoMaximo->value());
-    cfg.setValue(kChaveTif, s->geoTiff->isChecked());
-    cfg.setValue(kChavePixel, s->pixel->value());
-    cfg.setValue(kChaveMostrar, s->mostrar->isChecked());
-    cfg.setValue(kChaveClasses, s->classes->value());
-    cfg.setValue(kChaveDecl, s->declividade->isChecked());
-    cfg.setValue(kChaveCurvas, s->curvas->isChecked());
-    cfg.setValue(kChaveEqui, s->equidistancia->value());
+    gravarAjustes(ajustes(*s));
 }
 
 void atualizarListas(const EstadoPtr& s)
@@ -609,22 +608,20 @@ void gerar(const EstadoPtr& s)
     desenhar(s, g);
 }
 
-QDoubleSpinBox* spin(const QString& nome, double min, double max, double valor)
+QDoubleSpinBox* spin(const QString& nome, double min, double max)
 {
     auto* s = new QDoubleSpinBox;
     s->setObjectName(nome);
     s->setRange(min, max);
     s->setDecimals(1);
     s->setSuffix(QStringLiteral(" m"));
-    s->setValue(valor);
     return s;
 }
 
-QCheckBox* caixa(const QString& nome, const QString& texto, bool valor)
+QCheckBox* caixa(const QString& nome, const QString& texto)
 {
     auto* c = new QCheckBox(texto);
     c->setObjectName(nome);
-    c->setChecked(valor);
     return c;
 }
 
@@ -659,8 +656,6 @@ void vindraMdtMaquina(KorvHost* host)
     intro->setWordWrap(true);
     raiz->addWidget(intro);
 
-    QSettings cfg = vindraSettings();
-
     // Points.
     auto* grpPontos = new QGroupBox(QStringLiteral("Pontos com cota"));
     auto* gp = new QGridLayout(grpPontos);
@@ -674,12 +669,11 @@ void vindraMdtMaquina(KorvHost* host)
     s->infoPontos = new QLabel;
     s->infoPontos->setObjectName(QStringLiteral("mdtInfoPontos"));
     s->infoPontos->setWordWrap(true);
-    s->suavizar = caixa(QStringLiteral("mdtSuavizar"), QStringLiteral("Suavizar a cota num raio de"),
-        cfg.value(kChaveSuavizar, kPadraoSuavizar).toBool());
+    s->suavizar = caixa(QStringLiteral("mdtSuavizar"), QStringLiteral("Suavizar a cota num raio de"));
     s->suavizar->setToolTip(
         QStringLiteral("Média da cota dos pontos vizinhos: tira a diferença de altitude entre as "
                        "passadas de ida e volta (terreno em dente de serra)"));
-    s->raio = spin(QStringLiteral("mdtRaio"), 1, 200, cfg.value(kChaveRaio, kPadraoRaio).toDouble());
+    s->raio = spin(QStringLiteral("mdtRaio"), 1, 200);
     gp->addWidget(new QLabel(QStringLiteral("Camada:")), 0, 0);
     gp->addWidget(s->camada, 0, 1, 1, 2);
     gp->addWidget(importarShp, 0, 3);
@@ -711,8 +705,7 @@ void vindraMdtMaquina(KorvHost* host)
     // Interpolation.
     auto* grpInterp = new QGroupBox(QStringLiteral("Interpolação"));
     auto* gi = new QGridLayout(grpInterp);
-    s->ladoMaximo
-        = spin(QStringLiteral("mdtLadoMaximo"), 0, 10000, cfg.value(kChaveLado, kPadraoLado).toDouble());
+    s->ladoMaximo = spin(QStringLiteral("mdtLadoMaximo"), 0, 10000);
     s->ladoMaximo->setSpecialValueText(QStringLiteral("sem limite"));
     gi->addWidget(new QLabel(QStringLiteral("Método:")), 0, 0);
     gi->addWidget(new QLabel(QStringLiteral("Triangulação (TIN) — a mesma das Curvas de Nível")), 0, 1, 1, 2);
@@ -725,9 +718,8 @@ void vindraMdtMaquina(KorvHost* host)
     // Output.
     auto* grpSaida = new QGroupBox(QStringLiteral("Saída"));
     auto* gs = new QGridLayout(grpSaida);
-    s->geoTiff = caixa(QStringLiteral("mdtGeoTiff"), QStringLiteral("GeoTIFF de altitude"),
-        cfg.value(kChaveTif, kPadraoTif).toBool());
-    s->pixel = spin(QStringLiteral("mdtPixel"), 0.1, 100, cfg.value(kChavePixel, kPadraoPixel).toDouble());
+    s->geoTiff = caixa(QStringLiteral("mdtGeoTiff"), QStringLiteral("GeoTIFF de altitude"));
+    s->pixel = spin(QStringLiteral("mdtPixel"), 0.1, 100);
     s->arquivo = new QLineEdit;
     s->arquivo->setObjectName(QStringLiteral("mdtArquivo"));
     s->arquivo->setPlaceholderText(QStringLiteral("escolha onde salvar o .tif"));
@@ -739,20 +731,15 @@ void vindraMdtMaquina(KorvHost* host)
     s->sistema = new QLabel(textoSistema(s->fuso));
     s->sistema->setObjectName(QStringLiteral("mdtSistema"));
     s->mostrar = caixa(QStringLiteral("mdtMostrar"),
-        QStringLiteral("Mostrar no desenho: mapa hipsométrico (cores por altitude) + legenda, em"),
-        cfg.value(kChaveMostrar, kPadraoMostrar).toBool());
+        QStringLiteral("Mostrar no desenho: mapa hipsométrico (cores por altitude) + legenda, em"));
     s->classes = new QSpinBox;
     s->classes->setObjectName(QStringLiteral("mdtClasses"));
     s->classes->setRange(2, 9);
     s->classes->setSuffix(QStringLiteral(" faixas"));
-    s->classes->setValue(cfg.value(kChaveClasses, kPadraoClasses).toInt());
     s->declividade = caixa(QStringLiteral("mdtDeclividade"),
-        QStringLiteral("Mapa de declividade (%) também (GeoTIFF + desenho)"),
-        cfg.value(kChaveDecl, kPadraoDecl).toBool());
-    s->curvas = caixa(QStringLiteral("mdtCurvas"), QStringLiteral("Curvas de nível a cada"),
-        cfg.value(kChaveCurvas, kPadraoCurvas).toBool());
-    s->equidistancia
-        = spin(QStringLiteral("mdtEquidistancia"), 0.1, 100, cfg.value(kChaveEqui, kPadraoEqui).toDouble());
+        QStringLiteral("Mapa de declividade (%) também (GeoTIFF + desenho)"));
+    s->curvas = caixa(QStringLiteral("mdtCurvas"), QStringLiteral("Curvas de nível a cada"));
+    s->equidistancia = spin(QStringLiteral("mdtEquidistancia"), 0.1, 100);
     auto* linhaTif = new QHBoxLayout;
     linhaTif->addWidget(s->geoTiff);
     linhaTif->addSpacing(12);
@@ -794,6 +781,7 @@ void vindraMdtMaquina(KorvHost* host)
     botoes->addWidget(btFechar);
     raiz->addLayout(botoes);
 
+    lerAjustes(ajustes(*s));
     atualizarListas(s);
     resumoPontos(s);
     regras(s);

@@ -3,10 +3,10 @@
 #include "formats/Numeros.h"
 #include "host_sdk/KorvHost.h"
 #include "plots/Talhoes.h"
+#include "plugin/AjustesGuardados.h"
 #include "plugin/DesenhoTalhoes.h"
 #include "plugin/DesenhoVivo.h"
 #include "plugin/PluginTema.h"
-#include "plugin/Settings.h"
 #include "terrain/Terraceamento.h"
 #include "terrain/Terreno.h"
 
@@ -25,7 +25,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRectF>
-#include <QSettings>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -391,6 +390,14 @@ void recalcular(const EstadoPtr& s)
     s->gerar->setEnabled(linhas > 0);
 }
 
+// The dialog's stored preferences with their widgets ("terFixo" follows "terFormula").
+std::vector<AjusteGuardado> ajustes(const Estado& s)
+{
+    return {{kChaveFormula, kPadraoFormula, s.formula}, {kChaveK, kPadraoFator, s.k},
+        {kChaveU, kPadraoFator, s.u}, {kChaveM, kPadraoFator, s.m}, {kChaveEv, kPadraoFator, s.evFixo},
+        {kChavePlantio, kPadraoPlantio, s.plantio}, {kChavePlantioACada, kPadraoFator, s.plantioACada}};
+}
+
 using Resultado = Terraceamento::ResultadoTalhao;
 
 // Appends one KorvLinha per line that `campo` holds in every result, in result order.
@@ -415,16 +422,7 @@ void gerarNoDesenho(const EstadoPtr& s)
         return;
     KorvDesenho* d = s->janela.desenho;
     KorvHost* host = s->janela.host;
-    {
-        QSettings cfg = vindraSettings();
-        cfg.setValue(kChaveFormula, s->formula->isChecked());
-        cfg.setValue(kChaveK, s->k->value());
-        cfg.setValue(kChaveU, s->u->value());
-        cfg.setValue(kChaveM, s->m->value());
-        cfg.setValue(kChaveEv, s->evFixo->value());
-        cfg.setValue(kChavePlantio, s->plantio->isChecked());
-        cfg.setValue(kChavePlantioACada, s->plantioACada->value());
-    }
+    gravarAjustes(ajustes(*s));
     for (const QString& c : d->layers()) {
         if (c == kCamadaTerracos || c == kCamadaPlantio)
             d->removeLayer(c);
@@ -499,8 +497,7 @@ void inserirTabela(const EstadoPtr& s)
     host->showMessage(QStringLiteral("Terraços — clique no desenho para posicionar a tabela"));
 }
 
-QDoubleSpinBox* spin(
-    const QString& nome, double max, int dec, const QString& sufixo, const QString& dica, double valor)
+QDoubleSpinBox* spin(const QString& nome, double max, int dec, const QString& sufixo, const QString& dica)
 {
     auto* s = new QDoubleSpinBox;
     s->setObjectName(nome);
@@ -510,7 +507,6 @@ QDoubleSpinBox* spin(
     s->setSpecialValueText(QStringLiteral("—"));
     if (!dica.isEmpty())
         s->setToolTip(dica);
-    s->setValue(valor);
     return s;
 }
 
@@ -538,7 +534,6 @@ void vindraTerracos(KorvHost* host)
     }
 
     auto s = std::make_shared<Estado>();
-    QSettings cfg = vindraSettings();
 
     auto* dlg = new QDialog(host->mainWindow());
     dlg->setAttribute(Qt::WA_DeleteOnClose);
@@ -588,20 +583,13 @@ void vindraTerracos(KorvHost* host)
     s->formula->setObjectName(QStringLiteral("terFormula"));
     s->fixo = new QRadioButton(QStringLiteral("Espaçamento vertical fixo:"));
     s->fixo->setObjectName(QStringLiteral("terFixo"));
-    const bool usarFormula = cfg.value(kChaveFormula, kPadraoFormula).toBool();
-    s->formula->setChecked(usarFormula);
-    s->fixo->setChecked(!usarFormula);
     s->k = spin(QStringLiteral("terK"), 3, 2, QString(),
-        QStringLiteral("Índice do solo (erodibilidade) — pela tabela do boletim que você usa"),
-        cfg.value(kChaveK, kPadraoFator).toDouble());
+        QStringLiteral("Índice do solo (erodibilidade) — pela tabela do boletim que você usa"));
     s->u = spin(QStringLiteral("terU"), 3, 2, QString(),
-        QStringLiteral("Fator de uso do solo (cultura) — pela tabela do boletim"),
-        cfg.value(kChaveU, kPadraoFator).toDouble());
+        QStringLiteral("Fator de uso do solo (cultura) — pela tabela do boletim"));
     s->m = spin(QStringLiteral("terM"), 3, 2, QString(),
-        QStringLiteral("Fator de manejo (preparo do solo e restos culturais) — pela tabela do boletim"),
-        cfg.value(kChaveM, kPadraoFator).toDouble());
-    s->evFixo = spin(QStringLiteral("terEvFixo"), 20, 2, QStringLiteral(" m"), QString(),
-        cfg.value(kChaveEv, kPadraoFator).toDouble());
+        QStringLiteral("Fator de manejo (preparo do solo e restos culturais) — pela tabela do boletim"));
+    s->evFixo = spin(QStringLiteral("terEvFixo"), 20, 2, QStringLiteral(" m"), QString());
     grid->addWidget(s->formula, 0, 0, 1, 6);
     grid->addWidget(new QLabel(QStringLiteral("K (solo):")), 1, 0);
     grid->addWidget(s->k, 1, 1);
@@ -617,9 +605,7 @@ void vindraTerracos(KorvHost* host)
     auto* linhaPlantio = new QHBoxLayout;
     s->plantio = new QCheckBox(QStringLiteral("Linhas-guia de plantio em nível a cada"));
     s->plantio->setObjectName(QStringLiteral("terPlantio"));
-    s->plantio->setChecked(cfg.value(kChavePlantio, kPadraoPlantio).toBool());
-    s->plantioACada = spin(QStringLiteral("terPlantioACada"), 200, 1, QStringLiteral(" m"), QString(),
-        cfg.value(kChavePlantioACada, kPadraoFator).toDouble());
+    s->plantioACada = spin(QStringLiteral("terPlantioACada"), 200, 1, QStringLiteral(" m"), QString());
     s->suavizar = new QCheckBox(QStringLiteral("Suavizar"));
     s->suavizar->setObjectName(QStringLiteral("terSuavizar"));
     s->suavizar->setChecked(true);
@@ -667,6 +653,9 @@ void vindraTerracos(KorvHost* host)
     botoes->addStretch();
     botoes->addWidget(fechar);
     raiz->addLayout(botoes);
+
+    lerAjustes(ajustes(*s));
+    s->fixo->setChecked(!s->formula->isChecked());
 
     auto rec = [s] { recalcular(s); };
     QObject::connect(s->pontos, &QListWidget::itemChanged, dlg, rec);

@@ -492,6 +492,30 @@ TEST_F(TerracosToolTest, TerrenoPlanoEEspacamentoFixo)
         << resumo(dlg).toStdString();
 }
 
+TEST_F(TerracosToolTest, EspacamentoFixoGuardadoVoltaAoReabrir)
+{
+    // The radio pair has one stored key: a run with the fixed spacing reopens on "terFixo".
+    fazenda();
+    QDialog* dlg = abrir();
+    ASSERT_NE(dlg, nullptr);
+    w<QRadioButton>(dlg, "terFixo")->setChecked(true);
+    w<QDoubleSpinBox>(dlg, "terEvFixo")->setValue(2);
+    w<QCheckBox>(dlg, "terPlantio")->setChecked(false);
+    w<QPushButton>(dlg, "terGerar")->click();
+    EXPECT_FALSE(vindraSettings().value(QStringLiteral("VINDRA/terFormula")).toBool());
+    delete dlg;
+
+    dlg = abrir();
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_TRUE(w<QRadioButton>(dlg, "terFixo")->isChecked());
+    EXPECT_FALSE(w<QRadioButton>(dlg, "terFormula")->isChecked());
+    EXPECT_FALSE(w<QDoubleSpinBox>(dlg, "terK")->isEnabled());
+    EXPECT_DOUBLE_EQ(w<QDoubleSpinBox>(dlg, "terEvFixo")->value(), 2.0);
+    EXPECT_FALSE(w<QCheckBox>(dlg, "terPlantio")->isChecked());
+    EXPECT_FALSE(w<QDoubleSpinBox>(dlg, "terPlantioACada")->isEnabled());
+    EXPECT_TRUE(w<QPushButton>(dlg, "terGerar")->isEnabled());
+}
+
 // The recompute plans each plot on the triangles near it: the result must be that of the whole model.
 TEST_F(TerracosToolTest, RecorteLocalDaOMesmoResultadoQueOModeloInteiro)
 {
