@@ -216,7 +216,7 @@ QImage mapa(const Resultado& r)
     QImage img(std::max(1, r.colunas), std::max(1, r.linhas), QImage::Format_ARGB32);
     img.fill(Qt::transparent);
     const std::size_t total = static_cast<std::size_t>(std::max(0, r.colunas)) * std::max(0, r.linhas);
-    if (r.valores.size() < total)
+    if (img.isNull() || r.valores.size() < total)
         return img;
     const std::vector<Classe> cls = classes(r.tema, r.limite);
     const std::vector<double> limites = limitesDe(cls);

@@ -231,7 +231,7 @@ Grade amostrar(const Terreno::Mdt& mdt, const std::vector<std::vector<QPointF>>&
 {
     Grade g;
     g.pixel = pixel;
-    if (!(pixel > 0.0) || mdt.pontos.empty() || mdt.triangulos.size() < 3)
+    if (!(pixel > 0.0) || !std::isfinite(pixel) || mdt.pontos.empty() || mdt.triangulos.size() < 3)
         return g;
 
     Caixa caixa;
@@ -376,8 +376,8 @@ QImage mapa(const Grade& g, const std::vector<Faixa>& fx)
     QImage img(std::max(1, g.colunas), std::max(1, g.linhas), QImage::Format_ARGB32);
     img.fill(Qt::transparent);
     const std::size_t total = static_cast<std::size_t>(std::max(0, g.colunas)) * std::max(0, g.linhas);
-    if (fx.empty() || g.linhas < 1 || g.valores.size() < total)
-        return img;
+    if (img.isNull() || fx.empty() || g.linhas < 1 || g.valores.size() < total)
+        return img;   // a null image: wider than an image can be, or out of memory
     std::vector<QRgb> cores;
     for (const Faixa& f : fx)
         cores.push_back(f.cor.rgba());

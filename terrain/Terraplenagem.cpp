@@ -9,8 +9,8 @@ namespace {
 // A block point on the half-cell lattice: x = area.x() + ix / 2 * celula, likewise y. Integer
 // positions make the points of neighbouring blocks meet exactly, whatever the cell size.
 struct PontoGrade {
-    int ix;
-    int iy;
+    std::int64_t ix;   // 64 bits: 2 * column + 3 must not overflow on the widest masks
+    std::int64_t iy;
 };
 
 struct Segmento {
@@ -24,23 +24,20 @@ struct Segmento {
 class NumeroDoPonto {
 public:
     NumeroDoPonto(int colunas, int linhas) : colunas_(colunas), linhas_(linhas) {}
-    std::size_t total() const
-    {
-        return std::size_t(linhas_) * (colunas_ + 1) + std::size_t(linhas_ + 1) * colunas_;
-    }
+    std::size_t total() const { return linhas_ * (colunas_ + 1) + (linhas_ + 1) * colunas_; }
     std::size_t operator()(const PontoGrade& p) const
     {
         if (p.iy % 2 != 0) {   // between (a - 1, b) and (a, b)
-            const int a = p.ix / 2, b = (p.iy - 1) / 2;
-            return std::size_t(b) * (colunas_ + 1) + a;
+            const std::size_t a = p.ix / 2, b = (p.iy - 1) / 2;
+            return b * (colunas_ + 1) + a;
         }
-        const int a = (p.ix - 1) / 2, b = p.iy / 2;   // between (a, b - 1) and (a, b)
-        return std::size_t(linhas_) * (colunas_ + 1) + std::size_t(b) * colunas_ + a;
+        const std::size_t a = (p.ix - 1) / 2, b = p.iy / 2;   // between (a, b - 1) and (a, b)
+        return linhas_ * (colunas_ + 1) + b * colunas_ + a;
     }
 
 private:
-    int colunas_;
-    int linhas_;
+    std::size_t colunas_;
+    std::size_t linhas_;
 };
 
 } // namespace
@@ -49,8 +46,8 @@ std::vector<std::vector<QPointF>> contornoMascaraImpl(const std::vector<char>& m
                                                       const QRectF& area, double celula)
 {
     std::vector<std::vector<QPointF>> saida;
-    if (linhas < 0 || colunas < 0)
-        return saida;
+    if (linhas <= 0 || colunas <= 0)
+        return saida;   // no cell, no outline
     if (mascara.size() < static_cast<std::size_t>(colunas) * static_cast<std::size_t>(linhas))
         return saida;   // a mask shorter than its grid is not read past its end
 
@@ -65,10 +62,11 @@ std::vector<std::vector<QPointF>> contornoMascaraImpl(const std::vector<char>& m
                              | (marcada(L + 1, r + 1) ? 4 : 0) | (marcada(L, r + 1) ? 8 : 0);
             if (caso == 0 || caso == 15)
                 continue;
-            const PontoGrade S{2 * L + 2, 2 * r + 1};
-            const PontoGrade E{2 * L + 3, 2 * r + 2};
-            const PontoGrade N{2 * L + 2, 2 * r + 3};
-            const PontoGrade W{2 * L + 1, 2 * r + 2};
+            const std::int64_t l2 = 2 * std::int64_t(L), r2 = 2 * std::int64_t(r);
+            const PontoGrade S{l2 + 2, r2 + 1};
+            const PontoGrade E{l2 + 3, r2 + 2};
+            const PontoGrade N{l2 + 2, r2 + 3};
+            const PontoGrade W{l2 + 1, r2 + 2};
             switch (caso) {
             case 1: segmentos.push_back({W, S}); break;
             case 2: segmentos.push_back({S, E}); break;

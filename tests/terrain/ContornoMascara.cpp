@@ -8,6 +8,7 @@
 
 #include <QRectF>
 
+#include <limits>
 #include <random>
 
 namespace {
@@ -80,6 +81,7 @@ TEST(ContornoMascara, EntradasSemContorno)
     const Caso casos[] = {
         {"tudo zero", std::vector<char>(12, 0), 4, 3},
         {"zero colunas", {}, 0, 5},
+        {"zero linhas, colunas sem fim", {}, std::numeric_limits<int>::max(), 0},
         {"linhas negativas", {1, 1}, 2, -1},
         {"colunas negativas", {1, 1}, -2, 1},
         {"mascara menor que a grade", {1, 1, 1}, 2, 2},

@@ -299,6 +299,17 @@ TEST(DeclividadeMapa, NorteNoTopoECoresDasClasses)
     EXPECT_EQ(qAlpha(m.pixel(2, 1)), 0);
 }
 
+// A grid wider than any image can be gives a null image instead of writing through a null scan line.
+TEST(DeclividadeMapa, GradeLargaDemaisParaUmaImagem)
+{
+    Resultado r;
+    r.colunas = 1 << 26;
+    r.linhas = 1;
+    r.celula = 1.0;
+    r.valores.assign(std::size_t(r.colunas), 5.0f);
+    EXPECT_TRUE(Declividade::mapa(r).isNull());
+}
+
 TEST(DeclividadeLegenda, TamanhosESwatches)
 {
     struct Caso {

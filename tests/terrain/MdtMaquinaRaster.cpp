@@ -158,6 +158,7 @@ TEST(MdtMaquinaAmostrar, EntradasSemCelulas)
     const Caso casos[] = {
         {"pixel zero", &plano, 0.0},
         {"pixel negativo", &plano, -1.0},
+        {"pixel infinito", &plano, std::numeric_limits<double>::infinity()},
         {"modelo vazio", nullptr, 1.0},
         {"sem triangulos", &colinear, 1.0},
         {"grade grande demais", &plano, 1e-5},
@@ -329,6 +330,17 @@ TEST(MdtMaquinaMapa, CoresPorClasseETransparenteSemDado)
             EXPECT_EQ(img.pixel(j, i), esperado[i][j]) << i << "," << j;
     EXPECT_EQ(MdtMaquina::mapa(Grade{}, f).size(), QSize(1, 1));
     EXPECT_EQ(qAlpha(MdtMaquina::mapa(g, {}).pixel(1, 0)), 0);
+}
+
+// A grid wider than any image can be gives a null image instead of writing through a null scan line.
+TEST(MdtMaquinaMapa, GradeLargaDemaisParaUmaImagem)
+{
+    Grade g;
+    g.colunas = 1 << 26;
+    g.linhas = 1;
+    g.pixel = 1.0;
+    g.valores.assign(std::size_t(g.colunas), 5.0f);
+    EXPECT_TRUE(MdtMaquina::mapa(g, MdtMaquina::faixas(0, 10, 2)).isNull());
 }
 
 TEST(MdtMaquinaLegenda, TamanhoEOrdemDasClasses)
