@@ -18,6 +18,8 @@ namespace {
 const char* const kNaoFechado = "O talhão precisa ser um polígono fechado.";
 const char* const kPoucosPontos = "A linha de corte precisa de 2 pontos ou mais.";
 const char* const kNaoCorta = "A linha não corta o talhão de lado a lado.";
+// Largest coordinate taken, in metres (UTM values stay below 1e7).
+constexpr double kLimite = 1e9;
 
 std::vector<std::vector<QPointF>> falha(QString* erro, const char* mensagem)
 {
@@ -282,11 +284,16 @@ void devolverLascas(std::vector<std::vector<QPointF>>& pecas, const std::vector<
 std::vector<std::vector<QPointF>> dividir(const std::vector<QPointF>& anel, const std::vector<QPointF>& linha,
                                           QString* erro)
 {
-    auto finito = [](const QPointF& p) { return std::isfinite(p.x()) && std::isfinite(p.y()); };
-    if (anel.size() <= 3 || !std::all_of(anel.begin(), anel.end(), finito))
+    // Points that are not numbers, or lie farther out than any drawing reaches (the path operations
+    // overflow and crash on them), are not drawing data.
+    auto valido = [](const QPointF& p) {
+        return std::isfinite(p.x()) && std::isfinite(p.y()) && std::abs(p.x()) <= kLimite
+            && std::abs(p.y()) <= kLimite;
+    };
+    if (anel.size() <= 3 || !std::all_of(anel.begin(), anel.end(), valido))
         return falha(erro, kNaoFechado);
     std::vector<QPointF> corte;
-    std::copy_if(linha.begin(), linha.end(), std::back_inserter(corte), finito);
+    std::copy_if(linha.begin(), linha.end(), std::back_inserter(corte), valido);
     corte = semRepetidos(corte, 1e-6);
     if (corte.size() < 2)
         return falha(erro, kPoucosPontos);

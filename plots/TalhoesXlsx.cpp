@@ -3,7 +3,10 @@
 #include "plots/Talhoes.h"
 
 #include "formats/Numeros.h"
+#include "formats/XlsxSimples.h"
 #include "formats/Zip.h"
+
+#include <cmath>
 
 namespace Talhoes {
 
@@ -19,19 +22,11 @@ enum Estilo { Simples = 0, Negrito = 1, Hectares = 2, HectaresNegrito = 3 };
 // readable whatever a drawing text or a typed attribute contains.
 QString escapar(const QString& s)
 {
+    const QString limpo = XlsxSimples::semCaracteresProibidos(s);
     QString r;
-    r.reserve(s.size());
-    for (int i = 0; i < s.size(); ++i) {
-        const QChar c = s[i];
-        const ushort u = c.unicode();
-        if (c.isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
-            r += c;
-            r += s[++i];
-            continue;
-        }
-        if (c.isSurrogate() || u == 0xFFFE || u == 0xFFFF || (u < 0x20 && u != 0x9 && u != 0xA && u != 0xD))
-            continue;
-        switch (u) {
+    r.reserve(limpo.size());
+    for (const QChar c : limpo) {
+        switch (c.unicode()) {
         case '&': r += QLatin1String("&amp;"); break;
         case '<': r += QLatin1String("&lt;"); break;
         case '>': r += QLatin1String("&gt;"); break;
@@ -63,8 +58,12 @@ struct Linha {
                        .arg(int(e))
                        .arg(escapar(s));
     }
+    // A value that is not a number (an outline with a bad point) leaves the cell empty: "nan" or "inf"
+    // in a number cell makes the workbook unreadable.
     void numero6(int c, double v, Estilo e)
     {
+        if (!std::isfinite(v))
+            return;
         celulas += QStringLiteral("<c r=\"%1\" s=\"%2\"><v>%3</v></c>").arg(ref(c)).arg(int(e)).arg(Numeros::fixo(v, 6));
     }
     QString xml() const { return QStringLiteral("<row r=\"%1\">%2</row>").arg(numero).arg(celulas); }

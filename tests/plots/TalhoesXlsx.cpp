@@ -11,6 +11,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <cmath>
+
 using Talhoes::Talhao;
 using TalhoesApoio::talhao;
 
@@ -161,6 +163,23 @@ TEST_F(TalhoesXlsx, TextosComCaracteresQueOXmlNaoAceita)
     EXPECT_EQ(celula(livro, "A2").value("valor").toString(), QString("T-01"));
     EXPECT_EQ(celula(livro, "C2").value("valor").toString(), QString("Soja\tsafrinha"));
     EXPECT_EQ(celula(livro, "D2").value("valor").toString(), QString("V"));
+}
+
+TEST_F(TalhoesXlsx, AreaQueNaoEhNumeroDeixaACelulaVazia)
+{
+    // An outline with a bad point has no area: its cells stay empty instead of holding "nan".
+    const std::vector<Talhao> t{talhao("T-01", "Soja", std::nan(""), std::nan("")),
+                                talhao("T-02", "Soja", 20000, HUGE_VAL)};
+    const QString caminho = dir.filePath("nan.xlsx");
+    ASSERT_TRUE(Talhoes::escreverXlsx(caminho, t));
+    const QString xml = parte(caminho, "xl/worksheets/sheet1.xml");
+    EXPECT_FALSE(xml.contains("nan", Qt::CaseInsensitive));
+    EXPECT_FALSE(xml.contains("inf", Qt::CaseInsensitive));
+    const QJsonObject livro = ler(caminho);
+    EXPECT_EQ(celula(livro, "A2").value("valor").toString(), QString("T-01"));
+    EXPECT_FALSE(livro.value("celulas").toObject().contains("G2"));
+    EXPECT_EQ(celula(livro, "G3").value("valor").toDouble(), 2.0);
+    EXPECT_FALSE(livro.value("celulas").toObject().contains("H3"));
 }
 
 TEST_F(TalhoesXlsx, FalhaAoGravarVoltaComMensagem)
