@@ -4,6 +4,7 @@
 
 #include "host_sim/SimHost.h"
 #include "plots/Talhoes.h"
+#include "tests/common/Ferramentas.h"
 
 #include <gtest/gtest.h>
 
@@ -21,19 +22,8 @@ const QString kTalhoes = QStringLiteral("TALHÕES");
 const QString kOriginal = QStringLiteral("TALHÕES - ORIGINAL");
 const QString kRotulos = QStringLiteral("TALHÕES - RÓTULOS");
 
-Anel retangulo(double x, double y, double w, double h)
-{
-    return {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}, {x, y}};
-}
-
-KorvTexto texto(const QString& t, QPointF p, const QString& camada)
-{
-    KorvTexto k;
-    k.texto = t;
-    k.posicao = p;
-    k.camada = camada;
-    return k;
-}
+using Ferramentas::retangulo;
+using Ferramentas::texto;
 
 bool dentro(const Anel& anel, const QPointF& p)
 {
@@ -126,7 +116,7 @@ class DividirBase : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        host.definirTratadorDeFalha([](const QString& m) { ADD_FAILURE() << "violação: " << m.toStdString(); });
+        SimNoTeste::ligar(host);
     }
 
     // One plot of 10 ha (400 × 250) on "TALHÕES", unnamed, and a second plot far away.

@@ -3,6 +3,7 @@
 #include "plots/TalhoesJanela.h"
 
 #include "host_sim/SimHost.h"
+#include "tests/common/Ferramentas.h"
 #include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -33,24 +34,9 @@ const QString kChave = QStringLiteral("vindraTalhoes");
 const QString kRotulos = QStringLiteral("TALHÕES - RÓTULOS");
 const QString kMapa = QStringLiteral("TALHÕES - MAPA");
 
-std::vector<QPointF> retangulo(double x, double y, double w, double h)
-{
-    return {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}, {x, y}};
-}
-
-KorvTexto texto(const QString& t, QPointF p, const QString& camada)
-{
-    KorvTexto k;
-    k.texto = t;
-    k.posicao = p;
-    k.camada = camada;
-    return k;
-}
-
-void processarExclusoes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+using Ferramentas::processarExclusoes;
+using Ferramentas::retangulo;
+using Ferramentas::texto;
 
 // The window's controls, found by object name.
 struct Janela {
@@ -100,7 +86,7 @@ class JanelaTalhoes : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        host.definirTratadorDeFalha([](const QString& m) { ADD_FAILURE() << "violação: " << m.toStdString(); });
+        SimNoTeste::ligar(host);
     }
     void TearDown() override
     {
@@ -124,13 +110,8 @@ protected:
 
     Janela abrir()
     {
-        const int antes = host.janelasDeFerramenta().size();
-        vindraTalhoes(&host);
         Janela j;
-        const auto janelas = host.janelasDeFerramenta();
-        if (janelas.size() == antes)
-            return j;
-        j.dlg = qobject_cast<QDialog*>(janelas.last().data());
+        j.dlg = Ferramentas::abrirJanela(host, vindraTalhoes);
         if (!j.dlg)
             return j;
         j.camada = j.dlg->findChild<QComboBox*>(QStringLiteral("vindraCamadaTalhoes"));

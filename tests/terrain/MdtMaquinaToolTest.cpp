@@ -1,5 +1,6 @@
 // The machine-elevation dialog driven through the simulated host: lists, stops, the GeoTIFF files read
 // by GDAL, the drawing output, the stored state, one undoable batch and the drawing-lifetime check.
+#include "common/Ferramentas.h"
 #include "common/TestSupport.h"
 
 #include "host_sim/SimHost.h"
@@ -61,8 +62,7 @@ std::vector<KorvPonto> plano(const QString& camada, double lado, double passo)
 
 std::vector<QPointF> quadrado(double x0, double y0, double lado)
 {
-    return {QPointF(x0, y0), QPointF(x0 + lado, y0), QPointF(x0 + lado, y0 + lado), QPointF(x0, y0 + lado),
-        QPointF(x0, y0)};
+    return Ferramentas::retangulo(x0, y0, lado, lado);
 }
 
 QJsonObject lerTif(const QString& caminho)
@@ -72,24 +72,17 @@ QJsonObject lerTif(const QString& caminho)
     return QJsonDocument::fromJson(s.out.toUtf8()).object();
 }
 
-class MdtMaquinaToolTest : public ::testing::Test {
+class MdtMaquinaToolTest : public Ferramentas::TesteDeJanela {
 public:
     void SetUp() override
     {
-        {
-            QSettings cfg = vindraSettings();
-            cfg.remove(QStringLiteral("VINDRA"));
-        }
+        TesteDeJanela::SetUp();
         ASSERT_TRUE(tmp.isValid());
-        host.definirTratadorDeFalha([](const QString& m) { ADD_FAILURE() << m.toStdString(); });
-        desenho = host.novoDesenho();
     }
 
     void TearDown() override
     {
-        for (const QPointer<QWidget>& w : host.janelasDeFerramenta())
-            delete w.data();
-        EXPECT_EQ(host.respostasRestantes(), 0);
+        TesteDeJanela::TearDown();
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }
 
@@ -101,22 +94,7 @@ public:
         desenho->definirFuso(22);
     }
 
-    QDialog* abrir()
-    {
-        const int antes = host.janelasDeFerramenta().size();
-        vindraMdtMaquina(&host);
-        const auto janelas = host.janelasDeFerramenta();
-        if (janelas.size() <= antes)
-            return nullptr;
-        return qobject_cast<QDialog*>(janelas.last().data());
-    }
-
-    template <class T> T* w(QDialog* dlg, const char* nome)
-    {
-        T* x = dlg->findChild<T*>(QString::fromLatin1(nome));
-        EXPECT_NE(x, nullptr) << nome;
-        return x;
-    }
+    QDialog* abrir() { return Ferramentas::abrirJanela(host, vindraMdtMaquina); }
 
     QString caminho(const QString& nome) const { return tmp.path() + QLatin1Char('/') + nome; }
 
@@ -150,8 +128,6 @@ public:
         return cx.empty() ? QString() : cx.back().texto;
     }
 
-    SimHost host;
-    SimDesenho* desenho = nullptr;
     QTemporaryDir tmp;
 };
 
@@ -319,9 +295,7 @@ TEST_F(MdtMaquinaToolTest, ConfiguracaoGravadaAoFecharEReaberta)
     // "Fechar" accepts: the settings are saved and the window goes away.
     w<QDoubleSpinBox>(outro, "mdtPixel")->setValue(3);
     QPointer<QDialog> vivo(outro);
-    for (QPushButton* b : outro->findChildren<QPushButton*>())
-        if (b->text() == QStringLiteral("Fechar"))
-            b->click();
+    Ferramentas::clicarBotao(outro, QStringLiteral("Fechar"));
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(vivo.isNull());
     EXPECT_DOUBLE_EQ(vindraSettings().value(QStringLiteral("VINDRA/mdtPixel")).toDouble(), 3.0);
@@ -916,7 +890,7 @@ public:
 TEST_F(MdtMaquinaToolTest, CursorDeEsperaSoNosPassosDemorados)
 {
     HostQueVeOCursor h;
-    h.definirTratadorDeFalha([](const QString& m) { ADD_FAILURE() << m.toStdString(); });
+    SimNoTeste::ligar(h);
     SimDesenho* d = h.novoDesenho(); // no zone
     d->adicionarPontos(plano(kCamadaPontos, 100, 5));
     vindraMdtMaquina(&h);

@@ -1,5 +1,6 @@
 // The terraces dialog driven through the simulated host: inputs, recompute on every change, the missing
 // inputs, the drawn layers as one undoable batch, the placed table and the drawing-lifetime check.
+#include "common/Ferramentas.h"
 #include "common/TestSupport.h"
 
 #include "host_sim/SimHost.h"
@@ -40,11 +41,7 @@ const QString kTalhoes = QStringLiteral("TALHÕES");
 constexpr double kX0 = 600000.0;
 constexpr double kY0 = 7500000.0;
 
-std::vector<QPointF> retangulo(double x0, double y0, double w, double h)
-{
-    return {
-        QPointF(x0, y0), QPointF(x0 + w, y0), QPointF(x0 + w, y0 + h), QPointF(x0, y0 + h), QPointF(x0, y0)};
-}
+using Ferramentas::retangulo;
 
 // A plane rising 10 % eastwards over a square of side `lado`, 11 × 11 points.
 std::vector<KorvPonto> plano(double lado, const QString& camada = kPontos)
@@ -62,25 +59,8 @@ std::vector<KorvPonto> plano(double lado, const QString& camada = kPontos)
     return v;
 }
 
-class TerracosToolTest : public ::testing::Test {
+class TerracosToolTest : public Ferramentas::TesteDeJanela {
 public:
-    void SetUp() override
-    {
-        {
-            QSettings cfg = vindraSettings();
-            cfg.remove(QStringLiteral("VINDRA"));
-        }
-        host.definirTratadorDeFalha([](const QString& m) { ADD_FAILURE() << m.toStdString(); });
-        desenho = host.novoDesenho();
-    }
-
-    void TearDown() override
-    {
-        for (const QPointer<QWidget>& w : host.janelasDeFerramenta())
-            delete w.data();
-        EXPECT_EQ(host.respostasRestantes(), 0);
-    }
-
     // The plane under one plot named by a text.
     void fazenda(double lado = 100)
     {
@@ -93,15 +73,7 @@ public:
         desenho->adicionarTexto(t);
     }
 
-    QDialog* abrir()
-    {
-        const int antes = host.janelasDeFerramenta().size();
-        vindraTerracos(&host);
-        const auto janelas = host.janelasDeFerramenta();
-        if (janelas.size() <= antes)
-            return nullptr;
-        return qobject_cast<QDialog*>(janelas.last().data());
-    }
+    QDialog* abrir() { return Ferramentas::abrirJanela(host, vindraTerracos); }
 
     // Opens with the IAC factors at 1 and guide lines every 20 m.
     QDialog* abrirPronto()
@@ -116,13 +88,6 @@ public:
         return dlg;
     }
 
-    template <class T> T* w(QDialog* dlg, const char* nome)
-    {
-        T* x = dlg->findChild<T*>(QString::fromLatin1(nome));
-        EXPECT_NE(x, nullptr) << nome;
-        return x;
-    }
-
     QString resumo(QDialog* dlg) { return w<QLabel>(dlg, "terResumo")->text(); }
 
     QString celula(QDialog* dlg, int linha, int coluna)
@@ -130,9 +95,6 @@ public:
         QTableWidgetItem* it = w<QTableWidget>(dlg, "terTabela")->item(linha, coluna);
         return it ? it->text() : QStringLiteral("<nulo>");
     }
-
-    SimHost host;
-    SimDesenho* desenho = nullptr;
 };
 
 TEST_F(TerracosToolTest, SemDesenhoOuSemDadosNaoAbre)
@@ -432,9 +394,7 @@ TEST_F(TerracosToolTest, PlanoDe10PorCentoGeraTerracosNumLote)
     EXPECT_DOUBLE_EQ(w<QDoubleSpinBox>(outro, "terPlantioACada")->value(), 20.0);
     EXPECT_TRUE(w<QPushButton>(outro, "terGerar")->isEnabled());
     QPointer<QDialog> vivo(outro);
-    for (QPushButton* b : outro->findChildren<QPushButton*>())
-        if (b->text() == QStringLiteral("Fechar"))
-            b->click();
+    Ferramentas::clicarBotao(outro, QStringLiteral("Fechar"));
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(vivo.isNull());
     EXPECT_EQ(host.commits(), 1);
