@@ -89,7 +89,7 @@ bool lerPontos(const QJsonValue& v, std::vector<QPointF>* r)
 
 bool lerCor(const QJsonValue& v, QColor* c)
 {
-    if (v.isUndefined() || v.isNull() || v.toString().isEmpty()) {
+    if (v.isUndefined() || v.isNull() || (v.isString() && v.toString().isEmpty())) {
         *c = QColor();
         return true;
     }

@@ -96,8 +96,8 @@ std::vector<Comando> comandos()
     };
 }
 
-// The five sections in menu order; a tool's action joins its section when the tool builds, rows in
-// the order of the command list within the section.
+// The five sections in menu order; a tool's action joins its section when the tool builds, in the
+// menu's order within the section (not the command list's).
 std::vector<Secao> secoes()
 {
     return {

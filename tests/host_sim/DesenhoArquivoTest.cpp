@@ -133,6 +133,7 @@ TEST(SimDesenhoArquivo, ArquivosMalformadosSaoRecusadosSemTrocarODesenho)
         {"versão futura", R"({"formato":"vindra-host-sim/desenho","versao":9})", "versão"},
         {"vértice malformado", cab + R"("polilinhas":[{"camada":"A","pontos":[[1,2],[3]]}]})", "polilinha 0"},
         {"cor inválida", cab + R"("camadas":[{"nome":"A","cor":"verde"}]})", "camada 0"},
+        {"cor que não é texto", cab + R"("textos":[{"x":1,"y":2,"cor":255}]})", "texto 0"},
         {"camada repetida", cab + R"("camadas":[{"nome":"A"},{"nome":"A"}]})", "camada 1"},
         {"ponto sem coordenada", cab + R"("pontos":[{"nome":"P","x":1}]})", "ponto 0"},
         {"imagem sem PNG", cab + R"("imagens":[{"centro":[0,0],"largura":1,"altura":1,"png":"AAAA"}]})", "imagem 0"},
