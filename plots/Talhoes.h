@@ -103,8 +103,9 @@ bool escreverXlsx(const QString& caminho, const std::vector<Talhao>& talhoes, QS
 // ---- Split ----
 
 // Cuts a closed plot ring with an open cut line (extended along its end segments, trimmed to the stretch
-// near the plot); the pieces as closed rings, largest first, covering the whole plot (slivers under 1 m²
-// join the piece they border). Empty with a message on failure, a cut line that crosses itself included.
+// near the plot; a line that stays away reaches 4 diagonals + 100 m); the pieces as closed rings, largest
+// first, covering the whole plot (slivers under 1 m² join the piece they border). Empty with a message on
+// failure, a cut line that crosses itself included.
 std::vector<std::vector<QPointF>> dividir(const std::vector<QPointF>& anel, const std::vector<QPointF>& linha,
                                           QString* erro = nullptr);
 

@@ -305,7 +305,26 @@ std::vector<std::vector<QPointF>> dividir(const std::vector<QPointF>& anel, cons
 
     const Caixa caixaTalhao = caixaDe(a);
     const double d = caixaTalhao.diagonal();
-    corte = trechoPerto(corte, caixaTalhao.ampliada(0.05 * d + 1.0));
+    const Caixa perto = caixaTalhao.ampliada(0.05 * d + 1.0);
+    corte = trechoPerto(corte, perto);
+
+    // A line that never comes near the plot cuts it only with the stretch of 4 diagonals + 100 m that
+    // continues its end segments; beyond that reach it is some other line.
+    auto chegaPerto = [&](const QPointF& a, const QPointF& b) {
+        double t0, t1;
+        return recortar(a, b, perto, t0, t1);
+    };
+    bool perta = false;
+    for (size_t i = 0; i + 1 < corte.size() && !perta; ++i)
+        perta = chegaPerto(corte[i], corte[i + 1]);
+    if (!perta) {
+        const double alcance = 4 * d + 100;
+        const QPointF p0 = corte.front(), p1 = corte[1];
+        const QPointF pn = corte.back(), pn1 = corte[corte.size() - 2];
+        if (!chegaPerto(p0, p0 + (p0 - p1) / QLineF(p1, p0).length() * alcance)
+            && !chegaPerto(pn, pn + (pn - pn1) / QLineF(pn1, pn).length() * alcance))
+            return falha(erro, kNaoCorta);
+    }
 
     // The knife reaches a frame around the plot and the kept line; both ends run straight out along the
     // line's end segments to the frame, and the frame's border closes the knife on one side.

@@ -108,6 +108,8 @@ TEST(TalhoesDividir, LinhaEstendidaPelosSegmentosDasPontas)
         {"só até a metade", deslocar({{-10, 30}, {40, 30}}), {7000, 3000}},
         {"toda dentro do talhão", deslocar({{40, 20}, {60, 20}}), {8000, 2000}},
         {"toda fora, prolongamento cruza", deslocar({{-300, 70}, {-200, 70}}), {7000, 3000}},
+        {"fora, ao alcance do prolongamento", deslocar({{-2000, 30}, {-660, 30}}), {7000, 3000}},
+        {"fora, ao alcance do prolongamento de trás", deslocar({{30, 760}, {30, 2000}}), {7000, 3000}},
         {"pontos repetidos", deslocar({{-10, 50}, {-10, 50}, {50, 50}, {50, 50.0000001}, {110, 50}}), {5000, 5000}},
         {"diagonal", deslocar({{0, 0}, {100, 100}}), {5000, 5000}},
         {"pontos inválidos descartados", deslocar({{std::nan(""), 0}, {-10, 50}, {50, INFINITY}, {110, 50}}),
@@ -158,6 +160,9 @@ TEST(TalhoesDividir, FalhasComMensagem)
         {"um ponto", anel, deslocar({{5, 5}}), poucos},
         {"prolongamento fica fora", anel, deslocar({{-50, -10}, {150, -10}}), naoCorta},
         {"paralela longe", anel, deslocar({{200, 0}, {200, 100}}), naoCorta},
+        // Aimed at the plot but farther than 4 diagonals + 100 m (665.7 m) from it.
+        {"aponta para o talhão de longe", anel, deslocar({{-2000, 50}, {-700, 50}}), naoCorta},
+        {"aponta para o talhão de longe, de trás", anel, deslocar({{50, 900}, {50, 2000}}), naoCorta},
         {"só encosta na borda", anel, deslocar({{-10, 100}, {110, 100}}), naoCorta},
         {"lasca de menos de 1 m²", anel, deslocar({{-10, 0.005}, {110, 0.005}}), naoCorta},
         {"linha que se cruza", anel, deslocar({{-10, 50}, {60, 50}, {60, 80}, {40, 80}, {40, 20}, {110, 20}}),
