@@ -224,7 +224,7 @@ QStringList nomesDasAbas(const std::vector<Aba>& abas)
         while (nome.endsWith(QLatin1Char('\'')))
             nome.chop(1);
         nome = cortar(nome, kMaxNomeAba);
-        if (nome.endsWith(QLatin1Char('\'')))
+        while (nome.endsWith(QLatin1Char('\'')))
             nome.chop(1);
         if (nome.trimmed().isEmpty())
             nome = QStringLiteral("Planilha %1").arg(k + 1);

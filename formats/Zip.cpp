@@ -3,6 +3,7 @@
 
 #include "formats/Inflate.h"
 
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <algorithm>
@@ -207,6 +208,8 @@ bool extractZipToDir(const QByteArray& zip, const QString& dir, const std::funct
     Diretorio d;
     if (!acharFinal(zip, d))
         return falha(QStringLiteral("arquivo .zip inválido (sem diretório central)"));
+    // An empty or missing folder must not turn "dir/name" into a path elsewhere, such as "/name".
+    const bool pastaExiste = QFileInfo(dir).isDir();
     qint64 p = d.inicio;
     for (quint32 i = 0; i < d.total; ++i) {
         Entrada e;
@@ -224,7 +227,7 @@ bool extractZipToDir(const QByteArray& zip, const QString& dir, const std::funct
         const QString caminho = dir + QLatin1Char('/') + arquivo;
         // A file that fails half-way is dropped; an earlier file of that name stays as it was.
         QSaveFile f(caminho);
-        if (!f.open(QIODevice::WriteOnly))
+        if (!pastaExiste || !f.open(QIODevice::WriteOnly))
             return falha(QStringLiteral("não foi possível gravar ") + caminho);
         quint32 crc = 0;
         bool ok = false;

@@ -140,6 +140,7 @@ TEST(Xlsx, NomesDasAbas)
         {"repetido longo", {quarenta, quarenta}, {QString(31, 'x'), QString(27, 'x') + " (2)"}},
         {"sufixo já usado", {"A", "A (2)", "a"}, {"A", "A (2)", "a (3)"}},
         {"apóstrofos das pontas", {"'Resumo'"}, {"Resumo"}},
+        {"apóstrofos expostos pelo corte", {QString(29, 'a') + "''''x"}, {QString(29, 'a')}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -597,6 +598,21 @@ TEST(ZipExtract, Falhas)
     EXPECT_FALSE(OdsWriter::extractZipToDir(montar({guardadaBruta("d/a.txt", "a")}), inexistente, {}, &escritos, &err));
     EXPECT_EQ(err, "não foi possível gravar " + inexistente + "/a.txt");
     EXPECT_FALSE(QFileInfo::exists(inexistente));
+
+    // No folder at all, or a plain file in its place: nothing lands anywhere else (an empty folder
+    // name would otherwise mean the root).
+    const QString unico = QString("vindra-extracao-%1.txt").arg(QCoreApplication::applicationPid());
+    const QString arquivoComum = raiz.filePath("comum");
+    gravar(arquivoComum, "x");
+    for (const QString& alvo : {QString(), arquivoComum}) {
+        SCOPED_TRACE(qPrintable(alvo));
+        err.clear();
+        EXPECT_FALSE(OdsWriter::extractZipToDir(montar({guardadaBruta("d/" + unico, "a")}), alvo, {}, nullptr, &err));
+        EXPECT_EQ(err, "não foi possível gravar " + alvo + "/" + unico);
+        EXPECT_FALSE(QFileInfo::exists("/" + unico));
+        QFile::remove("/" + unico);
+    }
+    EXPECT_EQ(ler(arquivoComum), "x");
 
     EXPECT_FALSE(OdsWriter::extractZipToDir(QByteArray(10, 'x'), dir, {}, nullptr, &err));
     EXPECT_EQ(err, "arquivo .zip inválido (sem diretório central)");
