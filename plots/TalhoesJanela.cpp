@@ -4,6 +4,7 @@
 #include "plots/Talhoes.h"
 #include "plugin/DesenhoTalhoes.h"
 #include "plugin/DesenhoVivo.h"
+#include "plugin/TabelaNoDesenho.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -376,30 +377,6 @@ void colorir(const EstadoPtr& s)
             .arg(chaves.size()));
 }
 
-// Text height of the placed table: the plots' extent / 150 in steps of 0.5, within [0.5, 50].
-double alturaDoQuadro(const std::vector<Talhoes::Talhao>& talhoes)
-{
-    bool algum = false;
-    double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
-    for (const Talhoes::Talhao& t : talhoes) {
-        for (const QPointF& p : t.anel) {
-            if (!algum) {
-                x0 = x1 = p.x();
-                y0 = y1 = p.y();
-                algum = true;
-            }
-            x0 = std::min(x0, p.x());
-            x1 = std::max(x1, p.x());
-            y0 = std::min(y0, p.y());
-            y1 = std::max(y1, p.y());
-        }
-    }
-    if (!(x1 - x0 > 0))
-        return 2.0;
-    const double lado = std::max(x1 - x0, y1 - y0);
-    return std::clamp(std::round(lado / 150.0 * 2.0) / 2.0, 0.5, 50.0);
-}
-
 void inserirQuadro(const EstadoPtr& s)
 {
     if (!janelaAtiva(s->janela))
@@ -418,11 +395,15 @@ void inserirQuadro(const EstadoPtr& s)
                                  QStringLiteral("CULTURA / ESPÉCIE"), QStringLiteral("VARIEDADE / CLONE"),
                                  QStringLiteral("SAFRA / PLANTIO"),   QStringLiteral("ESPAÇAMENTO"),
                                  QStringLiteral("ÁREA TOTAL (ha)"),   QStringLiteral("ÁREA ÚTIL (ha)")};
+    std::vector<QPointF> vertices;
+    for (const Talhoes::Talhao& t : s->talhoes)
+        vertices.insert(vertices.end(), t.anel.begin(), t.anel.end());
+    const double altura = alturaDoTextoDaTabela(vertices);
     QWidget* janela = s->janela.janela.data();
     s->janela.encerrado = true;
     janela->hide();
     s->janela.desenho->placeTable(QStringLiteral("QUADRO DE TALHÕES"), cabecalhos, linhas,
-                                  alturaDoQuadro(s->talhoes));
+                                  altura);
     s->janela.host->showMessage(QStringLiteral("Talhões — clique no desenho para posicionar o quadro"));
     janela->close();
 }

@@ -7,6 +7,7 @@
 #include "plugin/DesenhoTalhoes.h"
 #include "plugin/DesenhoVivo.h"
 #include "plugin/PluginTema.h"
+#include "plugin/TabelaNoDesenho.h"
 #include "terrain/Terraceamento.h"
 #include "terrain/Terreno.h"
 
@@ -24,7 +25,6 @@
 #include <QMap>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRectF>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -445,31 +445,6 @@ void gerarNoDesenho(const EstadoPtr& s)
             .arg(plantio ? QStringLiteral(" e linhas-guia na camada PLANTIO EM NÍVEL") : QString()));
 }
 
-double alturaDaTabela(const std::vector<Terraceamento::ResultadoTalhao>& resultados)
-{
-    bool algum = false;
-    QRectF caixa;
-    for (const auto& r : resultados) {
-        for (const auto& l : r.terracos) {
-            for (const QPointF& p : l) {
-                if (!algum) {
-                    caixa = QRectF(p, QSizeF(0, 0));
-                    algum = true;
-                } else {
-                    caixa.setLeft(std::min(caixa.left(), p.x()));
-                    caixa.setRight(std::max(caixa.right(), p.x()));
-                    caixa.setTop(std::min(caixa.top(), p.y()));
-                    caixa.setBottom(std::max(caixa.bottom(), p.y()));
-                }
-            }
-        }
-    }
-    if (!(caixa.width() > 0))
-        return 2.0;
-    const double n = std::round(2 * std::max(caixa.width(), caixa.height()) / 150.0);
-    return std::clamp(n * 0.5, 0.5, 50.0);
-}
-
 void inserirTabela(const EstadoPtr& s)
 {
     if (!janelaAtiva(s->janela))
@@ -486,7 +461,11 @@ void inserirTabela(const EstadoPtr& s)
     }
     linhas.push_back({QStringLiteral("TOTAL"), QString(), QString(), QString(), QString::number(total),
         decimal(comprimento, 0)});
-    const double altura = alturaDaTabela(s->resultados);
+    std::vector<QPointF> vertices;
+    for (const auto& r : s->resultados)
+        for (const auto& l : r.terracos)
+            vertices.insert(vertices.end(), l.begin(), l.end());
+    const double altura = alturaDoTextoDaTabela(vertices);
     s->janela.encerrado = true;
     if (QWidget* w = s->janela.janela.data())
         w->close();
