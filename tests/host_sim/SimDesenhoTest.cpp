@@ -345,3 +345,43 @@ TEST(SimDesenhoVida, DesanexadoContinuaRespondendoAoPickPendente)
     EXPECT_TRUE(d.responderPonto({0, 0})); // a stale tool callback still runs; the tool must check
     EXPECT_TRUE(chamou);
 }
+
+TEST(RegistrosDoHost, PadroesEOrdemDosCampos)
+{
+    const KorvLinha linha;
+    EXPECT_EQ(linha.estilo, 1);
+    const KorvTexto texto;
+    EXPECT_DOUBLE_EQ(texto.altura, 1.0);
+    EXPECT_DOUBLE_EQ(texto.angulo, 0.0);
+    EXPECT_EQ(texto.alinhamentoH, 0);
+    EXPECT_EQ(texto.alinhamentoV, 0);
+    EXPECT_DOUBLE_EQ(KorvPonto{}.cota, 0.0);
+
+    // Aggregate initialisation in declaration order: a field moved would land on another member.
+    const KorvLinha l{{{0, 0}, {1, 1}}, "L", QColor(Qt::red), 2};
+    EXPECT_EQ(l.camada, "L");
+    EXPECT_EQ(l.estilo, 2);
+    const KorvTexto t{"T", {1, 2}, 3.0, 45.0, "C", QColor(Qt::blue), 1, 2};
+    EXPECT_EQ(t.posicao, QPointF(1, 2));
+    EXPECT_DOUBLE_EQ(t.altura, 3.0);
+    EXPECT_DOUBLE_EQ(t.angulo, 45.0);
+    EXPECT_EQ(t.camada, "C");
+    EXPECT_EQ(t.alinhamentoH, 1);
+    EXPECT_EQ(t.alinhamentoV, 2);
+    const KorvPonto p{"P", {3, 4}, 512.5, "PONTOS"};
+    EXPECT_DOUBLE_EQ(p.cota, 512.5);
+    EXPECT_EQ(p.camada, "PONTOS");
+    const KorvHachura h{{{0, 0}, {1, 0}, {0, 1}, {0, 0}}, "H", QColor(0, 0, 255, 80)};
+    EXPECT_EQ(h.camada, "H");
+    EXPECT_EQ(h.cor.alpha(), 80);
+    const KorvMarcador m{"A-01", {5, 6}, 0.0, "AMOSTRAS", QColor(Qt::green), 2.5, 4.0, quint16(1)};
+    EXPECT_EQ(m.camada, "AMOSTRAS");
+    EXPECT_DOUBLE_EQ(m.tamanho, 2.5);
+    EXPECT_DOUBLE_EQ(m.alturaTexto, 4.0);
+    EXPECT_EQ(m.opcoes, 1);
+    const KorvRaster r{"NDVI", "/dados/ndvi.tif", 31982, {10, 20}, true};
+    EXPECT_EQ(r.caminho, "/dados/ndvi.tif");
+    EXPECT_EQ(r.epsg, 31982);
+    EXPECT_EQ(r.deslocamento, QPointF(10, 20));
+    EXPECT_TRUE(r.elevacao);
+}
