@@ -402,8 +402,7 @@ void inserirQuadro(const EstadoPtr& s)
     QWidget* janela = s->janela.janela.data();
     s->janela.encerrado = true;
     janela->hide();
-    s->janela.desenho->placeTable(QStringLiteral("QUADRO DE TALHÕES"), cabecalhos, linhas,
-                                  altura);
+    s->janela.desenho->placeTable(QStringLiteral("QUADRO DE TALHÕES"), cabecalhos, linhas, altura);
     s->janela.host->showMessage(QStringLiteral("Talhões — clique no desenho para posicionar o quadro"));
     janela->close();
 }
