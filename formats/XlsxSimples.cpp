@@ -240,6 +240,12 @@ QStringList nomesDasAbas(const std::vector<Aba>& abas)
 
 bool escrever(const QString& path, const std::vector<Aba>& abas, QString* err)
 {
+    // A workbook needs at least one sheet: spreadsheet programs refuse one without.
+    if (abas.empty()) {
+        if (err)
+            *err = QStringLiteral("A pasta de trabalho não tem nenhuma planilha.");
+        return false;
+    }
     for (const Aba& aba : abas)
         if (!cabe(aba, err))
             return false;

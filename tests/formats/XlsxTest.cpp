@@ -170,10 +170,6 @@ TEST(Xlsx, Pacote)
                     .contains("Target=\"worksheets/sheet2.xml\"/><Relationship Id=\"rId1\""));
     EXPECT_TRUE(parte(pacote, "[Content_Types].xml").contains("<Override PartName=\"/xl/worksheets/sheet2.xml\""));
     EXPECT_TRUE(parte(pacote, "xl/styles.xml").endsWith("</cellXfs></styleSheet>"));
-
-    const QString vazio = dir.filePath("vazio.xlsx");
-    ASSERT_TRUE(XlsxSimples::escrever(vazio, {}));
-    EXPECT_TRUE(parte(lerPacote(vazio), "xl/workbook.xml").contains("<sheets></sheets>"));
 }
 
 // openpyxl reads values, types, number formats, boldness and widths; GDAL reads the same rows.
@@ -253,5 +249,9 @@ TEST(Xlsx, Falhas)
         larga << i;
     EXPECT_FALSE(XlsxSimples::escrever(path, {Aba{"Larga", {}, {larga}}}, &err));
     EXPECT_EQ(err, "A planilha \"Larga\" tem colunas demais (o limite do formato é 16.384).");
+    EXPECT_FALSE(QFileInfo::exists(path));
+    // Spreadsheet programs refuse a workbook without sheets.
+    EXPECT_FALSE(XlsxSimples::escrever(path, {}, &err));
+    EXPECT_EQ(err, "A pasta de trabalho não tem nenhuma planilha.");
     EXPECT_FALSE(QFileInfo::exists(path));
 }
