@@ -454,6 +454,65 @@ TEST_F(Dividir, DesenhoFechadoNoMeioDaDivisao)
     EXPECT_EQ(host.commits(), 0);
 }
 
+TEST_F(Dividir, DesenhoMudouDuranteOCorteSubstituiOProprioTalhao)
+{
+    struct Caso {
+        const char* nome;
+        bool removerTalhao; // the plot itself went away too
+    };
+    const Caso casos[] = {{"talhão com outro índice", false}, {"talhão removido", true}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        SimDesenho* d = host.novoDesenho();
+        d->adicionarPolilinha(retangulo(-500, 0, 100, 100), QStringLiteral("CERCAS"));
+        d->adicionarPolilinha(retangulo(0, 0, 400, 250), kTalhoes);
+        d->adicionarPolilinha(retangulo(1000, 0, 100, 100), QStringLiteral("QUADRAS"));
+        escolher(d, {100, 100});
+        // While the cut line is drawn the user deletes the polyline before the plot: indices shift.
+        d->removeLayer(QStringLiteral("CERCAS"));
+        if (c.removerTalhao)
+            d->removeLayer(kTalhoes);
+        host.commitChanges();
+        const int commits = host.commits();
+        const QJsonObject antes = d->paraJson();
+        host.responderPergunta(true);
+        ASSERT_TRUE(d->terminarDesenho({{150, -50}, {150, 300}}));
+
+        EXPECT_EQ(d->polilinhasDaCamada(QStringLiteral("QUADRAS")).size(), 1u); // never another polyline
+        if (c.removerTalhao) {
+            ASSERT_FALSE(host.caixas().empty());
+            EXPECT_EQ(host.caixas().back().texto, QStringLiteral("Não achei o polígono clicado no desenho."));
+            EXPECT_EQ(d->paraJson(), antes);
+            EXPECT_EQ(host.commits(), commits);
+        } else {
+            EXPECT_EQ(areasDaCamada(d, kTalhoes), (std::vector<double>{62500, 37500}));
+            ASSERT_EQ(d->polilinhasDaCamada(kOriginal).size(), 1u);
+            EXPECT_EQ(d->polilinhasDaCamada(kOriginal)[0].pontos, retangulo(0, 0, 400, 250));
+            EXPECT_EQ(host.commits(), commits + 1);
+        }
+    }
+}
+
+TEST_F(Dividir, NomeComMarcacaoEscapadoNaPergunta)
+{
+    SimDesenho* d = host.novoDesenho();
+    d->adicionarPolilinha(retangulo(0, 0, 400, 250), QStringLiteral("A&B"));
+    d->adicionarTexto(texto(QStringLiteral("<Sede>"), {200, 200}, QStringLiteral("0")));
+    escolher(d, {50, 50});
+    host.responderPergunta(true);
+    ASSERT_TRUE(d->terminarDesenho({{150, -50}, {150, 300}}));
+    ASSERT_FALSE(host.caixas().empty());
+    EXPECT_EQ(host.caixas().front().texto,
+              QStringLiteral("Dividir <b>&lt;Sede&gt;</b> (10,0000 ha) em 2 partes?<br><br><b>&lt;Sede&gt; A</b> — "
+                             "6,2500 ha<br><b>&lt;Sede&gt; B</b> — 3,7500 ha<br><br>O original fica guardado na "
+                             "camada <b>A&amp;B - ORIGINAL</b>, desligada. Ctrl+Z desfaz."));
+    EXPECT_EQ(host.ultimaMensagem(), QStringLiteral("Dividir talhão — <Sede> dividido em 2 partes: <Sede> A, <Sede> B. "
+                                                    "O original está na camada A&B - ORIGINAL (desligada)."));
+    const auto t = d->textosDaCamada(QStringLiteral("0"));
+    ASSERT_EQ(t.size(), 3u);
+    EXPECT_EQ(t[1].texto, QStringLiteral("<Sede> A"));
+}
+
 TEST_F(DividirComHostFalho, PartesQueOHostNaoAcrescentouFicamNumLoteQueSeDesfaz)
 {
     SimDesenho* d = fazenda();

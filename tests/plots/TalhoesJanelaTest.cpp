@@ -261,6 +261,25 @@ TEST_F(JanelaTalhoes, DescontosIniciaisPeloPadraoOuPeloGuardado)
     }
 }
 
+TEST_F(JanelaTalhoes, GuardadoComMembrosDeOutroTipoContaComoVazio)
+{
+    SimDesenho* d = fazenda();
+    d->writeData(kChave, QJsonObject{{"v", "um"}, {"camada", 7}, {"descontos", "Quadras"}, {"fichas", QJsonArray{1}}});
+    Janela j = abrir();
+    ASSERT_TRUE(j.dlg);
+    EXPECT_EQ(j.camada->currentText(), QStringLiteral("TALHÕES"));
+    EXPECT_EQ(j.descontosMarcados(), (QStringList{"APP", "Estradas"}));
+    ASSERT_EQ(j.tabela->rowCount(), 2);
+    EXPECT_EQ(j.celula(0, 2), QString());
+
+    const QJsonObject salvo = dados();
+    EXPECT_EQ(salvo.keys(), (QStringList{"camada", "descontos", "fichas", "v"}));
+    EXPECT_EQ(salvo.value("v"), QJsonValue(1));
+    EXPECT_EQ(salvo.value("camada").toString(), QStringLiteral("TALHÕES"));
+    EXPECT_EQ(salvo.value("descontos").toArray(), (QJsonArray{"APP", "Estradas"}));
+    EXPECT_EQ(salvo.value("fichas").toObject().keys(), (QStringList{"T-01", "T-02"}));
+}
+
 TEST_F(JanelaTalhoes, AreasUteisSeguemOsDescontosMarcados)
 {
     fazenda();
