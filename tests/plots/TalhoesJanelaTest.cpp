@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
@@ -176,6 +177,48 @@ TEST_F(JanelaTalhoes, ControlesComNomesETextos)
         ASSERT_TRUE(p) << b.nome;
         EXPECT_EQ(p->text(), QString::fromUtf8(b.texto));
     }
+    EXPECT_EQ(j.botao("vindraEscrever")->toolTip(),
+              QStringLiteral("Nome, cultura e área útil dentro de cada talhão (camada TALHÕES - RÓTULOS); refaz se já "
+                             "existir"));
+    EXPECT_EQ(j.botao("vindraColorir")->toolTip(),
+              QStringLiteral("Hachura semitransparente com a cor de cada cultura (camada TALHÕES - MAPA); refaz se já "
+                             "existir"));
+    QStringList rotulos;
+    for (const QLabel* l : j.dlg->findChildren<QLabel*>())
+        if (l != j.resumo)
+            rotulos << l->text();
+    EXPECT_EQ(rotulos, (QStringList{"Camada dos talhões:", "Descontar da área útil (o que estiver dentro do talhão):"}));
+    QStringList textos;
+    for (const QPushButton* p : j.dlg->findChildren<QPushButton*>())
+        textos << p->text();
+    EXPECT_EQ(textos.last(), QStringLiteral("Fechar"));
+
+    EXPECT_EQ(j.dlg->minimumWidth(), 900);
+    EXPECT_EQ(j.descontos->maximumHeight(), 96);
+    EXPECT_EQ(j.tabela->minimumHeight(), 260);
+    EXPECT_FALSE(j.tabela->verticalHeader()->isVisible());
+    EXPECT_EQ(j.tabela->selectionBehavior(), QAbstractItemView::SelectRows);
+    EXPECT_EQ(j.tabela->selectionMode(), QAbstractItemView::SingleSelection);
+    for (int c = 0; c < 8; ++c)
+        EXPECT_EQ(j.tabela->horizontalHeader()->sectionResizeMode(c),
+                  c < 2 ? QHeaderView::ResizeToContents : QHeaderView::Stretch)
+            << c;
+    EXPECT_TRUE(j.resumo->wordWrap());
+    EXPECT_EQ(j.resumo->textFormat(), Qt::RichText);
+}
+
+TEST_F(JanelaTalhoes, FecharGuardaAoTerminar)
+{
+    SimDesenho* d = fazenda();
+    Janela j = abrir();
+    ASSERT_TRUE(j.dlg);
+    // Another writer changed the stored object after the window's last save.
+    d->writeData(kChave, QJsonObject{{"camada", "Quadras"}});
+    Ferramentas::clicarBotao(j.dlg, QStringLiteral("Fechar"));
+    processarExclusoes();
+    EXPECT_FALSE(j.dlg);
+    EXPECT_EQ(d->readData(kChave).value("camada").toString(), QStringLiteral("TALHÕES"));
+    EXPECT_EQ(d->readData(kChave).value("descontos").toArray(), (QJsonArray{"APP", "Estradas"}));
 }
 
 TEST_F(JanelaTalhoes, CamadaDosTalhoesPelaRegraPadrao)
