@@ -279,7 +279,25 @@ void mostrar(const EstadoPtr& s)
     s->janela.desenho->showPreview(aneis, kCorDestaque, true);
 }
 
-// Labels already on the label layer that lie inside none of the window's plots (other farms' names).
+// Text height of the name line of a plot's labels; the other lines are 0.7 of it.
+double alturaDoRotulo(const Talhoes::Talhao& t)
+{
+    return std::min(40.0, std::max(0.5, std::sqrt(t.areaTotal) / 18.0));
+}
+
+// Whether a label at `p` belongs to plot `t`: inside its ring, or on the column of anchors where this window
+// writes its lines (x = centroid, within 1.2 heights of it), which lies outside a thin or concave plot.
+bool rotuloDoTalhao(const QPolygonF& anel, const QRectF& caixa, const Talhoes::Talhao& t, const QPointF& p)
+{
+    constexpr double kFolga = 1e-3;
+    if (std::abs(p.x() - t.centro.x()) <= kFolga && std::abs(p.y() - t.centro.y()) <= 1.2 * alturaDoRotulo(t) + kFolga)
+        return true;
+    if (p.x() < caixa.left() || p.x() > caixa.right() || p.y() < caixa.top() || p.y() > caixa.bottom())
+        return false;
+    return anel.containsPoint(p, Qt::OddEvenFill);
+}
+
+// Labels already on the label layer that belong to none of the window's plots (other farms' names).
 std::vector<KorvTexto> rotulosDeFora(const KorvDesenho* d, const std::vector<Talhoes::Talhao>& talhoes)
 {
     std::vector<QPolygonF> poligonos;
@@ -293,15 +311,10 @@ std::vector<KorvTexto> rotulosDeFora(const KorvDesenho* d, const std::vector<Tal
     for (const KorvTexto& t : d->texts()) {
         if (t.camada != camada)
             continue;
-        bool dentro = false;
-        for (size_t i = 0; i < poligonos.size() && !dentro; ++i) {
-            const QRectF& c = caixas[i];
-            const QPointF& p = t.posicao;
-            if (p.x() < c.left() || p.x() > c.right() || p.y() < c.top() || p.y() > c.bottom())
-                continue;
-            dentro = poligonos[i].containsPoint(p, Qt::OddEvenFill);
-        }
-        if (!dentro)
+        bool proprio = false;
+        for (size_t i = 0; i < poligonos.size() && !proprio; ++i)
+            proprio = rotuloDoTalhao(poligonos[i], caixas[i], talhoes[i], t.posicao);
+        if (!proprio)
             fora.push_back(t);
     }
     return fora;
@@ -318,7 +331,7 @@ void escrever(const EstadoPtr& s)
         d->removeLayer(camada);
     d->addLayer(camada, kCorRotulos);
     for (const Talhoes::Talhao& t : s->talhoes) {
-        const double h = std::min(40.0, std::max(0.5, std::sqrt(t.areaTotal) / 18.0));
+        const double h = alturaDoRotulo(t);
         QStringList linhas{t.nome};
         if (!t.cultura.isEmpty())
             linhas << t.cultura;

@@ -525,6 +525,36 @@ TEST_F(JanelaTalhoes, EscreverRotulosRefazACamadaEGuardaOsDeOutrasFazendas)
     }
 }
 
+TEST_F(JanelaTalhoes, EscreverDuasVezesEmTalhaoFinoOuConcavoDeixaUmJogo)
+{
+    struct Caso {
+        const char* nome;
+        std::vector<QPointF> anel; // the centroid's label block reaches outside it
+    };
+    const Caso casos[] = {
+        {"faixa fina", retangulo(0, 0, 1000, 5)},
+        {"U com o centroide no vão", {{0, 0}, {300, 0}, {300, 300}, {200, 300}, {200, 20}, {100, 20}, {100, 300},
+                                      {0, 300}, {0, 0}}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        SimDesenho* d = host.novoDesenho();
+        d->adicionarPolilinha(c.anel, QStringLiteral("TALHÕES"));
+        d->adicionarTexto(texto(QStringLiteral("T-9"), {5000, 5000}, kRotulos)); // another farm: kept
+        Janela j = abrir();
+        ASSERT_TRUE(j.dlg);
+        j.tabela->item(0, 2)->setText(QStringLiteral("Soja"));
+        for (int vez = 0; vez < 2; ++vez) {
+            j.botao("vindraEscrever")->click();
+            const auto t = d->textosDaCamada(kRotulos);
+            ASSERT_EQ(t.size(), 4u) << vez;
+            EXPECT_EQ(t[0].texto, QStringLiteral("T-9"));
+            EXPECT_EQ(t[1].texto, QStringLiteral("T-01"));
+        }
+        delete j.dlg.data();
+    }
+}
+
 TEST_F(JanelaTalhoes, AlturaDosRotulosPelaArea)
 {
     struct Caso {
