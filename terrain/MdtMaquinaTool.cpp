@@ -250,18 +250,22 @@ void resumoPontos(const EstadoPtr& s)
         return;
     }
     const QString camada = s->camada->currentText();
-    int n = 0;
+    // The range is that of the elevations that are numbers: a NaN or infinite one is counted but never
+    // enters a model.
+    int n = 0, finitas = 0;
     double zMin = 0, zMax = 0;
     for (const KorvPonto& p : s->janela.desenho->points()) {
         if (p.camada != camada || p.cota == 0)
             continue;
-        if (n == 0) {
+        ++n;
+        if (!std::isfinite(p.cota))
+            continue;
+        if (finitas++ == 0) {
             zMin = zMax = p.cota;
         } else {
             zMin = std::min(zMin, p.cota);
             zMax = std::max(zMax, p.cota);
         }
-        ++n;
     }
     if (n == 0) {
         s->infoPontos->clear();
@@ -299,18 +303,23 @@ void escolherArquivo(const EstadoPtr& s)
     s->arquivo->setText(QDir::toNativeSeparators(caminho));
 }
 
-// Bounding box of squares of side 1e-9 set at every vertex: never empty.
+// Bounding box of squares of side 1e-9 set at every vertex: never empty. A vertex without a finite
+// position is left out (no model holds it); with none left the box is empty.
 QRectF caixaDe(const std::vector<QPointF>& pts)
 {
     double x0 = std::numeric_limits<double>::max(), y0 = x0;
     double x1 = std::numeric_limits<double>::lowest(), y1 = x1;
+    bool algum = false;
     for (const QPointF& p : pts) {
+        if (!std::isfinite(p.x()) || !std::isfinite(p.y()))
+            continue;
+        algum = true;
         x0 = std::min(x0, p.x());
         y0 = std::min(y0, p.y());
         x1 = std::max(x1, p.x() + 1e-9);
         y1 = std::max(y1, p.y() + 1e-9);
     }
-    return QRectF(QPointF(x0, y0), QPointF(x1, y1));
+    return algum ? QRectF(QPointF(x0, y0), QPointF(x1, y1)) : QRectF();
 }
 
 void removerSeHouver(KorvDesenho* d, const QString& camada)

@@ -30,6 +30,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <limits>
 
 using HostSim::SimDesenho;
 using HostSim::SimHost;
@@ -368,6 +369,7 @@ TEST_F(MdtMaquinaToolTest, ParadasNaoEscrevemNada)
         Passo antes; // before the dialog opens (dlg is null)
         Passo depois; // on the open dialog
         QString aviso; // empty: stops without a message
+        QStringList arquivos = {}; // files left in the output folder
     };
     const Passo nada = [](MdtMaquinaToolTest&, QDialog*) {};
     const Caso casos[] = {
@@ -436,6 +438,12 @@ TEST_F(MdtMaquinaToolTest, ParadasNaoEscrevemNada)
                 t.w<QLineEdit>(dlg, "mdtArquivo")->setText(t.caminho(QStringLiteral("não/existe/mdt.tif")));
             },
             QStringLiteral("Não foi possível gravar o GeoTIFF:\n")},
+        {"GeoTIFF da declividade não gravado", 22, nada,
+            [](MdtMaquinaToolTest& t, QDialog* dlg) {
+                t.w<QCheckBox>(dlg, "mdtDeclividade")->setChecked(true);
+                QDir().mkpath(t.caminho(QStringLiteral("mdt_declividade.tif"))); // a folder takes its name
+            },
+            QStringLiteral("Não foi possível gravar o GeoTIFF da declividade:\n"), {QStringLiteral("mdt.tif")}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -463,10 +471,12 @@ TEST_F(MdtMaquinaToolTest, ParadasNaoEscrevemNada)
         EXPECT_EQ(desenho->lotes(), 0);
         EXPECT_TRUE(camadasMdt().isEmpty());
         EXPECT_TRUE(desenho->readData(QStringLiteral("vindraMdtMaquina")).isEmpty());
-        EXPECT_TRUE(QDir(tmp.path()).entryList(QDir::Files | QDir::NoDotAndDotDot).isEmpty());
+        EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), c.arquivos);
         EXPECT_TRUE(vindraSettings().contains(QStringLiteral("VINDRA/mdtPixel")));
         EXPECT_TRUE(w<QLabel>(dlg, "mdtResumo")->text().isEmpty());
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        for (const QString& f : QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+            QDir(caminho(f)).exists() ? QDir(caminho(f)).removeRecursively() : QFile::remove(caminho(f));
     }
 }
 
@@ -930,6 +940,51 @@ TEST_F(MdtMaquinaToolTest, DesenhoFechadoComAJanelaAbertaNaoEscreve)
     EXPECT_EQ(desenho->lotes(), 0);
     EXPECT_TRUE(desenho->readData(QStringLiteral("vindraMdtMaquina")).isEmpty());
     EXPECT_TRUE(QDir(tmp.path()).entryList(QDir::Files).isEmpty());
+}
+
+// Points that no model can hold (an elevation or a position that is not a number) are counted as the
+// layer's points but never shown in its range nor measured in the grid's size: the run draws from the
+// others.
+TEST_F(MdtMaquinaToolTest, PontosSemNumeroNaoEntramNaFaixaNemNaGrade)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Caso {
+        const char* nome;
+        QPointF posicao;
+        double cota;
+        const char* faixa; // of the point summary
+    };
+    const Caso casos[] = {
+        {"cota NaN", QPointF(kX0 + 3, kY0 + 3), nan, "cotas 100,0 a 110,0 m"},
+        {"cota infinita", QPointF(kX0 + 3, kY0 + 3), -inf, "cotas 100,0 a 110,0 m"},
+        {"posição NaN", QPointF(nan, kY0), 120, "cotas 100,0 a 120,0 m"},
+        {"posição infinita", QPointF(inf, -inf), 120, "cotas 100,0 a 120,0 m"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TearDown();
+        SetUp();
+        KorvPonto p;
+        p.camada = kCamadaPontos;
+        p.posicao = c.posicao;
+        p.cota = c.cota;
+        desenho->adicionarPonto(p); // the first of the layer
+        fazenda();
+        QDialog* dlg = abrirSimples();
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_EQ(w<QLabel>(dlg, "mdtInfoPontos")->text(),
+            QStringLiteral("442 pontos com cota · ") + QString::fromUtf8(c.faixa));
+        w<QLineEdit>(dlg, "mdtArquivo")->setText(caminho(QString::fromUtf8(c.nome) + QStringLiteral(".tif")));
+        const int commits = host.commits();
+        gerar(dlg);
+        EXPECT_TRUE(host.caixas().empty()) << ultimoAviso().toStdString();
+        EXPECT_EQ(host.commits(), commits + 1);
+        const QJsonObject alt = lerTif(caminho(QString::fromUtf8(c.nome) + QStringLiteral(".tif")));
+        EXPECT_LE(alt.value("width").toInt(), 21);
+        EXPECT_NEAR(alt.value("max").toDouble(), 110, 0.6);
+        delete dlg;
+    }
 }
 
 } // namespace
