@@ -290,7 +290,8 @@ double alturaDoRotulo(const Talhoes::Talhao& t)
 bool rotuloDoTalhao(const QPolygonF& anel, const QRectF& caixa, const Talhoes::Talhao& t, const QPointF& p)
 {
     constexpr double kFolga = 1e-3;
-    if (std::abs(p.x() - t.centro.x()) <= kFolga && std::abs(p.y() - t.centro.y()) <= 1.2 * alturaDoRotulo(t) + kFolga)
+    const double meioBloco = 1.2 * alturaDoRotulo(t) + kFolga;
+    if (std::abs(p.x() - t.centro.x()) <= kFolga && std::abs(p.y() - t.centro.y()) <= meioBloco)
         return true;
     if (p.x() < caixa.left() || p.x() > caixa.right() || p.y() < caixa.top() || p.y() > caixa.bottom())
         return false;
