@@ -277,7 +277,10 @@ private:
     int selo_ = 0, seloPonto_ = 0;
 };
 
-// Plans every plot on the triangles near it; same results as one call over the whole model.
+// Plans every plot on the triangles near it: inside each plot the same slope, spacings and level lines
+// as one call over the whole model, at a fraction of its cost. A level line that runs out of the part
+// may start at its other end or come before another line of its level, and a line that closes outside
+// the part stays one piece where the whole model may cut it in two at the point where it starts.
 std::vector<Terraceamento::ResultadoTalhao> planejar(
     const Terreno::Mdt& mdt, const std::vector<Talhoes::Talhao>& talhoes, const Terraceamento::Opcoes& op)
 {

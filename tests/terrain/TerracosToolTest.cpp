@@ -476,7 +476,8 @@ TEST_F(TerracosToolTest, EspacamentoFixoGuardadoVoltaAoReabrir)
     EXPECT_TRUE(w<QPushButton>(dlg, "terGerar")->isEnabled());
 }
 
-// The recompute plans each plot on the triangles near it: the result must be that of the whole model.
+// The recompute plans each plot on the triangles near it: the numbers of every row and the drawn point
+// sets must be those of the whole model.
 TEST_F(TerracosToolTest, RecorteLocalDaOMesmoResultadoQueOModeloInteiro)
 {
     std::mt19937 gerador(20261221);

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include <algorithm>
+
 void demoTerracos(DemoContexto& ctx)
 {
     ctx.rodarComando(QStringLiteral("TERRACOS"));
