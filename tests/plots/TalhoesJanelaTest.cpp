@@ -393,6 +393,38 @@ TEST_F(JanelaTalhoes, EdicoesDaTabelaGuardadasPorNome)
               QStringLiteral("Nome automático — use \"Escrever no desenho\" para fixar no desenho"));
 }
 
+TEST_F(JanelaTalhoes, UsoDeCadaLinhaSegueOTalhaoAposRecalcular)
+{
+    SimDesenho* d = fazenda();
+    d->adicionarTexto(texto(QStringLiteral("Q1"), {525, 25}, QStringLiteral("0")));
+    Janela j = abrir();
+    ASSERT_TRUE(j.dlg);
+    j.uso(0)->setCurrentText(QStringLiteral("Agricultura"));
+    j.uso(1)->setCurrentText(QStringLiteral("Pastagem"));
+
+    j.camada->setCurrentText(QStringLiteral("Quadras"));
+    ASSERT_EQ(j.tabela->rowCount(), 1);
+    EXPECT_EQ(j.celula(0, 0), QStringLiteral("Q1"));
+    EXPECT_EQ(j.uso(0)->currentText(), QString());
+    const QJsonObject fichas = dados().value("fichas").toObject();
+    EXPECT_EQ(fichas.value("Q1").toObject().value("uso").toString(), QString());
+    EXPECT_EQ(fichas.value("T-01").toObject().value("uso").toString(), QStringLiteral("Agricultura"));
+
+    j.uso(0)->setCurrentText(QStringLiteral("Outro"));
+    j.camada->setCurrentText(QStringLiteral("TALHÕES"));
+    ASSERT_EQ(j.tabela->rowCount(), 2);
+    EXPECT_EQ(j.uso(0)->currentText(), QStringLiteral("Agricultura"));
+    EXPECT_EQ(j.uso(1)->currentText(), QStringLiteral("Pastagem"));
+    EXPECT_EQ(dados().value("fichas").toObject().value("Q1").toObject().value("uso").toString(), QStringLiteral("Outro"));
+
+    // Each row's box edits its own plot.
+    j.uso(1)->setCurrentText(QStringLiteral("Reserva"));
+    EXPECT_EQ(dados().value("fichas").toObject().value("T-02").toObject().value("uso").toString(),
+              QStringLiteral("Reserva"));
+    EXPECT_EQ(dados().value("fichas").toObject().value("T-01").toObject().value("uso").toString(),
+              QStringLiteral("Agricultura"));
+}
+
 TEST_F(JanelaTalhoes, DadosGuardadosVoltamComODesenho)
 {
     QTemporaryDir tmp;
