@@ -238,8 +238,13 @@ public:
 private:
     void celulas(const Caixa& k, int* i0, int* i1, int* j0, int* j1) const
     {
-        auto col = [&](double x) { return std::clamp(int(std::floor((x - x0_) / celula_)), 0, nx_ - 1); };
-        auto lin = [&](double y) { return std::clamp(int(std::floor((y - y0_) / celula_)), 0, ny_ - 1); };
+        // Clamped before the cast: an infinite coordinate is the last cell, NaN the first.
+        auto faixa = [](double v, int n) {
+            const double f = std::floor(v);
+            return !(f > 0) ? 0 : (f >= n ? n - 1 : int(f));
+        };
+        auto col = [&](double x) { return faixa((x - x0_) / celula_, nx_); };
+        auto lin = [&](double y) { return faixa((y - y0_) / celula_, ny_); };
         *i0 = col(k.x0);
         *i1 = col(k.x1);
         *j0 = lin(k.y0);
