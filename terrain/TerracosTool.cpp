@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <set>
 #include <vector>
@@ -179,10 +180,17 @@ public:
         Terreno::Mdt sub;
         if (anel.empty() || caixas_.empty())
             return sub;
-        Caixa alvo {anel[0].x(), anel[0].y(), anel[0].x(), anel[0].y()};
-        for (const QPointF& p : anel)
+        // An outline with a vertex that is not a number may reach anywhere: it takes the whole model.
+        const double inf = std::numeric_limits<double>::infinity();
+        Caixa alvo {inf, inf, -inf, -inf};
+        for (const QPointF& p : anel) {
+            if (!std::isfinite(p.x()) || !std::isfinite(p.y())) {
+                alvo = {-inf, -inf, inf, inf};
+                break;
+            }
             alvo = {std::min(alvo.x0, p.x()), std::min(alvo.y0, p.y()), std::max(alvo.x1, p.x()),
                 std::max(alvo.y1, p.y())};
+        }
         double lado = 0;
         for (int t : consultar(alvo))
             lado = std::max({lado, caixas_[t].x1 - caixas_[t].x0, caixas_[t].y1 - caixas_[t].y0});

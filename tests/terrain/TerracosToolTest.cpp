@@ -661,37 +661,53 @@ TEST_F(TerracosToolTest, DesenhoFechadoComAJanelaAbertaNaoEscreve)
     EXPECT_FALSE(desenho->temCamada(QStringLiteral("TERRAÇOS")));
 }
 
-// A plot with a vertex that is not a number reaches across the whole model: its row is the whole
+// A plot with a vertex that is not a number may reach across the whole model: its row is the whole
 // model's.
-TEST_F(TerracosToolTest, VerticeInfinitoAlcancaOModeloInteiro)
+TEST_F(TerracosToolTest, VerticeSemNumeroAlcancaOModeloInteiro)
 {
-    fazenda();
     const double inf = std::numeric_limits<double>::infinity();
-    const std::vector<QPointF> anel = {QPointF(kX0 + 10, kY0 + 10), QPointF(kX0 + 90, kY0 + 10),
-        QPointF(inf, kY0 + 50), QPointF(kX0 + 90, kY0 + 90), QPointF(kX0 + 10, kY0 + 90),
-        QPointF(kX0 + 10, kY0 + 10)};
-    desenho->adicionarPolilinha(anel, kTalhoes);
-    QDialog* dlg = abrirPronto();
-    ASSERT_NE(dlg, nullptr);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const QPointF a(kX0 + 10, kY0 + 10), b(kX0 + 90, kY0 + 10), c(kX0 + 90, kY0 + 90), d(kX0 + 10, kY0 + 90);
+    struct Caso {
+        std::vector<QPointF> anel;
+        bool terracos; // the whole model plans terraces on it
+    };
+    const Caso casos[] = {
+        {{a, b, QPointF(inf, kY0 + 50), c, d, a}, true},
+        {{QPointF(nan, nan), a, b, c, d, QPointF(nan, nan)}, false},
+    };
+    for (const Caso& caso : casos) {
+        const std::vector<QPointF>& anel = caso.anel;
+        SCOPED_TRACE(anel[0].x());
+        TearDown();
+        SetUp();
+        fazenda();
+        desenho->adicionarPolilinha(anel, kTalhoes);
+        QDialog* dlg = abrirPronto();
+        ASSERT_NE(dlg, nullptr);
 
-    std::vector<Terreno::Ponto3> p3;
-    for (const KorvPonto& p : desenho->points())
-        p3.push_back({p.posicao.x(), p.posicao.y(), p.cota});
-    std::vector<std::vector<QPointF>> aneis;
-    for (int i = 0; i < desenho->polylineCount(); ++i)
-        aneis.push_back(desenho->polylinePoints(i));
-    Terraceamento::Opcoes op;
-    op.k = op.u = op.m = 1;
-    op.plantioACada = 20;
-    const auto esperado = Terraceamento::calcular(Terreno::gerarMdt(p3, {}), Talhoes::montar(aneis, {}), op);
-    ASSERT_EQ(w<QTableWidget>(dlg, "terTabela")->rowCount(), int(esperado.size()));
-    for (int i = 0; i < int(esperado.size()); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(celula(dlg, i, 4), QString::number(esperado[i].terracos.size()));
-        EXPECT_EQ(celula(dlg, i, 5),
-            QLocale(QLocale::Portuguese, QLocale::Brazil).toString(esperado[i].comprimentoTerracos, 'f', 0));
+        std::vector<Terreno::Ponto3> p3;
+        for (const KorvPonto& p : desenho->points())
+            p3.push_back({p.posicao.x(), p.posicao.y(), p.cota});
+        std::vector<std::vector<QPointF>> aneis;
+        for (int i = 0; i < desenho->polylineCount(); ++i)
+            aneis.push_back(desenho->polylinePoints(i));
+        Terraceamento::Opcoes op;
+        op.k = op.u = op.m = 1;
+        op.plantioACada = 20;
+        const auto esperado
+            = Terraceamento::calcular(Terreno::gerarMdt(p3, {}), Talhoes::montar(aneis, {}), op);
+        ASSERT_EQ(w<QTableWidget>(dlg, "terTabela")->rowCount(), int(esperado.size()));
+        for (int i = 0; i < int(esperado.size()); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(celula(dlg, i, 4), QString::number(esperado[i].terracos.size()));
+            EXPECT_EQ(celula(dlg, i, 5),
+                QLocale(QLocale::Portuguese, QLocale::Brazil).toString(esperado[i].comprimentoTerracos, 'f', 0));
+            EXPECT_EQ(celula(dlg, i, 6), esperado[i].observacao);
+        }
+        EXPECT_EQ(esperado.back().terracos.size() > 2, caso.terracos);
+        delete dlg;
     }
-    EXPECT_GT(esperado.back().terracos.size(), 2u);
 }
 
 } // namespace
