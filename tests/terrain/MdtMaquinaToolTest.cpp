@@ -606,6 +606,45 @@ TEST_F(MdtMaquinaToolTest, GeraArquivosMapasCurvasEDadoGuardadoNumLote)
     EXPECT_EQ(desenho->conteudo().imagens.size(), 0u);
 }
 
+// The slope file sits in the elevation file's folder, named after everything before its last dot.
+TEST_F(MdtMaquinaToolTest, NomeDoArquivoDaDeclividade)
+{
+    struct Caso {
+        const char* campo;
+        QStringList arquivos; // written, in the order of the status line
+    };
+    const Caso casos[] = {
+        {"campo.norte.TIFF",
+            {QStringLiteral("campo.norte.TIFF"), QStringLiteral("campo.norte_declividade.tif")}},
+        {"sul", {QStringLiteral("sul.tif"), QStringLiteral("sul_declividade.tif")}},
+        {"leste.tiff", {QStringLiteral("leste.tiff"), QStringLiteral("leste_declividade.tif")}},
+    };
+    fazenda();
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.campo);
+        QDialog* dlg = abrirSimples();
+        ASSERT_NE(dlg, nullptr);
+        w<QCheckBox>(dlg, "mdtDeclividade")->setChecked(true);
+        w<QCheckBox>(dlg, "mdtMostrar")->setChecked(false);
+        w<QCheckBox>(dlg, "mdtCurvas")->setChecked(false);
+        w<QLineEdit>(dlg, "mdtArquivo")->setText(QDir::toNativeSeparators(caminho(QString::fromUtf8(c.campo))));
+        gerar(dlg);
+        ASSERT_TRUE(host.caixas().empty()) << ultimoAviso().toStdString();
+        QStringList nativos;
+        for (const QString& a : c.arquivos) {
+            EXPECT_EQ(lerTif(caminho(a)).value("epsg").toInt(), 31982) << a.toStdString();
+            nativos << QDir::toNativeSeparators(caminho(a));
+        }
+        EXPECT_TRUE(host.ultimaMensagem().endsWith(
+            QStringLiteral("; GeoTIFF: ") + nativos.join(QStringLiteral(", "))
+            + QStringLiteral("; camadas: MDT - DECLIVIDADE")))
+            << host.ultimaMensagem().toStdString();
+        EXPECT_EQ(desenho->readData(QStringLiteral("vindraMdtMaquina")).value("arquivo").toString(),
+            caminho(c.arquivos[0]));
+        delete dlg;
+    }
+}
+
 TEST_F(MdtMaquinaToolTest, SegundaGeracaoSubstituiAsCamadasQueEscreve)
 {
     fazenda();

@@ -702,7 +702,8 @@ TEST_F(TerracosToolTest, VerticeSemNumeroAlcancaOModeloInteiro)
             SCOPED_TRACE(i);
             EXPECT_EQ(celula(dlg, i, 4), QString::number(esperado[i].terracos.size()));
             EXPECT_EQ(celula(dlg, i, 5),
-                QLocale(QLocale::Portuguese, QLocale::Brazil).toString(esperado[i].comprimentoTerracos, 'f', 0));
+                QLocale(QLocale::Portuguese, QLocale::Brazil)
+                    .toString(esperado[i].comprimentoTerracos, 'f', 0));
             EXPECT_EQ(celula(dlg, i, 6), esperado[i].observacao);
         }
         EXPECT_EQ(esperado.back().terracos.size() > 2, caso.terracos);
