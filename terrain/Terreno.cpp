@@ -375,12 +375,25 @@ std::vector<TrechoLinha> cortarLinha(const Mdt& mdt, const QPointF& a, const QPo
         return trechos;
 
     const double m = std::max(1.0, std::ceil(L / (0.25 * cel)));
-    const double sPrimeiro = std::floor(t0 * m), sUltimo = std::ceil(t1 * m);
+    double sPrimeiro = std::floor(t0 * m), sUltimo = std::ceil(t1 * m);
+    // Sample numbers past 2^52 no longer step by one: such a segment is sampled over its stretch
+    // near the grid instead, as densely (the stretch spans only a few grid widths).
+    const bool exato = std::isfinite(m) && sUltimo < 4503599627370496.0;
+    const double ax = exato ? a.x() : a.x() + dx * t0, ay = exato ? a.y() : a.y() + dy * t0;
+    const double ex = exato ? dx : dx * (t1 - t0), ey = exato ? dy : dy * (t1 - t0);
+    double mm = m;
+    if (!exato) {
+        mm = std::max(1.0, std::ceil((t1 - t0) * L / (0.25 * cel)));
+        sPrimeiro = 0.0;
+        sUltimo = mm;
+    }
     const int nTri = static_cast<int>(mdt.triangulos.size() / 3);
     std::vector<char> visto(static_cast<size_t>(nTri), 0);
     std::vector<int> candidatos;
-    for (double s = sPrimeiro; s <= sUltimo; s += 1.0) {
-        const double x = a.x() + dx * (s / m), y = a.y() + dy * (s / m);
+    const std::int64_t nAmostras = static_cast<std::int64_t>(sUltimo - sPrimeiro);
+    for (std::int64_t j = 0; j <= nAmostras; ++j) {
+        const double s = sPrimeiro + static_cast<double>(j);
+        const double x = ax + ex * (s / mm), y = ay + ey * (s / mm);
         const double fc = std::floor((x - ix.x0) / cel), fl = std::floor((y - ix.y0) / cel);
         if (fc < -1.0 || fl < -1.0 || fc > ix.colunas || fl > ix.linhas)
             continue;

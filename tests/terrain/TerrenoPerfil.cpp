@@ -98,6 +98,22 @@ TEST(TerrenoPerfil, SegmentoMuitoMaiorQueOModelo)
     EXPECT_NEAR(t.front().distanciaInicio, 1e9, 1e-3);
     EXPECT_NEAR(t.back().distanciaFim - t.front().distanciaInicio, 10, 1e-3);
     EXPECT_NEAR(t.front().cotaInicio, 4, 1e-6);
+
+    // Segments so long that their sample numbers pass 2^52 still end, sorted; at such lengths a piece
+    // of the model is below the resolution of a parameter and none needs to come out.
+    const std::pair<QPointF, QPointF> absurdos[] = {
+        {QPointF(-1e300, 2), QPointF(1e300, 2)},
+        {QPointF(-1e14, 2), QPointF(1e14, 2)},
+        {QPointF(5, -1e200), QPointF(5, 1e200)},
+        {QPointF(-1e307, -1e307), QPointF(1e307, 1e307)},
+    };
+    for (const auto& [a, b] : absurdos) {
+        SCOPED_TRACE(a.x());
+        const auto r = cortarLinha(m, a, b);
+        EXPECT_LE(r.size(), 2u);
+        for (size_t i = 1; i < r.size(); ++i)
+            EXPECT_LE(r[i - 1].distanciaInicio, r[i].distanciaInicio);
+    }
 }
 
 TEST(TerrenoPerfil, EmendaComLacunas)
