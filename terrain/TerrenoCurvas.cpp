@@ -15,6 +15,7 @@ namespace Terreno {
 namespace {
 
 constexpr std::int64_t kMaxVaoNiveis = 20000;
+constexpr size_t kMaxRotulos = 4000000;   // labels of all contours together
 
 struct Nivel {
     double cota;
@@ -301,6 +302,8 @@ std::vector<Rotulo> rotularCurvas(const std::vector<Curva>& curvas, double espac
         // A finite contour never asks for more labels than it has room for; the cap only guards
         // against absurd spacings.
         const int n = static_cast<int>(std::clamp(porEspaco, 1.0, 1.0e6));
+        if (rotulos.size() + static_cast<size_t>(n) > kMaxRotulos)
+            break;   // a model of absurd extent would otherwise exhaust memory in labels
         const QString texto = formatarCota(c.cota, decimais);
         size_t seg = 1;
         for (int j = 0; j < n; ++j) {

@@ -418,6 +418,24 @@ TEST(TerrenoRotulos, PosicoesEQuantidades)
     EXPECT_EQ(rp[0].texto, QString("3,0"));
 }
 
+TEST(TerrenoRotulos, ContornosImensosTemRotulosLimitados)
+{
+    // Index contours a million kilometres long at a 1 m spacing: a million labels each at most, and
+    // labelling stops before the whole set passes four million instead of exhausting memory.
+    std::vector<Curva> curvas;
+    for (int i = 0; i < 6; ++i) {
+        Curva c;
+        c.cota = i;
+        c.mestra = true;
+        c.pontos = {QPointF(0, i), QPointF(1e12, i)};
+        curvas.push_back(c);
+    }
+    const auto r = Terreno::rotularCurvas(curvas, 1, 0);
+    ASSERT_EQ(r.size(), 4000000u);
+    EXPECT_EQ(r.front().texto, QString("0"));
+    EXPECT_EQ(r.back().texto, QString("3"));
+}
+
 TEST(TerrenoRotulos, AngulosNuncaDeCabecaParaBaixo)
 {
     struct Caso {
