@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -172,6 +173,44 @@ TEST(TerrenoCota, IndiceCompartilhadoEReconstruido)
     for (size_t c = 0; c + 1 < primeiro->inicio.size(); ++c)
         for (int k = primeiro->inicio[c] + 1; k < primeiro->inicio[c + 1]; ++k)
             ASSERT_LT(primeiro->lista[k - 1], primeiro->lista[k]);
+
+    // The grid: about one cell per two triangles over the vertices in use, and every triangle listed
+    // in exactly the cells that its bounding box touches.
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    for (int v : m.triangulos) {
+        x0 = std::min(x0, m.pontos[v].x);
+        x1 = std::max(x1, m.pontos[v].x);
+        y0 = std::min(y0, m.pontos[v].y);
+        y1 = std::max(y1, m.pontos[v].y);
+    }
+    const int nt = static_cast<int>(m.triangulos.size() / 3);
+    EXPECT_EQ(primeiro->x0, x0);
+    EXPECT_EQ(primeiro->y0, y0);
+    EXPECT_DOUBLE_EQ(primeiro->celula, std::sqrt((x1 - x0) * (y1 - y0) / (nt * 0.5)));
+    EXPECT_EQ(primeiro->colunas, static_cast<int>(std::ceil((x1 - x0) / primeiro->celula)));
+    EXPECT_EQ(primeiro->linhas, static_cast<int>(std::ceil((y1 - y0) / primeiro->celula)));
+    std::vector<std::vector<int>> esperado(primeiro->inicio.size() - 1);
+    for (int k = 0; k < nt; ++k) {
+        double bx0 = 1e300, by0 = 1e300, bx1 = -1e300, by1 = -1e300;
+        for (int j = 0; j < 3; ++j) {
+            const Ponto3& q = m.pontos[m.triangulos[3 * k + j]];
+            bx0 = std::min(bx0, q.x);
+            bx1 = std::max(bx1, q.x);
+            by0 = std::min(by0, q.y);
+            by1 = std::max(by1, q.y);
+        }
+        auto celula = [&](double v, double origem, int n) {
+            return std::clamp(static_cast<int>((v - origem) / primeiro->celula), 0, n - 1);
+        };
+        for (int l = celula(by0, y0, primeiro->linhas); l <= celula(by1, y0, primeiro->linhas); ++l)
+            for (int c = celula(bx0, x0, primeiro->colunas); c <= celula(bx1, x0, primeiro->colunas); ++c)
+                esperado[static_cast<size_t>(l) * primeiro->colunas + c].push_back(k);
+    }
+    for (size_t c = 0; c < esperado.size(); ++c)
+        ASSERT_EQ(std::vector<int>(primeiro->lista.begin() + primeiro->inicio[c],
+                                   primeiro->lista.begin() + primeiro->inicio[c + 1]),
+                  esperado[c])
+            << c;
 
     Mdt copia = m;
     ASSERT_TRUE(cotaEm(copia, QPointF(40, 40), &z));
