@@ -120,6 +120,20 @@ bool cabeNoFormato(const std::vector<ZipEntry>& entries, const std::vector<QByte
     return true;
 }
 
+// The fields the local and the central headers share, from the flags to the extra-field length.
+void poeCamposComuns(QByteArray& buf, const ZipEntry& e, const QByteArray& nome, const CarimboDos& c)
+{
+    poe16(buf, soAscii(nome) ? 0 : kFlagNomeUtf8);
+    poe16(buf, 0); // method: stored
+    poe16(buf, c.hora);
+    poe16(buf, c.data);
+    poe32(buf, e.crc);
+    poe32(buf, quint32(e.data.size()));
+    poe32(buf, quint32(e.data.size()));
+    poe16(buf, quint16(nome.size()));
+    poe16(buf, 0); // extra field
+}
+
 QByteArray montar(std::vector<ZipEntry>& entries, const QDateTime& quando, QString* err)
 {
     std::vector<QByteArray> nomes;
@@ -142,15 +156,7 @@ QByteArray montar(std::vector<ZipEntry>& entries, const QDateTime& quando, QStri
         e.offset = quint32(buf.size());
         buf.append("PK\x03\x04", 4);
         poe16(buf, kVersao);
-        poe16(buf, soAscii(nomes[i]) ? 0 : kFlagNomeUtf8);
-        poe16(buf, 0);
-        poe16(buf, c.hora);
-        poe16(buf, c.data);
-        poe32(buf, e.crc);
-        poe32(buf, quint32(e.data.size()));
-        poe32(buf, quint32(e.data.size()));
-        poe16(buf, quint16(nomes[i].size()));
-        poe16(buf, 0);
+        poeCamposComuns(buf, e, nomes[i], c);
         buf.append(nomes[i]);
         buf.append(e.data);
     }
@@ -160,15 +166,7 @@ QByteArray montar(std::vector<ZipEntry>& entries, const QDateTime& quando, QStri
         buf.append("PK\x01\x02", 4);
         poe16(buf, kVersao);
         poe16(buf, kVersao);
-        poe16(buf, soAscii(nomes[i]) ? 0 : kFlagNomeUtf8);
-        poe16(buf, 0);
-        poe16(buf, c.hora);
-        poe16(buf, c.data);
-        poe32(buf, e.crc);
-        poe32(buf, quint32(e.data.size()));
-        poe32(buf, quint32(e.data.size()));
-        poe16(buf, quint16(nomes[i].size()));
-        poe16(buf, 0);   // extra field
+        poeCamposComuns(buf, e, nomes[i], c);
         poe16(buf, 0);   // comment
         poe16(buf, 0);   // disk number start
         poe16(buf, 0);   // internal attributes
