@@ -1,7 +1,7 @@
 // The plots window's recompute on a farm of 300 plots: ticking a discount layer re-reads the drawing,
 // assembles the plots, computes the net areas, refills the table and saves the stored data.
 #include "host_sim/SimHost.h"
-#include "plots/TalhoesJanela.h"
+#include "plots/ui/TalhoesJanela.h"
 
 #include <benchmark/benchmark.h>
 

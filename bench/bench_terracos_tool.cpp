@@ -1,8 +1,8 @@
 // The two terrain tools at the sizes of a real farm, driven through their dialogs on the simulated host:
 // the terraces recompute (30 plots, 50,000 survey points) and a machine-elevation run on 10^6 points.
 #include "host_sim/SimHost.h"
-#include "terrain/MdtMaquinaTool.h"
-#include "terrain/TerracosTool.h"
+#include "terrain/ui/MdtMaquinaTool.h"
+#include "terrain/ui/TerracosTool.h"
 
 #include <benchmark/benchmark.h>
 

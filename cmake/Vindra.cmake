@@ -1,28 +1,14 @@
-# Source sorting rules: files named *Tool.* or *Janela.*, and everything under plugin/ and
-# passes_tool/, talk to the host and go into vindra_ui; the rest of a domain folder is domain code.
+# Source sorting rule: host-facing code (tools, windows, reading the drawing through the host) lives in a
+# `ui/` subfolder of its domain folder and goes into vindra_ui, as do the folders that are host-facing as a
+# whole (plugin/ and passes_tool/); the files directly in a domain folder are that domain's static library.
 
 set(VINDRA_DOMAIN_LIBS "")
-
-function(_vindra_is_ui file out)
-    get_filename_component(name "${file}" NAME_WE)
-    if(name MATCHES "(Tool|Janela)$")
-        set(${out} TRUE PARENT_SCOPE)
-    else()
-        set(${out} FALSE PARENT_SCOPE)
-    endif()
-endfunction()
+set(VINDRA_DOMAIN_FOLDERS formats plots terrain passes machines sampling john_deere earthworks)
 
 # vindra_domain(<folder> [DEPS <folder>...]) -> target vindra_<folder>
 function(vindra_domain folder)
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-    file(GLOB files CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${folder}/*.cpp" "${CMAKE_SOURCE_DIR}/${folder}/*.h")
-    set(sources "")
-    foreach(f IN LISTS files)
-        _vindra_is_ui("${f}" ui)
-        if(NOT ui)
-            list(APPEND sources "${f}")
-        endif()
-    endforeach()
+    file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${folder}/*.cpp" "${CMAKE_SOURCE_DIR}/${folder}/*.h")
     set(deps "")
     foreach(d IN LISTS ARG_DEPS)
         list(APPEND deps vindra_${d})
@@ -42,19 +28,12 @@ function(vindra_domain folder)
 endfunction()
 
 function(vindra_ui_library)
-    set(sources "")
-    file(GLOB plugin_files CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/plugin/*.cpp" "${CMAKE_SOURCE_DIR}/plugin/*.h")
-    list(FILTER plugin_files EXCLUDE REGEX "/VindraModule\\.(cpp|h)$")
-    file(GLOB tool_files CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/passes_tool/*.cpp" "${CMAKE_SOURCE_DIR}/passes_tool/*.h")
-    list(APPEND sources ${plugin_files} ${tool_files})
-    foreach(folder formats plots terrain passes machines sampling john_deere earthworks)
-        file(GLOB files CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${folder}/*.cpp" "${CMAKE_SOURCE_DIR}/${folder}/*.h")
-        foreach(f IN LISTS files)
-            _vindra_is_ui("${f}" ui)
-            if(ui)
-                list(APPEND sources "${f}")
-            endif()
-        endforeach()
+    file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/plugin/*.cpp" "${CMAKE_SOURCE_DIR}/plugin/*.h"
+         "${CMAKE_SOURCE_DIR}/passes_tool/*.cpp" "${CMAKE_SOURCE_DIR}/passes_tool/*.h")
+    list(FILTER sources EXCLUDE REGEX "/VindraModule\\.(cpp|h)$")
+    foreach(folder IN LISTS VINDRA_DOMAIN_FOLDERS)
+        file(GLOB files CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${folder}/ui/*.cpp" "${CMAKE_SOURCE_DIR}/${folder}/ui/*.h")
+        list(APPEND sources ${files})
     endforeach()
     add_library(vindra_ui STATIC ${sources})
     target_include_directories(vindra_ui PUBLIC "${CMAKE_SOURCE_DIR}")

@@ -1,11 +1,11 @@
 #include "plugin/Install.h"
 
 #include "host_sdk/KorvHost.h"
-#include "plots/DividirTalhaoTool.h"
-#include "plots/TalhoesJanela.h"
+#include "plots/ui/DividirTalhaoTool.h"
+#include "plots/ui/TalhoesJanela.h"
 #include "plugin/Icones.h"
-#include "terrain/MdtMaquinaTool.h"
-#include "terrain/TerracosTool.h"
+#include "terrain/ui/MdtMaquinaTool.h"
+#include "terrain/ui/TerracosTool.h"
 
 #include <QAction>
 #include <QMenu>

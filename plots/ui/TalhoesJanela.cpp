@@ -1,8 +1,8 @@
-#include "plots/TalhoesJanela.h"
+#include "plots/ui/TalhoesJanela.h"
 
 #include "host_sdk/KorvHost.h"
 #include "plots/Talhoes.h"
-#include "plugin/DesenhoTalhoes.h"
+#include "plots/ui/DesenhoTalhoes.h"
 #include "plugin/DesenhoVivo.h"
 #include "plugin/TabelaNoDesenho.h"
 

@@ -1,4 +1,4 @@
-#include "plugin/DesenhoTalhoes.h"
+#include "plots/ui/DesenhoTalhoes.h"
 
 #include "host_sdk/KorvDesenho.h"
 

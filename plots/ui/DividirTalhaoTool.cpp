@@ -1,8 +1,8 @@
-#include "plots/DividirTalhaoTool.h"
+#include "plots/ui/DividirTalhaoTool.h"
 
 #include "host_sdk/KorvHost.h"
 #include "plots/Talhoes.h"
-#include "plugin/DesenhoTalhoes.h"
+#include "plots/ui/DesenhoTalhoes.h"
 
 #include <QLineF>
 #include <QPolygonF>

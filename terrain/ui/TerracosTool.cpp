@@ -1,10 +1,10 @@
-#include "terrain/TerracosTool.h"
+#include "terrain/ui/TerracosTool.h"
 
 #include "formats/Numeros.h"
 #include "host_sdk/KorvHost.h"
 #include "plots/Talhoes.h"
 #include "plugin/AjustesGuardados.h"
-#include "plugin/DesenhoTalhoes.h"
+#include "plots/ui/DesenhoTalhoes.h"
 #include "plugin/DesenhoVivo.h"
 #include "plugin/PluginTema.h"
 #include "plugin/TabelaNoDesenho.h"

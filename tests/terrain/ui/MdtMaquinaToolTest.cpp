@@ -5,7 +5,7 @@
 
 #include "host_sim/SimHost.h"
 #include "plugin/Settings.h"
-#include "terrain/MdtMaquinaTool.h"
+#include "terrain/ui/MdtMaquinaTool.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The plot split tool driven through the simulated host: picks, drawn and picked cut lines, Esc, the
 // yes/no question, the one undoable batch, labels and the host that adds a different number of parts.
-#include "plots/DividirTalhaoTool.h"
+#include "plots/ui/DividirTalhaoTool.h"
 
 #include "host_sim/SimHost.h"
 #include "plots/Talhoes.h"

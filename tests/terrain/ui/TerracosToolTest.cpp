@@ -7,7 +7,7 @@
 #include "plots/Talhoes.h"
 #include "plugin/Settings.h"
 #include "terrain/Terraceamento.h"
-#include "terrain/TerracosTool.h"
+#include "terrain/ui/TerracosTool.h"
 #include "terrain/Terreno.h"
 
 #include <gtest/gtest.h>

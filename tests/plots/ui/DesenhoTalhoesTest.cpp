@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "host_sim/SimHost.h"
-#include "plugin/DesenhoTalhoes.h"
+#include "plots/ui/DesenhoTalhoes.h"
 #include "tests/common/Ferramentas.h"
 
 using Ferramentas::retangulo;

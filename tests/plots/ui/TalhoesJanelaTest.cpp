@@ -1,6 +1,6 @@
 // The plots window driven through the simulated host: layer choice, discounts, table edits, stored data,
 // the five actions and a drawing that goes away while the window is open.
-#include "plots/TalhoesJanela.h"
+#include "plots/ui/TalhoesJanela.h"
 
 #include "host_sim/SimHost.h"
 #include "tests/common/Ferramentas.h"
