@@ -3,7 +3,7 @@
 # whole (plugin/ and passes_tool/); the files directly in a domain folder are that domain's static library.
 
 set(VINDRA_DOMAIN_LIBS "")
-set(VINDRA_DOMAIN_FOLDERS formats plots terrain passes machines sampling john_deere earthworks)
+set(VINDRA_DOMAIN_FOLDERS spatial formats plots terrain passes machines sampling john_deere earthworks)
 
 # vindra_domain(<folder> [DEPS <folder>...]) -> target vindra_<folder>
 function(vindra_domain folder)
