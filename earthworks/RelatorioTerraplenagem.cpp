@@ -117,7 +117,8 @@ QImage legenda(const Resultado& resultado)
         const double u = i / 487.0;
         const double v = u < 0.5 ? -(1 - 2 * u) * maxAterro : (2 * u - 1) * maxCorte;
         p.setPen(corCorteAterro(posicao(v, maxCorte, maxAterro)));
-        p.drawLine(16 + i, 60, 16 + i, 105);
+        // Through the pixel centres, so the antialiased bar shows each colour whole, as on the map.
+        p.drawLine(QPointF(16.5 + i, 60), QPointF(16.5 + i, 105));
     }
     p.setPen(Qt::black);
     p.setBrush(Qt::NoBrush);
