@@ -27,22 +27,64 @@ double areaDe(const std::vector<QPointF>& p)
     return std::abs(s) / 2.0;
 }
 
-// Whether v lies in the ring (taken without its closing point): within 0.05 m of an edge, or inside.
-bool noPerimetro(const std::vector<QPointF>& anel, const QPointF& v)
-{
-    const size_t n = anel.size() - 1;
-    for (size_t i = 0; i < n; ++i)
-        if (Espacial::distanciaPontoSegmento(v, anel[i], anel[i + 1 < n ? i + 1 : 0]) <= 0.05)
-            return true;
-    bool dentro = false;
-    for (size_t i = 0, j = n - 1; i < n; j = i++) {
-        const QPointF& a = anel[i];
-        const QPointF& b = anel[j];
-        if ((a.y() > v.y()) != (b.y() > v.y()) && v.x() < (b.x() - a.x()) * (v.y() - a.y()) / (b.y() - a.y()) + a.x())
-            dentro = !dentro;
+// A perimeter ring (taken without its closing point) indexed for many vertex tests: edges in horizontal
+// bands for the even-odd test, and in a bucket grid for the distance to the outline.
+class Perimetro {
+public:
+    explicit Perimetro(const std::vector<QPointF>& anel)
+        : m_p(anel.begin(), anel.end() - 1)
+    {
+        const int n = static_cast<int>(m_p.size());
+        const Espacial::Caixa caixa = Espacial::caixaDe(m_p);
+        m_y0 = caixa.minY;
+        m_faixas = std::max(1, std::min(n, 4096));
+        m_passo = caixa.altura() > 0 ? caixa.altura() / m_faixas : 1.0;
+        m_bandas.resize(static_cast<size_t>(m_faixas));
+        m_grade = Espacial::GradeBaldes(caixa.ampliada(1.0), std::max(16, n));
+        for (int i = 0; i < n; ++i) {
+            Espacial::Caixa e;
+            e.incluir(m_p[static_cast<size_t>(i)]);
+            e.incluir(m_p[static_cast<size_t>((i + 1) % n)]);
+            for (int f = faixa(e.minY); f <= faixa(e.maxY); ++f)
+                m_bandas[static_cast<size_t>(f)].push_back(i);
+            m_grade.adicionar(i, e);
+        }
     }
-    return dentro;
-}
+
+    // Within 0.05 m of an edge, or inside by the even-odd rule.
+    bool contem(const QPointF& v) const
+    {
+        const int n = static_cast<int>(m_p.size());
+        if (n < 3)
+            return false;
+        auto a = [&](int i) -> const QPointF& { return m_p[static_cast<size_t>(i)]; };
+        bool perto = false;
+        Espacial::Caixa busca;
+        busca.incluir(v);
+        m_grade.paraCada(busca.ampliada(0.05), [&](int i) {
+            perto = perto || Espacial::distanciaPontoSegmento(v, a(i), a((i + 1) % n)) <= 0.05;
+        });
+        if (perto)
+            return true;
+        bool dentro = false;
+        for (int i : m_bandas[static_cast<size_t>(faixa(v.y()))]) {
+            const QPointF& p = a(i);
+            const QPointF& q = a((i + 1) % n);
+            if ((p.y() > v.y()) != (q.y() > v.y()) && v.x() < (q.x() - p.x()) * (v.y() - p.y()) / (q.y() - p.y()) + p.x())
+                dentro = !dentro;
+        }
+        return dentro;
+    }
+
+private:
+    int faixa(double y) const { return Espacial::celulaLimitada(y, m_y0, m_passo, m_faixas); }
+
+    std::vector<QPointF> m_p;
+    double m_y0 = 0.0, m_passo = 1.0;
+    int m_faixas = 1;
+    std::vector<std::vector<int>> m_bandas;
+    Espacial::GradeBaldes m_grade;
+};
 
 QString ha(double m2)
 {
@@ -193,12 +235,15 @@ Result compute(const Input& input, const std::vector<Feature>& list)
         for (const auto* p : poligonosDaLinha[i])
             coberturas.push_back(*p);
     r.remainingArea = std::max(0.0, uncoveredArea(perimetros, coberturas));
+    std::vector<Perimetro> indexados;
+    for (const auto& per : perimetros)
+        indexados.emplace_back(per);
     for (size_t i = 1; i < r.rows.size(); ++i)
         for (const auto* p : poligonosDaLinha[i])
             for (const QPointF& v : *p) {
                 bool dentro = false;
-                for (const auto& per : perimetros)
-                    dentro = dentro || noPerimetro(per, v);
+                for (const Perimetro& per : indexados)
+                    dentro = dentro || per.contem(v);
                 if (!dentro) {
                     ++r.rows[i].outsidePolygons;
                     break;
