@@ -1,0 +1,178 @@
+// Platform earthworks on analytic terrains: planes whose cut and fill are known wedge volumes.
+#include "earthworks/Terraplenagem.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using Terraplenagem::Plataforma;
+using Terraplenagem::Taludes;
+
+// A plane z = z0 + gx * x + gy * y sampled on a square lattice from (x0, y0), n x n points `passo` apart.
+Terreno::Mdt plano(double x0, double y0, double lado, double z0, double gx, double gy, int n = 21)
+{
+    std::vector<Terreno::Ponto3> pts;
+    const double passo = lado / (n - 1);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            const double x = x0 + i * passo, y = y0 + j * passo;
+            pts.push_back({x, y, z0 + gx * (x - x0) + gy * (y - y0)});
+        }
+    return Terreno::gerarMdt(pts, {});
+}
+
+std::vector<QPointF> quadrado(double x, double y, double l)
+{
+    return {{x, y}, {x + l, y}, {x + l, y + l}, {x, y + l}};
+}
+
+} // namespace
+
+TEST(Terraplenagem, PlataformaEmNivelSobrePlanoCortaEAterraAsCunhas)
+{
+    // Terrain rising 10 % eastwards across a 100 m platform at the elevation of its centre line:
+    // half the platform is cut and half is fill, each a wedge of 100 * 50 * 5 / 2 m³.
+    const Terreno::Mdt mdt = plano(599800, 7399800, 500, 100, 0.1, 0);
+    Plataforma pl;
+    pl.outline = quadrado(600000, 7400000, 100);
+    pl.elevation = 100 + 0.1 * (600050 - 599800);
+    const auto r = Terraplenagem::calcular(mdt, pl, {}, 1.0, true);
+    EXPECT_NEAR(r.platformArea, 10000, 1e-6);
+    EXPECT_NEAR(r.cutVolume, 12500, 12500 * 0.01);
+    EXPECT_NEAR(r.fillVolume, 12500, 12500 * 0.01);
+    EXPECT_NEAR(r.cutArea, 5000, 100);
+    EXPECT_NEAR(r.maxCut, 5, 0.1);
+    EXPECT_NEAR(r.maxFill, 5, 0.1);
+    EXPECT_NEAR(r.terrainMean, pl.elevation, 0.01);
+    EXPECT_DOUBLE_EQ(r.areaWithoutTerrain, 0.0);
+    EXPECT_EQ(r.differences.size(), static_cast<size_t>(r.columns) * r.rows);
+    ASSERT_EQ(r.outlines.size(), 1u);
+    // A repeated closing point changes nothing.
+    Plataforma fechada = pl;
+    fechada.outline.push_back(fechada.outline.front());
+    const auto r2 = Terraplenagem::calcular(mdt, fechada, {}, 1.0, false);
+    EXPECT_DOUBLE_EQ(r2.cutVolume, r.cutVolume);
+    EXPECT_TRUE(r2.outlines.empty());
+
+    double z = 0;
+    ASSERT_TRUE(Terraplenagem::cotaEquilibrio(mdt, pl, {}, 1.0, &z, 1.0));
+    EXPECT_NEAR(z, pl.elevation, 0.05);
+    // Compaction: more cut is needed per m³ of fill, so the balance moves down.
+    ASSERT_TRUE(Terraplenagem::cotaEquilibrio(mdt, pl, {}, 1.3, &z, 1.0));
+    EXPECT_LT(z, pl.elevation);
+}
+
+TEST(Terraplenagem, PlataformaInclinadaSegueOPlanoDoTerreno)
+{
+    // A platform sloped exactly like the terrain, one metre below it, is all cut of 1 m.
+    const Terreno::Mdt mdt = plano(599800, 7399800, 500, 100, 0.05, 0);
+    Plataforma pl;
+    pl.outline = quadrado(600000, 7400000, 100);
+    pl.elevation = 100 + 0.05 * 250 - 1;
+    pl.slopePercent = 5;
+    pl.directionDeg = 180;   // descending westwards: rising east, as the terrain
+    EXPECT_NEAR(Terraplenagem::cotaProjeto(pl, {600100, 7400050}), pl.elevation + 2.5, 1e-9);
+    const auto r = Terraplenagem::calcular(mdt, pl, {}, 2.0, false);
+    EXPECT_NEAR(r.cutVolume, 10000, 1);
+    EXPECT_NEAR(r.fillVolume, 0, 1e-9);
+    EXPECT_NEAR(r.maxCut, 1, 1e-3);
+}
+
+TEST(Terraplenagem, MeiaPlataformaForaDoTerreno)
+{
+    const Terreno::Mdt mdt = plano(600000, 7400000, 200, 100, 0, 0);
+    Plataforma pl;
+    pl.outline = quadrado(600150, 7400050, 100);   // the eastern half lies past the model
+    pl.elevation = 99;
+    const auto r = Terraplenagem::calcular(mdt, pl, {}, 1.0, false);
+    EXPECT_NEAR(r.areaWithoutTerrain, 5000, 100);
+    EXPECT_NEAR(r.cutVolume, 5000, 100);
+    EXPECT_DOUBLE_EQ(r.terrainMin, 100);
+    EXPECT_DOUBLE_EQ(r.terrainMax, 100);
+    // Entirely outside: no terrain statistics.
+    pl.outline = quadrado(601000, 7401000, 10);
+    const auto fora = Terraplenagem::calcular(mdt, pl, {}, 1.0, false);
+    EXPECT_DOUBLE_EQ(fora.terrainMean, 0);
+    EXPECT_NEAR(fora.areaWithoutTerrain, 100, 1e-6);
+    // Degenerate input: the all-zero result.
+    pl.outline = {{0, 0}, {1, 1}};
+    const auto vazio = Terraplenagem::calcular(mdt, pl, {}, 1.0, true);
+    EXPECT_EQ(vazio.columns, 0);
+    EXPECT_TRUE(vazio.differences.empty());
+    EXPECT_TRUE(Terraplenagem::calcular(Terreno::Mdt{}, Plataforma{quadrado(0, 0, 10), 0, 0, 0}, {}, 1, false)
+                    .differences.empty());
+}
+
+TEST(Terraplenagem, TaludesSomamVolumeForaDaPlataforma)
+{
+    const Terreno::Mdt mdt = plano(599800, 7399800, 500, 100, 0, 0);
+    Plataforma pl;
+    pl.outline = quadrado(600000, 7400000, 100);
+    pl.elevation = 98;   // 2 m of cut everywhere
+    Taludes t;
+    t.enabled = true;
+    t.cutHV = 1.0;
+    t.fillHV = 2.0;
+    const auto sem = Terraplenagem::calcular(mdt, pl, {}, 1.0, false);
+    const auto com = Terraplenagem::calcular(mdt, pl, t, 1.0, false);
+    EXPECT_NEAR(sem.cutVolume, 20000, 1);
+    // A 1:1 cut batter of 2 m: a band 2 m wide with a triangular section (2 m² per metre of edge),
+    // plus the corners: about 4 * 100 * 2 + 4 * (pi * 4 / 3 ... ) m³.
+    EXPECT_GT(com.cutVolume - sem.cutVolume, 780);
+    EXPECT_LT(com.cutVolume - sem.cutVolume, 860);
+    EXPECT_DOUBLE_EQ(com.maxCut, sem.maxCut);
+    EXPECT_NEAR(com.fillVolume, 0, 1e-9);
+    // No cut batter: nothing outside the platform.
+    t.cutHV = 0;
+    EXPECT_NEAR(Terraplenagem::calcular(mdt, pl, t, 1.0, false).cutVolume, sem.cutVolume, 1e-6);
+}
+
+TEST(Terraplenagem, CelulaCresceAteCaberNoLimite)
+{
+    const Terreno::Mdt mdt = plano(0, 0, 5000, 100, 0, 0, 11);
+    Plataforma pl;
+    pl.outline = quadrado(0, 0, 5000);
+    const auto r = Terraplenagem::calcular(mdt, pl, {}, 0.5, false);
+    EXPECT_LE(static_cast<double>(r.columns) * r.rows, 4.0e6 * 1.01);
+    EXPECT_NEAR(r.cellSize / 0.5, std::pow(1.5, std::round(std::log(r.cellSize / 0.5) / std::log(1.5))), 1e-9);
+    EXPECT_DOUBLE_EQ(Terraplenagem::celulaAutomatica({{0, 0}, {1, 0}}), 0.25);
+    EXPECT_DOUBLE_EQ(Terraplenagem::celulaAutomatica(quadrado(0, 0, 1200)), 10.0);
+    EXPECT_DOUBLE_EQ(Terraplenagem::celulaAutomatica(quadrado(0, 0, 600)), 5.0);
+}
+
+TEST(Terraplenagem, EquilibrioImpossivelDentroDoTerreno)
+{
+    // A platform far steeper than the terrain: with its centre at the model's highest elevation its
+    // lower half still cuts, and with a compaction factor of 0 nothing can offset that.
+    const Terreno::Mdt mdt = plano(0, 0, 200, 100, 0.01, 0);
+    Plataforma pl;
+    pl.outline = quadrado(50, 50, 100);
+    pl.slopePercent = 50;
+    double z = -1;
+    EXPECT_FALSE(Terraplenagem::cotaEquilibrio(mdt, pl, {}, 0.0, &z, 2.0));
+    EXPECT_DOUBLE_EQ(z, -1);
+}
+
+TEST(Terraplenagem, TabelaCotaAreaVolume)
+{
+    // Plane from 100.2 to 101.1 m: rows 100.0, 100.5, 101.0 and 101.5.
+    const Terreno::Mdt mdt = plano(0, 0, 90, 100.2, 0.01, 0, 10);
+    const auto t = Terraplenagem::cotaAreaVolume(mdt, quadrado(0, 0, 90), 0.5, 1.0);
+    ASSERT_EQ(t.size(), 4u);
+    EXPECT_DOUBLE_EQ(t[0].elevation, 100.0);
+    EXPECT_DOUBLE_EQ(t[0].area, 0);
+    EXPECT_DOUBLE_EQ(t[0].volume, 0);
+    EXPECT_DOUBLE_EQ(t[3].elevation, 101.5);
+    EXPECT_NEAR(t[3].area, 8100, 1e-6);
+    // Below 101.5 the plane lies on average 101.5 - 100.65 m down.
+    EXPECT_NEAR(t[3].volume, 8100 * (101.5 - 100.65), 10);
+    for (size_t i = 1; i < t.size(); ++i)
+        EXPECT_GE(t[i].volume, t[i - 1].volume);
+    // The whole model without an outline; nothing without triangles or with a step of 0.
+    EXPECT_EQ(Terraplenagem::cotaAreaVolume(mdt, {}, 0.5, 1.0).size(), 4u);
+    EXPECT_TRUE(Terraplenagem::cotaAreaVolume(mdt, {}, 0, 1.0).empty());
+    EXPECT_TRUE(Terraplenagem::cotaAreaVolume(Terreno::Mdt{}, {}, 1, 1.0).empty());
+    EXPECT_LE(Terraplenagem::cotaAreaVolume(mdt, {}, 1e-6, 1.0).size(), 5000u);
+}
