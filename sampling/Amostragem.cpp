@@ -689,8 +689,8 @@ Mapa gerarMapa(const std::vector<Talhoes::Talhao>& talhoes, const std::vector<st
     const double minCalc = metade ? m.minimo / 2 : m.minimo;
     for (int i = 0; i < n; ++i) {
         Classe c;
-        c.minimo = m.minimo + i * (rCalc / n) * (metade ? 2 : 1);
-        c.maximo = m.minimo + (i + 1) * (rCalc / n) * (metade ? 2 : 1);
+        c.minimo = metade ? 2 * (minCalc + i * (rCalc / n)) : m.minimo + i * r / n;
+        c.maximo = metade ? 2 * (minCalc + (i + 1) * (rCalc / n)) : m.minimo + (i + 1) * r / n;
         c.cor = corDaClasse(i, n, inverter);
         m.classes.push_back(c);
     }
