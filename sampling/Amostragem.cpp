@@ -79,46 +79,84 @@ Grade gradeDoFator(const QRectF& caixa, double s, double f)
     return g;
 }
 
-// Row range [j0, j1] whose y may fall in [y1, y2); the exact test is left to the caller.
-bool linhasDaAresta(const Grade& g, const Aresta& a, int* j0, int* j1)
-{
-    const double lo = (g.y0 - a.y2) / g.d, hi = (g.y0 - a.y1) / g.d;
-    const double a0 = std::isnan(lo) ? 0.0 : std::floor(lo) - 1, a1 = std::isnan(hi) ? g.ny - 1.0 : std::ceil(hi) + 1;
-    if (a1 < 0 || a0 > g.ny - 1)
-        return false;
-    *j0 = static_cast<int>(std::max(a0, 0.0));
-    *j1 = static_cast<int>(std::min(a1, g.ny - 1.0));
-    return *j0 <= *j1;
-}
-
-// The candidates inside the polygon by an even-odd scan of each row: the crossings of every edge with a
-// row are found as QPolygonF::containsPoint finds them (same comparisons, same arithmetic), so the points
-// are exactly those that test inside one by one. With `saida` null only the count is made.
-int varrer(const std::vector<Aresta>& as, const Grade& g, std::vector<std::vector<double>>& cortes,
-           std::vector<QPointF>* saida)
-{
-    if (static_cast<int>(cortes.size()) < g.ny)
-        cortes.resize(static_cast<size_t>(g.ny));
-    for (int j = 0; j < g.ny; ++j)
-        cortes[static_cast<size_t>(j)].clear();
-    for (const Aresta& a : as) {
-        int j0, j1;
-        if (!linhasDaAresta(g, a, &j0, &j1))
-            continue;
-        const double inclinacao = (a.x2 - a.x1) / (a.y2 - a.y1);
-        for (int j = j0; j <= j1; ++j) {
-            const double y = g.y(j);
-            if (y >= a.y1 && y < a.y2) {
-                const double x = a.x1 + inclinacao * (y - a.y1);
-                if (!std::isnan(x))
-                    cortes[static_cast<size_t>(j)].push_back(x);
+// The edges filed by horizontal bands of the polygon's height, so that a row looks only at the edges
+// of its band: each edge sits in every band its closed y-span touches, and since the band of a y is
+// monotone in y, an edge with y1 <= y < y2 is always in the band of y.
+class ArestasPorFaixa {
+public:
+    explicit ArestasPorFaixa(std::vector<Aresta> as) : m_as(std::move(as))
+    {
+        double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+        for (const Aresta& a : m_as) {
+            if (std::isfinite(a.y1) && std::isfinite(a.y2)) {
+                lo = std::min(lo, a.y1);
+                hi = std::max(hi, a.y2);
+            }
+        }
+        m_n = static_cast<int>(std::clamp<size_t>(m_as.size(), 1, 4096));
+        m_y0 = std::isfinite(lo) ? lo : 0.0;
+        m_passo = std::isfinite(lo) && hi > lo ? (hi - lo) / m_n : 1.0;
+        std::vector<int> conta(static_cast<size_t>(m_n) + 1, 0);
+        for (int pass = 0; pass < 2; ++pass) {
+            std::vector<int> pos(m_inicio.begin(), m_inicio.end());
+            for (size_t i = 0; i < m_as.size(); ++i) {
+                const Aresta& a = m_as[i];
+                // Edges with an end that is not finite go in every band: they are rare and never wrong there.
+                const bool finita = std::isfinite(a.y1) && std::isfinite(a.y2);
+                const int b0 = finita ? faixa(a.y1) : 0, b1 = finita ? faixa(a.y2) : m_n - 1;
+                for (int b = b0; b <= b1; ++b) {
+                    if (pass == 0)
+                        ++conta[static_cast<size_t>(b) + 1];
+                    else
+                        m_lista[static_cast<size_t>(pos[static_cast<size_t>(b)]++)] = static_cast<int>(i);
+                }
+            }
+            if (pass == 0) {
+                m_inicio.assign(static_cast<size_t>(m_n) + 1, 0);
+                for (int b = 0; b < m_n; ++b)
+                    m_inicio[static_cast<size_t>(b) + 1] = m_inicio[static_cast<size_t>(b)] + conta[static_cast<size_t>(b) + 1];
+                m_lista.resize(static_cast<size_t>(m_inicio.back()));
             }
         }
     }
+
+    // Calls f(edge) for every edge that may span y (the caller makes the exact test).
+    template <class F> void naFaixa(double y, F f) const
+    {
+        if (m_lista.empty() || std::isnan(y))
+            return;
+        const int b = faixa(y);
+        for (int k = m_inicio[static_cast<size_t>(b)]; k < m_inicio[static_cast<size_t>(b) + 1]; ++k)
+            f(m_as[static_cast<size_t>(m_lista[static_cast<size_t>(k)])]);
+    }
+
+private:
+    int faixa(double y) const { return Espacial::celulaLimitada(y, m_y0, m_passo, m_n); }
+
+    std::vector<Aresta> m_as;
+    double m_y0 = 0, m_passo = 1;
+    int m_n = 1;
+    std::vector<int> m_inicio = std::vector<int>(2, 0);
+    std::vector<int> m_lista;
+};
+
+// The candidates inside the polygon by an even-odd scan of each row: the crossings of the edges with a
+// row are found as QPolygonF::containsPoint finds them (same comparisons, same arithmetic), so the points
+// are exactly those that test inside one by one. With `saida` null only the count is made.
+int varrer(const ArestasPorFaixa& as, const Grade& g, std::vector<double>& xs, std::vector<QPointF>* saida)
+{
     int total = 0;
     for (int j = 0; j < g.ny; ++j) {
-        std::vector<double>& xs = cortes[static_cast<size_t>(j)];
-        if (xs.size() < 1)
+        const double y = g.y(j);
+        xs.clear();
+        as.naFaixa(y, [&](const Aresta& a) {
+            if (y >= a.y1 && y < a.y2) {
+                const double x = a.x1 + ((a.x2 - a.x1) / (a.y2 - a.y1)) * (y - a.y1);
+                if (!std::isnan(x))
+                    xs.push_back(x);
+            }
+        });
+        if (xs.empty())
             continue;
         std::sort(xs.begin(), xs.end());
         size_t antes = 0; // crossings at or west of the candidate
@@ -126,10 +164,12 @@ int varrer(const std::vector<Aresta>& as, const Grade& g, std::vector<std::vecto
             const double px = g.x(k);
             while (antes < xs.size() && xs[antes] <= px)
                 ++antes;
+            if (antes == xs.size() && antes % 2 == 0)
+                break;
             if (antes % 2 == 1) {
                 ++total;
                 if (saida)
-                    saida->push_back(QPointF(px, g.y(j)));
+                    saida->push_back(QPointF(px, y));
             }
         }
     }
@@ -146,12 +186,11 @@ double areaDoAnel(const std::vector<QPointF>& anel)
     return std::abs(soma / 2);
 }
 
-std::vector<QPointF> pontosDoTalhao(const Talhoes::Talhao& t, double area, double s,
-                                    std::vector<std::vector<double>>& cortes)
+std::vector<QPointF> pontosDoTalhao(const Talhoes::Talhao& t, double area, double s, std::vector<double>& cortes)
 {
     const QPolygonF p = poligono(t.anel);
     const QRectF caixa = p.boundingRect();
-    const std::vector<Aresta> as = arestas(p);
+    const ArestasPorFaixa as(arestas(p));
     const double alvo = std::max(1.0, std::round(areaDoAnel(t.anel) / area));
 
     double melhorFator = 1.0;
@@ -438,7 +477,7 @@ std::vector<Amostra> gerarGrade(const std::vector<Talhoes::Talhao>& talhoes, dou
         return r;
     const double area = haPorAmostra * 10000;
     const double s = std::sqrt(area);
-    std::vector<std::vector<double>> cortes;
+    std::vector<double> cortes;
     for (const Talhoes::Talhao& t : talhoes) {
         const std::vector<QPointF> pontos = pontosDoTalhao(t, area, s, cortes);
         int numero = 0;

@@ -163,7 +163,7 @@ TEST(GradeAmostragem, VarreduraIgualAoTesteUmAUm)
     std::mt19937 rng(1234);
     std::uniform_real_distribution<double> u(0, 1);
     for (int caso = 0; caso < 60; ++caso) {
-        const int n = 3 + int(u(rng) * 40);
+        const int n = caso < 6 ? 1000 : 3 + int(u(rng) * 40); // long rings fill many bands
         const double raio = 100 + u(rng) * 900;
         const QPointF c(500000 + u(rng) * 1000, 7400000 + u(rng) * 1000);
         std::vector<QPointF> anel;
