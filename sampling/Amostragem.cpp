@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace Amostragem {
@@ -425,6 +426,45 @@ AmostrasIdw prepararIdw(const std::vector<std::pair<QPointF, double>>& validas)
     return a;
 }
 
+// Four doubles side by side (the compiler's vector extension): one AVX register where the processor has
+// it, two SSE2 registers otherwise; the clone is picked when the program loads.
+typedef double Quatro __attribute__((vector_size(32)));
+
+// Sums of the weights and weighted values and the smallest squared distance over samples [0, fim), fim
+// a multiple of 8. The divisions are the cost, so they run eight at a time in independent sums.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void somasIdw(const double* xs, const double* ys, const double* vs, size_t fim, double cx, double cy, double* sw,
+              double* swv, double* menor)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const Quatro um = {1, 1, 1, 1}, px = {cx, cx, cx, cx}, py = {cy, cy, cy, cy};
+    Quatro sw0 = {0, 0, 0, 0}, sw1 = sw0, swv0 = sw0, swv1 = sw0, m0 = {inf, inf, inf, inf}, m1 = m0;
+    for (size_t i = 0; i < fim; i += 8) {
+        Quatro x0, y0, v0, x1, y1, v1;
+        std::memcpy(&x0, xs + i, sizeof x0);
+        std::memcpy(&y0, ys + i, sizeof y0);
+        std::memcpy(&v0, vs + i, sizeof v0);
+        std::memcpy(&x1, xs + i + 4, sizeof x1);
+        std::memcpy(&y1, ys + i + 4, sizeof y1);
+        std::memcpy(&v1, vs + i + 4, sizeof v1);
+        const Quatro dx0 = x0 - px, dy0 = y0 - py, dx1 = x1 - px, dy1 = y1 - py;
+        const Quatro d0 = dx0 * dx0 + dy0 * dy0, d1 = dx1 * dx1 + dy1 * dy1;
+        const Quatro w0 = um / d0, w1 = um / d1;
+        sw0 += w0;
+        sw1 += w1;
+        swv0 += w0 * v0;
+        swv1 += w1 * v1;
+        m0 = d0 < m0 ? d0 : m0;
+        m1 = d1 < m1 ? d1 : m1;
+    }
+    const Quatro sw2 = sw0 + sw1, swv2 = swv0 + swv1, m2 = m0 < m1 ? m0 : m1;
+    *sw = (sw2[0] + sw2[1]) + (sw2[2] + sw2[3]);
+    *swv = (swv2[0] + swv2[1]) + (swv2[2] + swv2[3]);
+    *menor = std::min(std::min(m2[0], m2[1]), std::min(m2[2], m2[3]));
+}
+
 // The inverse-distance mean (power 2) at (cx, cy), in the scaled values; NaN when the weights sum to 0.
 // A sample within 1e-6 m of the centre gives its own value: the first such one in input order.
 double idwNaCelula(const AmostrasIdw& a, double cx, double cy)
@@ -433,24 +473,16 @@ double idwNaCelula(const AmostrasIdw& a, double cx, double cy)
     const double* xs = a.x.data();
     const double* ys = a.y.data();
     const double* vs = a.v.data();
-    double sw0 = 0, sw1 = 0, swv0 = 0, swv1 = 0, menor = std::numeric_limits<double>::infinity();
-    size_t i = 0;
-    for (; i + 1 < n; i += 2) {
-        const double dx0 = xs[i] - cx, dy0 = ys[i] - cy, dx1 = xs[i + 1] - cx, dy1 = ys[i + 1] - cy;
-        const double d0 = dx0 * dx0 + dy0 * dy0, d1 = dx1 * dx1 + dy1 * dy1;
-        const double w0 = 1.0 / d0, w1 = 1.0 / d1;
-        sw0 += w0;
-        sw1 += w1;
-        swv0 += w0 * vs[i];
-        swv1 += w1 * vs[i + 1];
-        menor = std::min(menor, std::min(d0, d1));
-    }
-    for (; i < n; ++i) {
+    const size_t fim = n - n % 8;
+    double sw = 0, swv = 0, menor = std::numeric_limits<double>::infinity();
+    if (fim > 0)
+        somasIdw(xs, ys, vs, fim, cx, cy, &sw, &swv, &menor);
+    for (size_t i = fim; i < n; ++i) {
         const double dx = xs[i] - cx, dy = ys[i] - cy;
         const double d = dx * dx + dy * dy;
         const double w = 1.0 / d;
-        sw0 += w;
-        swv0 += w * vs[i];
+        sw += w;
+        swv += w * vs[i];
         menor = std::min(menor, d);
     }
     if (menor < kNoCentro) {
@@ -460,10 +492,9 @@ double idwNaCelula(const AmostrasIdw& a, double cx, double cy)
                 return vs[k];
         }
     }
-    const double sw = sw0 + sw1;
     if (!(sw > 0))
         return kNaN;
-    return (swv0 + swv1) / sw;
+    return swv / sw;
 }
 
 } // namespace
