@@ -6,6 +6,7 @@
 
 #include <QPolygonF>
 
+#include <chrono>
 #include <cmath>
 #include <random>
 
@@ -90,15 +91,16 @@ void BM_MapaIdwNoLimite(benchmark::State& st)
     std::vector<std::pair<QPointF, double>> amostras;
     for (int i = 0; i < st.range(0); ++i)
         amostras.push_back({kOrigem + QPointF(pos(g), pos(g)), val(g)});
-    double celulas = 0;
+    double celulas = 0, ns = 0;
     for (auto _ : st) {
+        const auto t0 = std::chrono::steady_clock::now();
         const auto m = Amostragem::gerarMapa({t}, amostras, 1.0, 5, false);
+        ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
         celulas = double(m.imagem.width()) * m.imagem.height();
         benchmark::DoNotOptimize(m.imagem.constBits());
     }
     st.counters["celulas"] = celulas;
-    st.counters["ns_por_celula_amostra"]
-        = benchmark::Counter(celulas * double(st.range(0)) * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    st.counters["ns_por_celula_x_amostra"] = ns / double(st.iterations()) / (celulas * double(st.range(0)));
 }
 BENCHMARK(BM_MapaIdwNoLimite)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
