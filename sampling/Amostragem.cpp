@@ -177,6 +177,21 @@ int varrer(const ArestasPorFaixa& as, const Grade& g, std::vector<double>& xs, s
     return total;
 }
 
+constexpr double kMaxCandidatos = 2e8;
+
+// The one point of a plot no grid point falls in: its centroid when inside, else the mean of the ring
+// points at 0, n/3 and 2n/3 (the centroid again for an empty ring).
+QPointF unicoPonto(const Talhoes::Talhao& t, const QPolygonF& p)
+{
+    if (p.containsPoint(t.centro, Qt::OddEvenFill) || t.anel.empty())
+        return t.centro;
+    const size_t n = t.anel.size();
+    const QPointF& a = t.anel[0];
+    const QPointF& b = t.anel[n / 3];
+    const QPointF& c = t.anel[2 * n / 3];
+    return QPointF((a.x() + b.x() + c.x()) / 3, (a.y() + b.y() + c.y()) / 3);
+}
+
 double areaDoAnel(const std::vector<QPointF>& anel)
 {
     if (anel.size() < 2)
@@ -191,6 +206,12 @@ std::vector<QPointF> pontosDoTalhao(const Talhoes::Talhao& t, double area, doubl
 {
     const QPolygonF p = poligono(t.anel);
     const QRectF caixa = p.boundingRect();
+    // An outline off the drawing's plane (coordinates that are not finite, or a box of more than 2e8
+    // candidates: a plot of a million hectares at the finest density) gets no grid, only the single point.
+    const bool plano = std::isfinite(caixa.x()) && std::isfinite(caixa.y()) && std::isfinite(caixa.width())
+                       && std::isfinite(caixa.height()) && caixa.width() * caixa.height() / (0.49 * area) < kMaxCandidatos;
+    if (!plano)
+        return {unicoPonto(t, p)};
     const ArestasPorFaixa as(arestas(p));
     const double alvo = std::max(1.0, std::round(areaDoAnel(t.anel) / area));
 
@@ -208,14 +229,7 @@ std::vector<QPointF> pontosDoTalhao(const Talhoes::Talhao& t, double area, doubl
     varrer(as, gradeDoFator(caixa, s, melhorFator), cortes, &pontos);
     if (!pontos.empty())
         return pontos;
-
-    if (p.containsPoint(t.centro, Qt::OddEvenFill) || t.anel.empty())
-        return {t.centro};
-    const size_t n = t.anel.size();
-    const QPointF& a = t.anel[0];
-    const QPointF& b = t.anel[n / 3];
-    const QPointF& c = t.anel[2 * n / 3];
-    return {QPointF((a.x() + b.x() + c.x()) / 3, (a.y() + b.y() + c.y()) / 3)};
+    return {unicoPonto(t, p)};
 }
 
 // ---- Field files ----
