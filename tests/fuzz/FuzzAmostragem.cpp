@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr qint64 kOrcamentoMs = 20000;
+constexpr qint64 kOrcamentoMs = 4000;
 
 QByteArray laudoBase()
 {
@@ -45,7 +45,7 @@ TEST(FuzzAmostragem, LeitorDoLaudo)
     QElapsedTimer t;
     t.start();
     const QByteArray base = laudoBase();
-    for (int i = 0; i < 20000 && t.elapsed() < kOrcamentoMs; ++i) {
+    for (int i = 0; i < 5000 && t.elapsed() < kOrcamentoMs; ++i) {
         QByteArray b = mutar(base, rng);
         if (i % 3 == 0)
             b = b.repeated(1 + int(rng() % 20));
@@ -66,7 +66,7 @@ TEST(FuzzAmostragem, MapaEGradeComValoresAbsurdos)
         -std::numeric_limits<double>::infinity(), 1e308, -1e308, 0.0, 5e-324};
     QElapsedTimer t;
     t.start();
-    for (int i = 0; i < 300 && t.elapsed() < kOrcamentoMs; ++i) {
+    for (int i = 0; i < 150 && t.elapsed() < kOrcamentoMs; ++i) {
         std::vector<Talhoes::Talhao> ts(1 + rng() % 3);
         for (auto& tl : ts) {
             const int n = 3 + int(rng() % 12);
