@@ -436,6 +436,24 @@ TEST_F(AmostragemToolTest, ValoresNaoNumericosSaoAvisadosENaoDesenhados)
     EXPECT_EQ(desenho->imagensDaCamada("MAPA - pH").size(), 2u);
 }
 
+TEST_F(AmostragemToolTest, LaudoDeMilharesDeLinhas)
+{
+    // 6000 lines, most for samples the drawing does not have, repeated names and absurd numbers.
+    QByteArray b = "Amostra;pH;V%;CTC\n";
+    for (int i = 0; i < 6000; ++i)
+        b += "L-" + QByteArray::number(i % 5000) + ";" + QByteArray::number(4 + (i % 30) / 10.0) + ";" + (i % 7 ? "50" : "1e308") + ";8\n";
+    b += laudoTipico().mid(int(laudoTipico().indexOf('\n')) + 1).replace(";0,1\r\n", "\r\n");
+    QDialog* dlg = comLaudo(b);
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(w<QTableWidget>(dlg, "amoTabelaLaudo")->rowCount(), 5008);
+    EXPECT_TRUE(w<QLabel>(dlg, "amoInfoLaudo")->text().contains(QString::fromUtf8("8 de 8 pontos do desenho com resultado")));
+    w<QDoubleSpinBox>(dlg, "amoResolucao")->setValue(10);
+    w<QSpinBox>(dlg, "amoClasses")->setValue(4);
+    w<QComboBox>(dlg, "amoAtributo")->setCurrentIndex(1);
+    w<QPushButton>(dlg, "amoGerarMapa")->click();
+    EXPECT_EQ(desenho->imagensDaCamada("MAPA - pH").size(), 2u);
+}
+
 TEST_F(AmostragemToolTest, DesenhoFechadoComAJanelaAberta)
 {
     QDialog* dlg = comLaudo(laudoTipico());
