@@ -4,6 +4,7 @@
 #include "plots/ui/DividirTalhaoTool.h"
 #include "plots/ui/TalhoesJanela.h"
 #include "plugin/Icones.h"
+#include "sampling/ui/AmostragemTool.h"
 #include "terrain/ui/MdtMaquinaTool.h"
 #include "terrain/ui/TerracosTool.h"
 
@@ -88,6 +89,11 @@ std::vector<Comando> comandos()
            "× D^0,58 × (u+m)/2, ou EV fixo), terraços em nível recortados pelo talhão, linhas-guia de plantio em "
            "nível e tabela com o comprimento."),
          vindraTerracos},
+        {10, {u("AMOSTRAGEM"), u("AMOSTRAS"), u("SOLO")}, u("Amostragem de Solo"),
+         u("Grade de pontos de amostragem dentro dos talhões (1 a cada N ha), exportação KML/GPX/CSV para o campo, "
+           "importação do laudo do laboratório (CSV), mapas de fertilidade em classes com legenda e necessidade de "
+           "calagem (saturação por bases) por talhão."),
+         vindraAmostragem},
         {11, {u("TALHOES"), u("TALHÕES"), u("TALHAO")}, u("Talhões"),
          u("Ficha de cada talhão (uso, cultura ou espécie, variedade ou clone, safra ou plantio, espaçamento), área "
            "total e área útil descontando APP, Reserva Legal, estradas e carreadores; mapa colorido por cultura, "
@@ -115,6 +121,10 @@ std::vector<Secao> secoes()
          }},
         {u("3 · Diagnóstico"),
          {
+             {u("Amostragem de Solo..."), u("vindraAmostragem"), u("vindraamostragem"),
+              u("Amostragem de Solo — grade de pontos nos talhões, exportar para o campo, laudo do laboratório, mapas "
+                "de fertilidade e calagem · AMOSTRAGEM"),
+              vindraAmostragem},
              {u("MDT das Cotas da Máquina (GeoTIFF)..."), u("vindraMdtMaquina"), u("vindramdt"),
               u("MDT das Cotas da Máquina — interpola as cotas gravadas pela máquina (RTK) dentro dos talhões e "
                 "grava em GeoTIFF de altitude; mapa por altitude, declividade e curvas · MDTMAQUINA"),
