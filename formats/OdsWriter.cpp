@@ -1,6 +1,7 @@
 // The ZIP writer (every entry stored) and the ODS writer, which hands it entries already in order.
 #include "formats/OdsWriter.h"
 
+#include "formats/Gravacao.h"
 #include "formats/XlsxSimples.h"
 
 #include <QFile>
@@ -199,9 +200,12 @@ bool gravarInteiro(const QString& path, const QByteArray& buf, QString* err)
         f = std::make_unique<QSaveFile>(path);
     const QIODevice::OpenMode modo =
         especial ? QIODevice::WriteOnly | QIODevice::Unbuffered : QIODevice::WriteOnly;
-    if (!f->open(modo)) {
+    if (!especial) {
+        if (!Gravacao::abrir(*static_cast<QSaveFile*>(f.get()), err))
+            return false;
+    } else if (!f->open(modo)) {
         if (err)
-            *err = QStringLiteral("Não foi possível criar o arquivo: %1").arg(f->errorString());
+            *err = Gravacao::erroAoCriar(*f);
         return false;
     }
     const qint64 escritos = f->write(buf);

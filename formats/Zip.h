@@ -36,9 +36,15 @@ ZipEntries readZip(const QByteArray& zip, QString* err = nullptr);
 QStringList zipEntryNames(const QByteArray& zip);
 
 // Writes the selected entries as files directly into dir (which must exist), each under its file name
-// only; filter may be empty (every entry); *written receives the paths written, in order.
+// only; filter may be empty (every entry); *written receives the paths written, in order. All entries
+// together decode to at most the reader's budget (1 GiB); a file that cannot be written is reported as
+// "não foi possível gravar <caminho>".
 bool extractZipToDir(const QByteArray& zip, const QString& dir,
                      const std::function<bool(const QString&)>& filter, QStringList* written = nullptr,
                      QString* err = nullptr);
+// The same with a total budget of limiteTotal bytes.
+bool extractZipToDir(const QByteArray& zip, const QString& dir,
+                     const std::function<bool(const QString&)>& filter, QStringList* written, QString* err,
+                     qint64 limiteTotal);
 
 } // namespace OdsWriter
