@@ -1,8 +1,9 @@
 // The ZIP writer (every entry stored) and the ODS writer, which hands it entries already in order.
 #include "formats/OdsWriter.h"
 
+#include "formats/Bytes.h"
 #include "formats/Gravacao.h"
-#include "formats/XlsxSimples.h"
+#include "formats/Xml.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -52,17 +53,8 @@ constexpr TabelasCrc gerarTabelasCrc()
 }
 constexpr TabelasCrc kCrc32Tables = gerarTabelasCrc();
 
-void poe16(QByteArray& b, quint16 v)
-{
-    const char bytes[2] = {char(v & 0xff), char(v >> 8)};
-    b.append(bytes, 2);
-}
-
-void poe32(QByteArray& b, quint32 v)
-{
-    const char bytes[4] = {char(v & 0xff), char((v >> 8) & 0xff), char((v >> 16) & 0xff), char(v >> 24)};
-    b.append(bytes, 4);
-}
+using Bytes::poeLe16;
+using Bytes::poeLe32;
 
 struct CarimboDos {
     quint16 hora = 0;
@@ -124,15 +116,15 @@ bool cabeNoFormato(const std::vector<ZipEntry>& entries, const std::vector<QByte
 // The fields the local and the central headers share, from the flags to the extra-field length.
 void poeCamposComuns(QByteArray& buf, const ZipEntry& e, const QByteArray& nome, const CarimboDos& c)
 {
-    poe16(buf, soAscii(nome) ? 0 : kFlagNomeUtf8);
-    poe16(buf, 0); // method: stored
-    poe16(buf, c.hora);
-    poe16(buf, c.data);
-    poe32(buf, e.crc);
-    poe32(buf, quint32(e.data.size()));
-    poe32(buf, quint32(e.data.size()));
-    poe16(buf, quint16(nome.size()));
-    poe16(buf, 0); // extra field
+    poeLe16(buf, soAscii(nome) ? 0 : kFlagNomeUtf8);
+    poeLe16(buf, 0); // method: stored
+    poeLe16(buf, c.hora);
+    poeLe16(buf, c.data);
+    poeLe32(buf, e.crc);
+    poeLe32(buf, quint32(e.data.size()));
+    poeLe32(buf, quint32(e.data.size()));
+    poeLe16(buf, quint16(nome.size()));
+    poeLe16(buf, 0); // extra field
 }
 
 QByteArray montar(std::vector<ZipEntry>& entries, const QDateTime& quando, QString* err)
@@ -156,7 +148,7 @@ QByteArray montar(std::vector<ZipEntry>& entries, const QDateTime& quando, QStri
         e.crc = e.data.isEmpty() ? 0 : crc32(e.data.constData(), e.data.size());
         e.offset = quint32(buf.size());
         buf.append("PK\x03\x04", 4);
-        poe16(buf, kVersao);
+        poeLe16(buf, kVersao);
         poeCamposComuns(buf, e, nomes[i], c);
         buf.append(nomes[i]);
         buf.append(e.data);
@@ -165,25 +157,25 @@ QByteArray montar(std::vector<ZipEntry>& entries, const QDateTime& quando, QStri
     for (size_t i = 0; i < entries.size(); ++i) {
         const ZipEntry& e = entries[i];
         buf.append("PK\x01\x02", 4);
-        poe16(buf, kVersao);
-        poe16(buf, kVersao);
+        poeLe16(buf, kVersao);
+        poeLe16(buf, kVersao);
         poeCamposComuns(buf, e, nomes[i], c);
-        poe16(buf, 0);   // comment
-        poe16(buf, 0);   // disk number start
-        poe16(buf, 0);   // internal attributes
-        poe32(buf, 0);   // external attributes
-        poe32(buf, e.offset);
+        poeLe16(buf, 0);   // comment
+        poeLe16(buf, 0);   // disk number start
+        poeLe16(buf, 0);   // internal attributes
+        poeLe32(buf, 0);   // external attributes
+        poeLe32(buf, e.offset);
         buf.append(nomes[i]);
     }
     const quint32 tamanhoCentral = quint32(buf.size()) - inicioCentral;
     buf.append("PK\x05\x06", 4);
-    poe16(buf, 0);
-    poe16(buf, 0);
-    poe16(buf, quint16(entries.size()));
-    poe16(buf, quint16(entries.size()));
-    poe32(buf, tamanhoCentral);
-    poe32(buf, inicioCentral);
-    poe16(buf, 0);
+    poeLe16(buf, 0);
+    poeLe16(buf, 0);
+    poeLe16(buf, quint16(entries.size()));
+    poeLe16(buf, quint16(entries.size()));
+    poeLe32(buf, tamanhoCentral);
+    poeLe32(buf, inicioCentral);
+    poeLe16(buf, 0);
     return buf;
 }
 
@@ -293,13 +285,24 @@ const char kMimeOds[] = "application/vnd.oasis.opendocument.spreadsheet";
 // The five references; characters XML 1.0 forbids are dropped, since no reader accepts them.
 QString xmlEscape(const QString& text)
 {
-    QString s = XlsxSimples::semCaracteresProibidos(text);
-    s.replace(QLatin1Char('&'), QLatin1String("&amp;"));
-    s.replace(QLatin1Char('<'), QLatin1String("&lt;"));
-    s.replace(QLatin1Char('>'), QLatin1String("&gt;"));
-    s.replace(QLatin1Char('"'), QLatin1String("&quot;"));
-    s.replace(QLatin1Char('\''), QLatin1String("&apos;"));
-    return s;
+    return Xml::escapar(text, true);
+}
+
+// Table names with tab, CR and LF as blanks (as a reader sees the attribute), duplicates without
+// regard to case numbered " (2)", " (3)".
+QStringList nomesDasTabelas(const std::vector<Sheet>& sheets)
+{
+    QStringList nomes;
+    for (const Sheet& sheet : sheets) {
+        QString nome = sheet.name;
+        for (const QChar branco : {u'\t', u'\r', u'\n'})
+            nome.replace(branco, QLatin1Char(' '));
+        const QString base = nome;
+        for (int n = 2; nomes.contains(nome, Qt::CaseInsensitive); ++n)
+            nome = base + QStringLiteral(" (%1)").arg(n);
+        nomes << nome;
+    }
+    return nomes;
 }
 
 QString conteudo(const std::vector<Sheet>& sheets)
@@ -309,8 +312,10 @@ QString conteudo(const std::vector<Sheet>& sheets)
                         "office:version=\"1.2\">\n")
              .arg(QLatin1String(kNsOffice), QLatin1String(kNsTable), QLatin1String(kNsText));
     x += QLatin1String("<office:body><office:spreadsheet>\n");
-    for (const Sheet& sheet : sheets) {
-        x += QStringLiteral("<table:table table:name=\"%1\">\n").arg(xmlEscape(sheet.name));
+    const QStringList nomes = nomesDasTabelas(sheets);
+    for (size_t k = 0; k < sheets.size(); ++k) {
+        const Sheet& sheet = sheets[k];
+        x += QStringLiteral("<table:table table:name=\"%1\">\n").arg(xmlEscape(nomes.at(qsizetype(k))));
         for (const QStringList& row : sheet.rows) {
             x += QLatin1String("<table:table-row>");
             for (const QString& cell : row) {

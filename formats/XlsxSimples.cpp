@@ -1,6 +1,7 @@
 #include "formats/XlsxSimples.h"
 
 #include "formats/Numeros.h"
+#include "formats/Xml.h"
 #include "formats/Zip.h"
 
 #include <QDate>
@@ -55,10 +56,6 @@ QString cortar(const QString& s, qsizetype n)
     return s.left(n);
 }
 
-QString escapar(const QString& s)
-{
-    return semCaracteresProibidos(s).toHtmlEscaped();
-}
 
 QString colunas(int c)
 {
@@ -85,7 +82,7 @@ void celulaTexto(QString& x, const QString& coluna, const QString& linha, int es
 {
     abrirCelula(x, coluna, linha, estilo, true);
     x += QLatin1String("<is><t xml:space=\"preserve\">");
-    x += escapar(cortar(texto, kMaxTextoCelula));
+    x += textoDeCelula(texto);
     x += QLatin1String("</t></is></c>");
 }
 
@@ -183,32 +180,12 @@ bool cabe(const Aba& aba, QString* err)
 
 QString semCaracteresProibidos(const QString& texto)
 {
-    const auto proibido = [](QChar c) {
-        const ushort u = c.unicode();
-        return (u < 0x20 && u != 0x09 && u != 0x0A && u != 0x0D) || c.isSurrogate() || u >= 0xFFFE;
-    };
-    if (std::none_of(texto.begin(), texto.end(), proibido))
-        return texto;
-    QString s;
-    s.reserve(texto.size());
-    const qsizetype n = texto.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = texto.at(i);
-        const ushort u = c.unicode();
-        if (c.isHighSurrogate()) {
-            if (i + 1 < n && texto.at(i + 1).isLowSurrogate()) {
-                s += c;
-                s += texto.at(++i);
-            }
-            continue;
-        }
-        if (c.isLowSurrogate() || u == 0xFFFE || u == 0xFFFF)
-            continue;
-        if (u < 0x20 && u != 0x09 && u != 0x0A && u != 0x0D)
-            continue;
-        s += c;
-    }
-    return s;
+    return Xml::semProibidos(texto);
+}
+
+QString textoDeCelula(const QString& texto)
+{
+    return Xml::escapar(Xml::ooxml(cortar(texto, kMaxTextoCelula)));
 }
 
 QStringList nomesDasAbas(const std::vector<Aba>& abas)
@@ -218,6 +195,9 @@ QStringList nomesDasAbas(const std::vector<Aba>& abas)
     for (size_t k = 0; k < abas.size(); ++k) {
         QString nome = semCaracteresProibidos(abas[k].nome);
         nome.replace(proibidos, QStringLiteral(" "));
+        // A reader turns these into blanks in the attribute anyway; done here, the duplicate check sees it.
+        for (const QChar branco : {u'\t', u'\r', u'\n'})
+            nome.replace(branco, QLatin1Char(' '));
         // Spreadsheet programs refuse a name that begins or ends with an apostrophe.
         while (nome.startsWith(QLatin1Char('\'')))
             nome.remove(0, 1);
@@ -255,7 +235,7 @@ bool escrever(const QString& path, const std::vector<Aba>& abas, QString* err)
     for (size_t i = 0; i < abas.size(); ++i) {
         const int k = int(i) + 1;
         folhas += QStringLiteral("<sheet name=\"%1\" sheetId=\"%2\" r:id=\"rId%3\"/>")
-                      .arg(nomes.at(int(i)).toHtmlEscaped())
+                      .arg(Xml::escapar(nomes.at(int(i))))
                       .arg(k)
                       .arg(k + 1);
         relacoes += QStringLiteral("<Relationship Id=\"rId%1\" Type=\"%2\" Target=\"worksheets/sheet%3.xml\"/>")
