@@ -170,5 +170,10 @@ bool escreverXlsx(const QString& caminho, const std::vector<Talhao>& talhoes, QS
 // failure, a cut line that crosses itself included.
 std::vector<std::vector<QPointF>> dividir(const std::vector<QPointF>& anel, const std::vector<QPointF>& linha,
                                           QString* erro = nullptr);
+// The names of the pieces of plot `nome`, largest first: "nome A", "nome B", ..., from the 26th on "nome Z".
+QStringList nomesDasPecas(const QString& nome, int pecas);
+// A point well inside a piece for its label: of the 23 × 23 inner points of a grid over its box, the one
+// inside it farthest from its outline (the earlier on a tie); the box centre when none lies inside.
+QPointF pontoDoRotulo(const std::vector<QPointF>& peca);
 
 } // namespace Talhoes

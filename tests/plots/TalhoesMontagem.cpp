@@ -110,6 +110,11 @@ TEST(TalhoesMontagem, PrioridadeDosTextos)
         {{"123456789012345678901234567890"}, "123456789012345678901234567890"},
         {{"1234567890123456789012345678901"}, ""},
         {{"1234567890123456789012345678901", "Sede"}, "Sede"},
+        // A free-text name extended by a longer one (the pieces of a split plot) takes the longer.
+        {{"Pivô Norte", "Pivô Norte A"}, "Pivô Norte A"},
+        {{"Pivô Norte A", "Pivô Norte"}, "Pivô Norte A"},
+        {{"Pivô Norte", "Pivô Sul"}, "Pivô Norte"},
+        {{"Pivô Norte", "T-1"}, "T-1"},
     };
     for (const Caso& c : casos) {
         std::vector<Texto> textos;
@@ -119,6 +124,35 @@ TEST(TalhoesMontagem, PrioridadeDosTextos)
     }
     // Texts outside the plot do not count.
     EXPECT_EQ(nomeDe({{"T-9", {150, 50}}, {"Sede", {50, 50}}}), QString("Sede"));
+}
+
+// Texts are found through a bucket grid: a 40 × 40 farm of 25 m plots sharing their sides, each named by
+// a text just inside its corner or at its middle, gets its own name.
+TEST(TalhoesMontagem, TextosAchadosPelaGradeComoPelaRegra)
+{
+    Aneis aneis;
+    std::vector<Texto> textos;
+    for (int i = 0; i < 40; ++i)
+        for (int j = 0; j < 40; ++j) {
+            const double x = 600000 + 25.0 * i, y = 7400000 + 25.0 * j;
+            aneis.push_back(quadrado(x, y, 25));
+            const QPointF p = (i + j) % 3 == 0 ? QPointF(x + 0.001, y + 0.001) : meio(x, y, 25);
+            textos.push_back({QStringLiteral("Q%1-%2").arg(i).arg(j), p});
+        }
+    textos.push_back({QStringLiteral("nan"), QPointF(std::nan(""), 7400010)});
+    const auto t = Talhoes::montar(aneis, textos);
+    ASSERT_EQ(t.size(), aneis.size());
+    int nomeados = 0;
+    for (const Talhao& p : t) {
+        ASSERT_TRUE(p.nomeDoDesenho) << p.nome.toStdString();
+        const int i = int(std::floor((p.centro.x() - 600000) / 25)), j = int(std::floor((p.centro.y() - 7400000) / 25));
+        EXPECT_EQ(p.nome, QStringLiteral("Q%1-%2").arg(i).arg(j));
+        ++nomeados;
+    }
+    EXPECT_EQ(nomeados, 1600);
+    // A text infinitely far out leaves no cell to file it in; the others still name their plots.
+    textos.push_back({QStringLiteral("longe"), QPointF(INFINITY, 0)});
+    EXPECT_EQ(Talhoes::montar(aneis, textos)[0].nome, t[0].nome);
 }
 
 TEST(TalhoesMontagem, OrdemDeLeituraENomesAutomaticos)
