@@ -114,17 +114,55 @@ bool cabeNoFormato(const std::vector<ZipEntry>& entries, const std::vector<QByte
 }
 
 // The fields the local and the central headers share, from the flags to the extra-field length.
-void poeCamposComuns(QByteArray& buf, const ZipEntry& e, const QByteArray& nome, const CarimboDos& c)
+void poeCamposComuns(QByteArray& buf, quint32 crc, quint32 tamanho, const QByteArray& nome, const CarimboDos& c)
 {
     poeLe16(buf, soAscii(nome) ? 0 : kFlagNomeUtf8);
     poeLe16(buf, 0); // method: stored
     poeLe16(buf, c.hora);
     poeLe16(buf, c.data);
-    poeLe32(buf, e.crc);
-    poeLe32(buf, quint32(e.data.size()));
-    poeLe32(buf, quint32(e.data.size()));
+    poeLe32(buf, crc);
+    poeLe32(buf, tamanho);
+    poeLe32(buf, tamanho);
     poeLe16(buf, quint16(nome.size()));
     poeLe16(buf, 0); // extra field
+}
+
+// Offset of the CRC-32 in the local header; the two sizes follow it.
+constexpr int kCrcNoCabecalhoLocal = 14;
+
+void poeCabecalhoLocal(QByteArray& buf, quint32 crc, quint32 tamanho, const QByteArray& nome, const CarimboDos& c)
+{
+    buf.append("PK\x03\x04", 4);
+    poeLe16(buf, kVersao);
+    poeCamposComuns(buf, crc, tamanho, nome, c);
+    buf.append(nome);
+}
+
+void poeCabecalhoCentral(QByteArray& buf, quint32 crc, quint32 tamanho, quint32 offset, const QByteArray& nome,
+                         const CarimboDos& c)
+{
+    buf.append("PK\x01\x02", 4);
+    poeLe16(buf, kVersao);
+    poeLe16(buf, kVersao);
+    poeCamposComuns(buf, crc, tamanho, nome, c);
+    poeLe16(buf, 0); // comment
+    poeLe16(buf, 0); // disk number start
+    poeLe16(buf, 0); // internal attributes
+    poeLe32(buf, 0); // external attributes
+    poeLe32(buf, offset);
+    buf.append(nome);
+}
+
+void poeRegistroFinal(QByteArray& buf, qint64 entradas, quint32 tamanhoCentral, quint32 inicioCentral)
+{
+    buf.append("PK\x05\x06", 4);
+    poeLe16(buf, 0);
+    poeLe16(buf, 0);
+    poeLe16(buf, quint16(entradas));
+    poeLe16(buf, quint16(entradas));
+    poeLe32(buf, tamanhoCentral);
+    poeLe32(buf, inicioCentral);
+    poeLe16(buf, 0);
 }
 
 QByteArray montar(std::vector<ZipEntry>& entries, const QDateTime& quando, QString* err)
@@ -147,35 +185,16 @@ QByteArray montar(std::vector<ZipEntry>& entries, const QDateTime& quando, QStri
         ZipEntry& e = entries[i];
         e.crc = e.data.isEmpty() ? 0 : crc32(e.data.constData(), e.data.size());
         e.offset = quint32(buf.size());
-        buf.append("PK\x03\x04", 4);
-        poeLe16(buf, kVersao);
-        poeCamposComuns(buf, e, nomes[i], c);
-        buf.append(nomes[i]);
+        poeCabecalhoLocal(buf, e.crc, quint32(e.data.size()), nomes[i], c);
         buf.append(e.data);
     }
     const quint32 inicioCentral = quint32(buf.size());
     for (size_t i = 0; i < entries.size(); ++i) {
         const ZipEntry& e = entries[i];
-        buf.append("PK\x01\x02", 4);
-        poeLe16(buf, kVersao);
-        poeLe16(buf, kVersao);
-        poeCamposComuns(buf, e, nomes[i], c);
-        poeLe16(buf, 0);   // comment
-        poeLe16(buf, 0);   // disk number start
-        poeLe16(buf, 0);   // internal attributes
-        poeLe32(buf, 0);   // external attributes
-        poeLe32(buf, e.offset);
-        buf.append(nomes[i]);
+        poeCabecalhoCentral(buf, e.crc, quint32(e.data.size()), e.offset, nomes[i], c);
     }
     const quint32 tamanhoCentral = quint32(buf.size()) - inicioCentral;
-    buf.append("PK\x05\x06", 4);
-    poeLe16(buf, 0);
-    poeLe16(buf, 0);
-    poeLe16(buf, quint16(entries.size()));
-    poeLe16(buf, quint16(entries.size()));
-    poeLe32(buf, tamanhoCentral);
-    poeLe32(buf, inicioCentral);
-    poeLe16(buf, 0);
+    poeRegistroFinal(buf, qint64(entries.size()), tamanhoCentral, inicioCentral);
     return buf;
 }
 
@@ -268,6 +287,175 @@ bool writeZip(const QString& path, const ZipEntries& entries, QString* err)
 {
     std::vector<ZipEntry> lista = emOrdem(entries);
     return writeEntries(path, lista, err);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The archive written entry by entry
+
+struct ZipEmFluxo::Impl {
+    struct Feita {
+        QByteArray nome;
+        quint32 crc = 0;
+        quint32 tamanho = 0;
+        quint32 offset = 0;
+    };
+    QString caminho;
+    std::unique_ptr<QSaveFile> arquivo; // regular files: written in place, headers completed by seeking
+    QByteArray memoria;                 // devices and pipes, which cannot seek: the whole archive
+    bool especial = false;
+    bool aberto = false;
+    bool naEntrada = false;
+    bool falhou = false;
+    QString erro;
+    CarimboDos carimbo;
+    std::vector<Feita> feitas;
+    Feita atual;
+    qint64 posicao = 0;   // bytes of the archive so far
+    qint64 tamanho = 0;   // of the current entry
+
+    bool falha(const QString& m)
+    {
+        if (!falhou)
+            erro = m;
+        falhou = true;
+        return false;
+    }
+    bool gravar(const char* p, qint64 n)
+    {
+        if (especial) {
+            memoria.append(p, n);
+        } else if (arquivo->write(p, n) != n) {
+            return falha(QStringLiteral("Falha ao gravar o conteúdo do arquivo."));
+        }
+        posicao += n;
+        return true;
+    }
+};
+
+ZipEmFluxo::ZipEmFluxo(const QString& path) : d(std::make_unique<Impl>())
+{
+    d->caminho = path;
+}
+
+ZipEmFluxo::~ZipEmFluxo()
+{
+    if (d->arquivo && d->aberto)
+        d->arquivo->cancelWriting();
+}
+
+bool ZipEmFluxo::abrir(QString* err)
+{
+    const QFileInfo info(d->caminho);
+    d->especial = info.exists() && !info.isFile() && !info.isDir();
+    d->carimbo = carimbo(QDateTime::currentDateTime());
+    if (!d->especial) {
+        d->arquivo = std::make_unique<QSaveFile>(d->caminho);
+        if (!Gravacao::abrir(*d->arquivo, err)) {
+            d->falhou = true;
+            return false;
+        }
+    }
+    d->aberto = true;
+    return true;
+}
+
+bool ZipEmFluxo::comecar(const QString& nome)
+{
+    if (!d->aberto || d->falhou || d->naEntrada)
+        return false;
+    if (qint64(d->feitas.size()) >= kMaxEntradas)
+        return d->falha(QStringLiteral("O arquivo .zip teria %1 entradas; o formato aceita no máximo 65.535.")
+                            .arg(d->feitas.size() + 1));
+    const QByteArray n = nome.toUtf8();
+    if (n.size() > kMaxNome)
+        return d->falha(QStringLiteral("Nome de entrada longo demais para o formato .zip: %1").arg(nome.left(80)));
+    d->atual = {n, 0, 0, quint32(d->posicao)};
+    d->tamanho = 0;
+    QByteArray cabecalho;
+    poeCabecalhoLocal(cabecalho, 0, 0, n, d->carimbo);
+    d->naEntrada = true;
+    return d->gravar(cabecalho.constData(), cabecalho.size());
+}
+
+bool ZipEmFluxo::escrever(const char* dados, qint64 n)
+{
+    if (!d->naEntrada || d->falhou)
+        return false;
+    if (d->tamanho + n >= kMaxTamanho)
+        return d->falha(QStringLiteral("A entrada %1 tem 4 GiB ou mais; o formato .zip sem ZIP64 não a comporta.")
+                            .arg(QString::fromUtf8(d->atual.nome)));
+    if (d->posicao + n >= kMaxTamanho)
+        return d->falha(QStringLiteral("O arquivo .zip chegaria a 4 GiB ou mais; o formato sem ZIP64 não o comporta."));
+    d->atual.crc = crc32(dados, n, d->atual.crc);
+    d->tamanho += n;
+    return d->gravar(dados, n);
+}
+
+bool ZipEmFluxo::escrever(const QByteArray& dados)
+{
+    return escrever(dados.constData(), dados.size());
+}
+
+bool ZipEmFluxo::terminar()
+{
+    if (!d->naEntrada || d->falhou)
+        return false;
+    d->naEntrada = false;
+    d->atual.tamanho = quint32(d->tamanho);
+    QByteArray campos;
+    poeLe32(campos, d->atual.crc);
+    poeLe32(campos, d->atual.tamanho);
+    poeLe32(campos, d->atual.tamanho);
+    const qint64 onde = qint64(d->atual.offset) + kCrcNoCabecalhoLocal;
+    if (d->especial) {
+        std::copy(campos.cbegin(), campos.cend(), d->memoria.begin() + onde);
+    } else if (!d->arquivo->seek(onde) || d->arquivo->write(campos) != campos.size()
+               || !d->arquivo->seek(d->posicao)) {
+        return d->falha(QStringLiteral("Falha ao gravar o conteúdo do arquivo."));
+    }
+    d->feitas.push_back(d->atual);
+    return true;
+}
+
+bool ZipEmFluxo::entrada(const QString& nome, const QByteArray& dados)
+{
+    return comecar(nome) && escrever(dados) && terminar();
+}
+
+bool ZipEmFluxo::fechar(QString* err)
+{
+    auto falhar = [&](const QString& m) {
+        d->falha(m);
+        if (err)
+            *err = d->erro;
+        if (d->arquivo && d->aberto)
+            d->arquivo->cancelWriting();
+        d->aberto = false;
+        return false;
+    };
+    if (!d->aberto)
+        return falhar(d->erro.isEmpty() ? QStringLiteral("Falha ao gravar o conteúdo do arquivo.") : d->erro);
+    if (d->falhou || d->naEntrada)
+        return falhar(d->erro.isEmpty() ? QStringLiteral("Falha ao gravar o conteúdo do arquivo.") : d->erro);
+    QByteArray fim;
+    const quint32 inicioCentral = quint32(d->posicao);
+    for (const Impl::Feita& f : d->feitas)
+        poeCabecalhoCentral(fim, f.crc, f.tamanho, f.offset, f.nome, d->carimbo);
+    const quint32 tamanhoCentral = quint32(fim.size());
+    poeRegistroFinal(fim, qint64(d->feitas.size()), tamanhoCentral, inicioCentral);
+    if (d->posicao + fim.size() >= kMaxTamanho)
+        return falhar(QStringLiteral("O arquivo .zip chegaria a 4 GiB ou mais; o formato sem ZIP64 não o comporta."));
+    if (!d->gravar(fim.constData(), fim.size()))
+        return falhar(d->erro);
+    d->aberto = false;
+    if (d->especial)
+        return gravarInteiro(d->caminho, d->memoria, err);
+    if (!d->arquivo->commit()) {
+        if (err)
+            *err = QStringLiteral("Falha ao gravar o conteúdo do arquivo.");
+        return false;
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------------

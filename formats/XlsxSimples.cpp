@@ -126,8 +126,11 @@ void celula(QString& x, const QString& coluna, const QString& linha, const QVari
     }
 }
 
-QString planilha(const Aba& aba)
+// Streams a sheet's XML into the archive entry row by row, through a buffer of about 1 MiB, so that the
+// memory it takes does not grow with the sheet.
+bool planilha(const Aba& aba, OdsWriter::ZipEmFluxo& zip)
 {
+    constexpr qsizetype kBuffer = 1 << 20;
     qsizetype largura = aba.cabecalho.size();
     for (const auto& linha : aba.linhas)
         largura = std::max(largura, linha.size());
@@ -136,6 +139,8 @@ QString planilha(const Aba& aba)
     for (qsizetype i = 0; i < largura; ++i)
         letras << colunas(int(i) + 1);
 
+    QByteArray buffer;
+    buffer.reserve(kBuffer + 64 * 1024);
     QString x = QLatin1String(kDeclaracao);
     x += QStringLiteral("<worksheet xmlns=\"%1\">").arg(QLatin1String(kNsPlanilha));
     x += QLatin1String("<cols><col min=\"1\" max=\"30\" width=\"18\" customWidth=\"1\"/></cols><sheetData>");
@@ -144,7 +149,9 @@ QString planilha(const Aba& aba)
     for (int i = 0; i < aba.cabecalho.size(); ++i)
         celulaTexto(x, letras.at(i), um, kCabecalho, aba.cabecalho.at(i));
     x += QLatin1String("</row>");
+    buffer += x.toUtf8();
     for (size_t j = 0; j < aba.linhas.size(); ++j) {
+        x.clear();
         const QString linha = QString::number(j + 2);
         x += QLatin1String("<row r=\"");
         x += linha;
@@ -153,9 +160,15 @@ QString planilha(const Aba& aba)
         for (int i = 0; i < valores.size(); ++i)
             celula(x, letras.at(i), linha, valores.at(i));
         x += QLatin1String("</row>");
+        buffer += x.toUtf8();
+        if (buffer.size() >= kBuffer) {
+            if (!zip.escrever(buffer))
+                return false;
+            buffer.clear();
+        }
     }
-    x += QLatin1String("</sheetData></worksheet>");
-    return x;
+    buffer += "</sheetData></worksheet>";
+    return zip.escrever(buffer);
 }
 
 // A sheet the format cannot hold: more rows or columns than a spreadsheet program opens.
@@ -231,7 +244,6 @@ bool escrever(const QString& path, const std::vector<Aba>& abas, QString* err)
             return false;
     const QStringList nomes = nomesDasAbas(abas);
     QString tipos, folhas, relacoes;
-    OdsWriter::ZipEntries planilhas;
     for (size_t i = 0; i < abas.size(); ++i) {
         const int k = int(i) + 1;
         folhas += QStringLiteral("<sheet name=\"%1\" sheetId=\"%2\" r:id=\"rId%3\"/>")
@@ -245,7 +257,6 @@ bool escrever(const QString& path, const std::vector<Aba>& abas, QString* err)
         tipos += QStringLiteral("<Override PartName=\"/xl/worksheets/sheet%1.xml\" ContentType=\"application/"
                                 "vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>")
                      .arg(k);
-        planilhas.emplace_back(QStringLiteral("xl/worksheets/sheet%1.xml").arg(k), planilha(abas[i]).toUtf8());
     }
     const QString decl = QLatin1String(kDeclaracao);
     const QString contentTypes =
@@ -274,16 +285,19 @@ bool escrever(const QString& path, const std::vector<Aba>& abas, QString* err)
                             QStringLiteral("<styleSheet xmlns=\"%1\">").arg(QLatin1String(kNsPlanilha)) +
                             QLatin1String(kEstilos);
 
-    OdsWriter::ZipEntries entradas = {
-        {QStringLiteral("[Content_Types].xml"), contentTypes.toUtf8()},
-        {QStringLiteral("_rels/.rels"), rels.toUtf8()},
-        {QStringLiteral("xl/workbook.xml"), workbook.toUtf8()},
-        {QStringLiteral("xl/_rels/workbook.xml.rels"), workbookRels.toUtf8()},
-        {QStringLiteral("xl/styles.xml"), estilos.toUtf8()},
-    };
-    for (auto& p : planilhas)
-        entradas.push_back(std::move(p));
-    return OdsWriter::writeZip(path, entradas, err);
+    // The fixed parts first, then each sheet streamed into its entry.
+    OdsWriter::ZipEmFluxo zip(path);
+    if (!zip.abrir(err))
+        return false;
+    bool ok = zip.entrada(QStringLiteral("[Content_Types].xml"), contentTypes.toUtf8())
+        && zip.entrada(QStringLiteral("_rels/.rels"), rels.toUtf8())
+        && zip.entrada(QStringLiteral("xl/workbook.xml"), workbook.toUtf8())
+        && zip.entrada(QStringLiteral("xl/_rels/workbook.xml.rels"), workbookRels.toUtf8())
+        && zip.entrada(QStringLiteral("xl/styles.xml"), estilos.toUtf8());
+    for (size_t i = 0; i < abas.size() && ok; ++i)
+        ok = zip.comecar(QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1)) && planilha(abas[i], zip)
+            && zip.terminar();
+    return zip.fechar(err);
 }
 
 } // namespace XlsxSimples

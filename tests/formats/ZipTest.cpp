@@ -738,3 +738,70 @@ TEST(ZipWriter, PastaSemPermissaoDeCriar)
     EXPECT_EQ(falhas & 8, 0) << "a mensagem não nomeia a pasta";
     EXPECT_NE(falhas, 100) << "não foi possível trocar de usuário";
 }
+
+// The archive written entry by entry: the bytes of writeZip (its DOS stamps apart), real readers accept
+// it, and a failure leaves the earlier file as it was.
+TEST(ZipWriter, EmFluxoComoOEscritorInteiro)
+{
+    QTemporaryDir dir;
+    const ZipEntries entradas{{"a.txt", "primeira"}, {"pasta/ç.xml", QByteArray(300000, 'x')}, {"vazia", {}}};
+    const QString inteiro = dir.filePath("inteiro.zip"), fluxo = dir.filePath("fluxo.zip");
+    ASSERT_TRUE(OdsWriter::writeZip(inteiro, entradas));
+    {
+        OdsWriter::ZipEmFluxo z(fluxo);
+        ASSERT_TRUE(z.abrir());
+        EXPECT_TRUE(z.entrada("a.txt", "primeira"));
+        EXPECT_TRUE(z.comecar("pasta/ç.xml"));
+        for (int k = 0; k < 3; ++k)
+            EXPECT_TRUE(z.escrever(QByteArray(100000, 'x')));
+        EXPECT_TRUE(z.terminar());
+        EXPECT_TRUE(z.entrada("vazia", {}));
+        QString err;
+        ASSERT_TRUE(z.fechar(&err)) << qPrintable(err);
+    }
+    QByteArray a = ler(inteiro), b = ler(fluxo);
+    ASSERT_EQ(a.size(), b.size());
+    // Blank the DOS time and date of every header, which may fall on either side of a second.
+    for (QByteArray* z : {&a, &b})
+        for (qsizetype p = 0; (p = z->indexOf("PK", p)) >= 0; p += 2) {
+            const QByteArray sig = z->mid(p, 4);
+            const int campo = sig == QByteArray("PK\x03\x04", 4) ? 10 : sig == QByteArray("PK\x01\x02", 4) ? 12 : -1;
+            if (campo > 0)
+                poe32(*z, int(p) + campo, 0);
+        }
+    EXPECT_EQ(a, b);
+    if (TestSupport::existePrograma("unzip")) {
+        const auto u = TestSupport::rodar("unzip", {"-t", fluxo});
+        EXPECT_EQ(u.codigo, 0) << qPrintable(u.out + u.err);
+    }
+
+    // A write cut half-way: the earlier file stays.
+    rlimit antes{};
+    getrlimit(RLIMIT_FSIZE, &antes);
+    auto sinal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit curto = antes;
+    curto.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &curto), 0);
+    QString err;
+    bool ok = false;
+    {
+        OdsWriter::ZipEmFluxo z(fluxo);
+        const bool aberto = z.abrir(&err);
+        const bool escrito = z.entrada("g.bin", QByteArray(1 << 20, 'g'));
+        ok = z.fechar(&err) && aberto && escrito;
+    }
+    setrlimit(RLIMIT_FSIZE, &antes);
+    std::signal(SIGXFSZ, sinal);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(err, "Falha ao gravar o conteúdo do arquivo.");
+    EXPECT_EQ(OdsWriter::readZip(ler(fluxo)).size(), 3u);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"fluxo.zip", "inteiro.zip"}));
+
+    // An archive never closed leaves no file.
+    {
+        OdsWriter::ZipEmFluxo z(dir.filePath("aberto.zip"));
+        ASSERT_TRUE(z.abrir());
+        z.entrada("x", "y");
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("aberto.zip")));
+}
