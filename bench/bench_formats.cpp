@@ -298,7 +298,8 @@ print(resource.getrusage(resource.RUSAGE_SELF).ru_maxrss)
             state.SkipWithError("openpyxl falhou ou está ausente");
             return;
         }
-        pico = std::max(pico, QString::fromLatin1(p.readAllStandardOutput()).trimmed().toDouble() / 1024.0);
+        const QStringList linhas = QString::fromLatin1(p.readAllStandardOutput()).trimmed().split(QLatin1Char('\n'));
+        pico = std::max(pico, linhas.last().trimmed().toDouble() / 1024.0);
     }
     state.counters["pico_MiB"] = pico;
     state.counters["arquivo_MiB"] = double(QFileInfo(path).size()) / (1024.0 * 1024.0);
