@@ -7,7 +7,8 @@
 namespace Gravacao {
 
 // Opens f for writing through a temporary file beside it; in a folder that refuses the temporary file
-// but lets the file itself be written, writes it in place. False with a message naming the file's
+// but lets the file itself be written, writes it in place (there, and only there, a failure half-way
+// leaves the file cut, since nothing else can replace it). False with a message naming the file's
 // error and its folder in *err ("Não foi possível criar o arquivo: <erro> (pasta <pasta>)").
 bool abrir(QSaveFile& f, QString* err = nullptr);
 
