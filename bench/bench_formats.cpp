@@ -8,6 +8,8 @@
 #include <zlib.h>
 
 #include <QDate>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <cstring>
@@ -107,12 +109,13 @@ const char* kNomes[] = {"planilha_xml", "geojson", "raster_float32"};
 void BM_InflateVindra(benchmark::State& state)
 {
     const Amostra& a = amostra(int(state.range(0)));
+    QByteArray r;
     for (auto _ : state) {
-        const QByteArray r = Inflate::rawDeflate(a.comprimido, a.original.size(), a.original.size());
-        if (r.size() != a.original.size())
-            state.SkipWithError("saída errada");
+        r = Inflate::rawDeflate(a.comprimido, a.original.size(), a.original.size());
         benchmark::DoNotOptimize(r.constData());
     }
+    if (r != a.original)
+        state.SkipWithError("saída errada");
     state.SetLabel(kNomes[state.range(0)]);
     state.SetBytesProcessed(int64_t(state.iterations()) * a.original.size());
 }
@@ -120,8 +123,9 @@ void BM_InflateVindra(benchmark::State& state)
 void BM_InflateZlib(benchmark::State& state)
 {
     const Amostra& a = amostra(int(state.range(0)));
+    QByteArray r;
     for (auto _ : state) {
-        QByteArray r(a.original.size(), Qt::Uninitialized);
+        r = QByteArray(a.original.size(), Qt::Uninitialized);
         z_stream z{};
         inflateInit2(&z, -15);
         z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(a.comprimido.constData()));
@@ -133,6 +137,8 @@ void BM_InflateZlib(benchmark::State& state)
         inflateEnd(&z);
         benchmark::DoNotOptimize(r.constData());
     }
+    if (r != a.original)
+        state.SkipWithError("saída errada");
     state.SetLabel(kNomes[state.range(0)]);
     state.SetBytesProcessed(int64_t(state.iterations()) * a.original.size());
 }
@@ -140,12 +146,25 @@ void BM_InflateZlib(benchmark::State& state)
 void BM_InflateVindraFluxo(benchmark::State& state)
 {
     const Amostra& a = amostra(int(state.range(0)));
+    // The chunks are kept in one array, as zlib's output is, so that both pay for writing the bytes.
+    QByteArray r;
     for (auto _ : state) {
+        r = QByteArray(a.original.size(), Qt::Uninitialized);
         qint64 total = 0;
         Inflate::rawDeflateToSink(
-            a.comprimido, [&](const char*, qint64 n) { total += n; return true; }, qint64(1) << 33);
-        benchmark::DoNotOptimize(total);
+            a.comprimido,
+            [&](const char* p, qint64 n) {
+                if (total + n > r.size())
+                    return false;
+                std::memcpy(r.data() + total, p, size_t(n));
+                total += n;
+                return true;
+            },
+            qint64(1) << 33);
+        benchmark::DoNotOptimize(r.constData());
     }
+    if (r != a.original)
+        state.SkipWithError("saída errada");
     state.SetLabel(kNomes[state.range(0)]);
     state.SetBytesProcessed(int64_t(state.iterations()) * a.original.size());
 }
@@ -239,12 +258,51 @@ void BM_EscreverPlanilha100milX20(benchmark::State& state)
     }
     QTemporaryDir dir;
     const QString path = dir.filePath("planilha.xlsx");
+    const long comOsDados = picoKiB();
+    const std::vector<XlsxSimples::Aba> abas{std::move(aba)};
     for (auto _ : state) {
         QString err;
-        if (!XlsxSimples::escrever(path, {aba}, &err))
+        if (!XlsxSimples::escrever(path, abas, &err))
             state.SkipWithError(qPrintable(err));
     }
     state.counters["pico_MiB"] = double(picoKiB()) / 1024.0;
+    state.counters["pico_acima_dos_dados_MiB"] = double(picoKiB() - comOsDados) / 1024.0;
+    state.counters["arquivo_MiB"] = double(QFileInfo(path).size()) / (1024.0 * 1024.0);
+}
+
+// The peer: openpyxl in write-only mode, the same shape of workbook (100,000 rows of a text, a date, an
+// integer and 17 reals, with a header row), timed as a whole process, interpreter start included.
+void BM_EscreverPlanilha100milX20Openpyxl(benchmark::State& state)
+{
+    static const char* const kScript = R"(
+import datetime, random, sys, resource, time
+import openpyxl
+random.seed(5)
+wb = openpyxl.Workbook(write_only=True)
+ws = wb.create_sheet("Talhoes")
+ws.append(["Coluna %d" % (c + 1) for c in range(20)])
+d0 = datetime.date(2026, 1, 1)
+for r in range(100000):
+    ws.append(["Talhao %d" % r, d0 + datetime.timedelta(days=r % 365), random.randrange(1000)]
+              + [random.randrange(10000000) / 1000.0 for _ in range(17)])
+wb.save(sys.argv[1])
+print(resource.getrusage(resource.RUSAGE_SELF).ru_maxrss)
+)";
+    QTemporaryDir dir;
+    const QString path = dir.filePath("openpyxl.xlsx");
+    double pico = 0;
+    for (auto _ : state) {
+        QProcess p;
+        p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(kScript), path});
+        if (!p.waitForFinished(600000) || p.exitCode() != 0) {
+            state.SkipWithError("openpyxl falhou ou está ausente");
+            return;
+        }
+        const QStringList linhas = QString::fromLatin1(p.readAllStandardOutput()).trimmed().split(QLatin1Char('\n'));
+        pico = std::max(pico, linhas.last().trimmed().toDouble() / 1024.0);
+    }
+    state.counters["pico_MiB"] = pico;
+    state.counters["arquivo_MiB"] = double(QFileInfo(path).size()) / (1024.0 * 1024.0);
 }
 
 } // namespace
@@ -254,5 +312,6 @@ BENCHMARK(BM_InflateZlib)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InflateVindraFluxo)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LerZip100MB)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_EscreverPlanilha100milX20)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_EscreverPlanilha100milX20Openpyxl)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 BENCHMARK_MAIN();

@@ -1,5 +1,6 @@
-// The plots window's recompute on a farm of 300 plots: ticking a discount layer re-reads the drawing,
-// assembles the plots, computes the net areas, refills the table and saves the stored data.
+// The plots window's recompute on farms of 300 and 4,800 plots: ticking a discount layer re-reads the
+// drawing, assembles the plots (naming texts found through a bucket grid), computes the net areas,
+// refills the table and saves the stored data.
 #include "host_sim/SimHost.h"
 #include "plots/ui/TalhoesJanela.h"
 
@@ -37,18 +38,18 @@ std::vector<QPointF> anel(QPointF c, double raio, int n, std::mt19937& g)
     return r;
 }
 
-// 300 plots of about 10 ha (20 × 15, 60 vertices each) with their names and a crop text, 5,000 loose
-// texts, APP strips along each column and a road polygon in every plot.
-void montarFazenda(HostSim::SimDesenho* d)
+// Plots of about 10 ha (`colunas` × `linhas`, 60 vertices each) with their names, about 17 loose texts
+// per plot (5,000 for 300 plots), APP strips along each column and a road polygon in every plot.
+void montarFazenda(HostSim::SimDesenho* d, int colunas, int linhas)
 {
     std::mt19937 g(11);
-    std::uniform_real_distribution<double> ux(0, 20 * 400), uy(0, 15 * 400);
-    for (int i = 0; i < 20; ++i) {
-        for (int j = 0; j < 15; ++j) {
+    std::uniform_real_distribution<double> ux(0, colunas * 400), uy(0, linhas * 400);
+    for (int i = 0; i < colunas; ++i) {
+        for (int j = 0; j < linhas; ++j) {
             const QPointF c(kX0 + 200 + i * 400, kY0 + 200 + j * 400);
             d->adicionarPolilinha(anel(c, 185, 60, g), QStringLiteral("TALHÕES"));
             KorvTexto nome;
-            nome.texto = QStringLiteral("T-%1").arg(i * 15 + j + 1, 3, 10, QLatin1Char('0'));
+            nome.texto = QStringLiteral("T-%1").arg(i * linhas + j + 1, 4, 10, QLatin1Char('0'));
             nome.posicao = c;
             nome.camada = QStringLiteral("TALHÕES");
             d->adicionarTexto(nome);
@@ -58,7 +59,8 @@ void montarFazenda(HostSim::SimDesenho* d)
         }
         d->adicionarPolilinha(anel(QPointF(kX0 + i * 400, kY0 + 3000), 60, 120, g), QStringLiteral("APP"));
     }
-    for (int k = 0; k < 5000; ++k) {
+    const int soltos = 5000 * colunas * linhas / 300;
+    for (int k = 0; k < soltos; ++k) {
         KorvTexto t;
         t.texto = QStringLiteral("cota %1").arg(k);
         t.posicao = QPointF(kX0 + ux(g), kY0 + uy(g));
@@ -71,14 +73,15 @@ void BM_TalhoesJanelaDescontoMarcado(benchmark::State& state)
 {
     HostSim::SimHost host;
     host.definirTratadorDeFalha(falha);
-    montarFazenda(host.novoDesenho());
+    const int colunas = int(state.range(0)), linhas = int(state.range(1));
+    montarFazenda(host.novoDesenho(), colunas, linhas);
     vindraTalhoes(&host);
     const auto janelas = host.janelasDeFerramenta();
     QDialog* dlg = janelas.isEmpty() ? nullptr : qobject_cast<QDialog*>(janelas.last().data());
     auto* descontos = dlg ? dlg->findChild<QListWidget*>(QStringLiteral("vindraDescontos")) : nullptr;
     auto* tabela = dlg ? dlg->findChild<QTableWidget*>(QStringLiteral("vindraTabela")) : nullptr;
-    if (!descontos || !tabela || tabela->rowCount() != 300) {
-        state.SkipWithError("janela dos talhões não abriu com 300 talhões");
+    if (!descontos || !tabela || tabela->rowCount() != colunas * linhas) {
+        state.SkipWithError("janela dos talhões não abriu com todos os talhões");
         return;
     }
     QListWidgetItem* estradas = descontos->findItems(QStringLiteral("ESTRADAS"), Qt::MatchExactly).value(0);
@@ -92,9 +95,10 @@ void BM_TalhoesJanelaDescontoMarcado(benchmark::State& state)
         marcar = !marcar;
         QCoreApplication::processEvents(); // as the event loop does between two clicks
     }
+    state.counters["talhoes"] = colunas * linhas;
     delete dlg;
 }
-BENCHMARK(BM_TalhoesJanelaDescontoMarcado)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TalhoesJanelaDescontoMarcado)->Args({20, 15})->Args({80, 60})->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,7 +1,9 @@
 // The ZIP writer (every entry stored) and the ODS writer, which hands it entries already in order.
 #include "formats/OdsWriter.h"
 
-#include "formats/XlsxSimples.h"
+#include "formats/Bytes.h"
+#include "formats/Gravacao.h"
+#include "formats/Xml.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -51,17 +53,8 @@ constexpr TabelasCrc gerarTabelasCrc()
 }
 constexpr TabelasCrc kCrc32Tables = gerarTabelasCrc();
 
-void poe16(QByteArray& b, quint16 v)
-{
-    const char bytes[2] = {char(v & 0xff), char(v >> 8)};
-    b.append(bytes, 2);
-}
-
-void poe32(QByteArray& b, quint32 v)
-{
-    const char bytes[4] = {char(v & 0xff), char((v >> 8) & 0xff), char((v >> 16) & 0xff), char(v >> 24)};
-    b.append(bytes, 4);
-}
+using Bytes::poeLe16;
+using Bytes::poeLe32;
 
 struct CarimboDos {
     quint16 hora = 0;
@@ -121,17 +114,55 @@ bool cabeNoFormato(const std::vector<ZipEntry>& entries, const std::vector<QByte
 }
 
 // The fields the local and the central headers share, from the flags to the extra-field length.
-void poeCamposComuns(QByteArray& buf, const ZipEntry& e, const QByteArray& nome, const CarimboDos& c)
+void poeCamposComuns(QByteArray& buf, quint32 crc, quint32 tamanho, const QByteArray& nome, const CarimboDos& c)
 {
-    poe16(buf, soAscii(nome) ? 0 : kFlagNomeUtf8);
-    poe16(buf, 0); // method: stored
-    poe16(buf, c.hora);
-    poe16(buf, c.data);
-    poe32(buf, e.crc);
-    poe32(buf, quint32(e.data.size()));
-    poe32(buf, quint32(e.data.size()));
-    poe16(buf, quint16(nome.size()));
-    poe16(buf, 0); // extra field
+    poeLe16(buf, soAscii(nome) ? 0 : kFlagNomeUtf8);
+    poeLe16(buf, 0); // method: stored
+    poeLe16(buf, c.hora);
+    poeLe16(buf, c.data);
+    poeLe32(buf, crc);
+    poeLe32(buf, tamanho);
+    poeLe32(buf, tamanho);
+    poeLe16(buf, quint16(nome.size()));
+    poeLe16(buf, 0); // extra field
+}
+
+// Offset of the CRC-32 in the local header; the two sizes follow it.
+constexpr int kCrcNoCabecalhoLocal = 14;
+
+void poeCabecalhoLocal(QByteArray& buf, quint32 crc, quint32 tamanho, const QByteArray& nome, const CarimboDos& c)
+{
+    buf.append("PK\x03\x04", 4);
+    poeLe16(buf, kVersao);
+    poeCamposComuns(buf, crc, tamanho, nome, c);
+    buf.append(nome);
+}
+
+void poeCabecalhoCentral(QByteArray& buf, quint32 crc, quint32 tamanho, quint32 offset, const QByteArray& nome,
+                         const CarimboDos& c)
+{
+    buf.append("PK\x01\x02", 4);
+    poeLe16(buf, kVersao);
+    poeLe16(buf, kVersao);
+    poeCamposComuns(buf, crc, tamanho, nome, c);
+    poeLe16(buf, 0); // comment
+    poeLe16(buf, 0); // disk number start
+    poeLe16(buf, 0); // internal attributes
+    poeLe32(buf, 0); // external attributes
+    poeLe32(buf, offset);
+    buf.append(nome);
+}
+
+void poeRegistroFinal(QByteArray& buf, qint64 entradas, quint32 tamanhoCentral, quint32 inicioCentral)
+{
+    buf.append("PK\x05\x06", 4);
+    poeLe16(buf, 0);
+    poeLe16(buf, 0);
+    poeLe16(buf, quint16(entradas));
+    poeLe16(buf, quint16(entradas));
+    poeLe32(buf, tamanhoCentral);
+    poeLe32(buf, inicioCentral);
+    poeLe16(buf, 0);
 }
 
 QByteArray montar(std::vector<ZipEntry>& entries, const QDateTime& quando, QString* err)
@@ -154,35 +185,16 @@ QByteArray montar(std::vector<ZipEntry>& entries, const QDateTime& quando, QStri
         ZipEntry& e = entries[i];
         e.crc = e.data.isEmpty() ? 0 : crc32(e.data.constData(), e.data.size());
         e.offset = quint32(buf.size());
-        buf.append("PK\x03\x04", 4);
-        poe16(buf, kVersao);
-        poeCamposComuns(buf, e, nomes[i], c);
-        buf.append(nomes[i]);
+        poeCabecalhoLocal(buf, e.crc, quint32(e.data.size()), nomes[i], c);
         buf.append(e.data);
     }
     const quint32 inicioCentral = quint32(buf.size());
     for (size_t i = 0; i < entries.size(); ++i) {
         const ZipEntry& e = entries[i];
-        buf.append("PK\x01\x02", 4);
-        poe16(buf, kVersao);
-        poe16(buf, kVersao);
-        poeCamposComuns(buf, e, nomes[i], c);
-        poe16(buf, 0);   // comment
-        poe16(buf, 0);   // disk number start
-        poe16(buf, 0);   // internal attributes
-        poe32(buf, 0);   // external attributes
-        poe32(buf, e.offset);
-        buf.append(nomes[i]);
+        poeCabecalhoCentral(buf, e.crc, quint32(e.data.size()), e.offset, nomes[i], c);
     }
     const quint32 tamanhoCentral = quint32(buf.size()) - inicioCentral;
-    buf.append("PK\x05\x06", 4);
-    poe16(buf, 0);
-    poe16(buf, 0);
-    poe16(buf, quint16(entries.size()));
-    poe16(buf, quint16(entries.size()));
-    poe32(buf, tamanhoCentral);
-    poe32(buf, inicioCentral);
-    poe16(buf, 0);
+    poeRegistroFinal(buf, qint64(entries.size()), tamanhoCentral, inicioCentral);
     return buf;
 }
 
@@ -199,9 +211,12 @@ bool gravarInteiro(const QString& path, const QByteArray& buf, QString* err)
         f = std::make_unique<QSaveFile>(path);
     const QIODevice::OpenMode modo =
         especial ? QIODevice::WriteOnly | QIODevice::Unbuffered : QIODevice::WriteOnly;
-    if (!f->open(modo)) {
+    if (!especial) {
+        if (!Gravacao::abrir(*static_cast<QSaveFile*>(f.get()), err))
+            return false;
+    } else if (!f->open(modo)) {
         if (err)
-            *err = QStringLiteral("Não foi possível criar o arquivo: %1").arg(f->errorString());
+            *err = Gravacao::erroAoCriar(*f);
         return false;
     }
     const qint64 escritos = f->write(buf);
@@ -275,6 +290,175 @@ bool writeZip(const QString& path, const ZipEntries& entries, QString* err)
 }
 
 // ---------------------------------------------------------------------------------------------------
+// The archive written entry by entry
+
+struct ZipEmFluxo::Impl {
+    struct Feita {
+        QByteArray nome;
+        quint32 crc = 0;
+        quint32 tamanho = 0;
+        quint32 offset = 0;
+    };
+    QString caminho;
+    std::unique_ptr<QSaveFile> arquivo; // regular files: written in place, headers completed by seeking
+    QByteArray memoria;                 // devices and pipes, which cannot seek: the whole archive
+    bool especial = false;
+    bool aberto = false;
+    bool naEntrada = false;
+    bool falhou = false;
+    QString erro;
+    CarimboDos carimbo;
+    std::vector<Feita> feitas;
+    Feita atual;
+    qint64 posicao = 0;   // bytes of the archive so far
+    qint64 tamanho = 0;   // of the current entry
+
+    bool falha(const QString& m)
+    {
+        if (!falhou)
+            erro = m;
+        falhou = true;
+        return false;
+    }
+    bool gravar(const char* p, qint64 n)
+    {
+        if (especial) {
+            memoria.append(p, n);
+        } else if (arquivo->write(p, n) != n) {
+            return falha(QStringLiteral("Falha ao gravar o conteúdo do arquivo."));
+        }
+        posicao += n;
+        return true;
+    }
+};
+
+ZipEmFluxo::ZipEmFluxo(const QString& path) : d(std::make_unique<Impl>())
+{
+    d->caminho = path;
+}
+
+ZipEmFluxo::~ZipEmFluxo()
+{
+    if (d->arquivo && d->aberto)
+        d->arquivo->cancelWriting();
+}
+
+bool ZipEmFluxo::abrir(QString* err)
+{
+    const QFileInfo info(d->caminho);
+    d->especial = info.exists() && !info.isFile() && !info.isDir();
+    d->carimbo = carimbo(QDateTime::currentDateTime());
+    if (!d->especial) {
+        d->arquivo = std::make_unique<QSaveFile>(d->caminho);
+        if (!Gravacao::abrir(*d->arquivo, err)) {
+            d->falhou = true;
+            return false;
+        }
+    }
+    d->aberto = true;
+    return true;
+}
+
+bool ZipEmFluxo::comecar(const QString& nome)
+{
+    if (!d->aberto || d->falhou || d->naEntrada)
+        return false;
+    if (qint64(d->feitas.size()) >= kMaxEntradas)
+        return d->falha(QStringLiteral("O arquivo .zip teria %1 entradas; o formato aceita no máximo 65.535.")
+                            .arg(d->feitas.size() + 1));
+    const QByteArray n = nome.toUtf8();
+    if (n.size() > kMaxNome)
+        return d->falha(QStringLiteral("Nome de entrada longo demais para o formato .zip: %1").arg(nome.left(80)));
+    d->atual = {n, 0, 0, quint32(d->posicao)};
+    d->tamanho = 0;
+    QByteArray cabecalho;
+    poeCabecalhoLocal(cabecalho, 0, 0, n, d->carimbo);
+    d->naEntrada = true;
+    return d->gravar(cabecalho.constData(), cabecalho.size());
+}
+
+bool ZipEmFluxo::escrever(const char* dados, qint64 n)
+{
+    if (!d->naEntrada || d->falhou)
+        return false;
+    if (d->tamanho + n >= kMaxTamanho)
+        return d->falha(QStringLiteral("A entrada %1 tem 4 GiB ou mais; o formato .zip sem ZIP64 não a comporta.")
+                            .arg(QString::fromUtf8(d->atual.nome)));
+    if (d->posicao + n >= kMaxTamanho)
+        return d->falha(QStringLiteral("O arquivo .zip chegaria a 4 GiB ou mais; o formato sem ZIP64 não o comporta."));
+    d->atual.crc = crc32(dados, n, d->atual.crc);
+    d->tamanho += n;
+    return d->gravar(dados, n);
+}
+
+bool ZipEmFluxo::escrever(const QByteArray& dados)
+{
+    return escrever(dados.constData(), dados.size());
+}
+
+bool ZipEmFluxo::terminar()
+{
+    if (!d->naEntrada || d->falhou)
+        return false;
+    d->naEntrada = false;
+    d->atual.tamanho = quint32(d->tamanho);
+    QByteArray campos;
+    poeLe32(campos, d->atual.crc);
+    poeLe32(campos, d->atual.tamanho);
+    poeLe32(campos, d->atual.tamanho);
+    const qint64 onde = qint64(d->atual.offset) + kCrcNoCabecalhoLocal;
+    if (d->especial) {
+        std::copy(campos.cbegin(), campos.cend(), d->memoria.begin() + onde);
+    } else if (!d->arquivo->seek(onde) || d->arquivo->write(campos) != campos.size()
+               || !d->arquivo->seek(d->posicao)) {
+        return d->falha(QStringLiteral("Falha ao gravar o conteúdo do arquivo."));
+    }
+    d->feitas.push_back(d->atual);
+    return true;
+}
+
+bool ZipEmFluxo::entrada(const QString& nome, const QByteArray& dados)
+{
+    return comecar(nome) && escrever(dados) && terminar();
+}
+
+bool ZipEmFluxo::fechar(QString* err)
+{
+    auto falhar = [&](const QString& m) {
+        d->falha(m);
+        if (err)
+            *err = d->erro;
+        if (d->arquivo && d->aberto)
+            d->arquivo->cancelWriting();
+        d->aberto = false;
+        return false;
+    };
+    if (!d->aberto)
+        return falhar(d->erro.isEmpty() ? QStringLiteral("Falha ao gravar o conteúdo do arquivo.") : d->erro);
+    if (d->falhou || d->naEntrada)
+        return falhar(d->erro.isEmpty() ? QStringLiteral("Falha ao gravar o conteúdo do arquivo.") : d->erro);
+    QByteArray fim;
+    const quint32 inicioCentral = quint32(d->posicao);
+    for (const Impl::Feita& f : d->feitas)
+        poeCabecalhoCentral(fim, f.crc, f.tamanho, f.offset, f.nome, d->carimbo);
+    const quint32 tamanhoCentral = quint32(fim.size());
+    poeRegistroFinal(fim, qint64(d->feitas.size()), tamanhoCentral, inicioCentral);
+    if (d->posicao + fim.size() >= kMaxTamanho)
+        return falhar(QStringLiteral("O arquivo .zip chegaria a 4 GiB ou mais; o formato sem ZIP64 não o comporta."));
+    if (!d->gravar(fim.constData(), fim.size()))
+        return falhar(d->erro);
+    d->aberto = false;
+    if (d->especial)
+        return gravarInteiro(d->caminho, d->memoria, err);
+    if (!d->arquivo->commit()) {
+        if (err)
+            *err = QStringLiteral("Falha ao gravar o conteúdo do arquivo.");
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------
 // OpenDocument spreadsheet
 
 namespace {
@@ -289,13 +473,24 @@ const char kMimeOds[] = "application/vnd.oasis.opendocument.spreadsheet";
 // The five references; characters XML 1.0 forbids are dropped, since no reader accepts them.
 QString xmlEscape(const QString& text)
 {
-    QString s = XlsxSimples::semCaracteresProibidos(text);
-    s.replace(QLatin1Char('&'), QLatin1String("&amp;"));
-    s.replace(QLatin1Char('<'), QLatin1String("&lt;"));
-    s.replace(QLatin1Char('>'), QLatin1String("&gt;"));
-    s.replace(QLatin1Char('"'), QLatin1String("&quot;"));
-    s.replace(QLatin1Char('\''), QLatin1String("&apos;"));
-    return s;
+    return Xml::escapar(text, true);
+}
+
+// Table names with tab, CR and LF as blanks (as a reader sees the attribute), duplicates without
+// regard to case numbered " (2)", " (3)".
+QStringList nomesDasTabelas(const std::vector<Sheet>& sheets)
+{
+    QStringList nomes;
+    for (const Sheet& sheet : sheets) {
+        QString nome = sheet.name;
+        for (const QChar branco : {u'\t', u'\r', u'\n'})
+            nome.replace(branco, QLatin1Char(' '));
+        const QString base = nome;
+        for (int n = 2; nomes.contains(nome, Qt::CaseInsensitive); ++n)
+            nome = base + QStringLiteral(" (%1)").arg(n);
+        nomes << nome;
+    }
+    return nomes;
 }
 
 QString conteudo(const std::vector<Sheet>& sheets)
@@ -305,8 +500,10 @@ QString conteudo(const std::vector<Sheet>& sheets)
                         "office:version=\"1.2\">\n")
              .arg(QLatin1String(kNsOffice), QLatin1String(kNsTable), QLatin1String(kNsText));
     x += QLatin1String("<office:body><office:spreadsheet>\n");
-    for (const Sheet& sheet : sheets) {
-        x += QStringLiteral("<table:table table:name=\"%1\">\n").arg(xmlEscape(sheet.name));
+    const QStringList nomes = nomesDasTabelas(sheets);
+    for (size_t k = 0; k < sheets.size(); ++k) {
+        const Sheet& sheet = sheets[k];
+        x += QStringLiteral("<table:table table:name=\"%1\">\n").arg(xmlEscape(nomes.at(qsizetype(k))));
         for (const QStringList& row : sheet.rows) {
             x += QLatin1String("<table:table-row>");
             for (const QString& cell : row) {

@@ -1,5 +1,6 @@
 #include "formats/ShpExport.h"
 
+#include "formats/Bytes.h"
 #include "formats/Numeros.h"
 
 #include <QDate>
@@ -167,30 +168,19 @@ double areaComSinal(const Anel& r)
 
 void poeBe32(QByteArray& b, qint32 v)
 {
-    const quint32 u = quint32(v);
-    const char bytes[4] = {char(u >> 24), char((u >> 16) & 0xff), char((u >> 8) & 0xff), char(u & 0xff)};
-    b.append(bytes, 4);
+    Bytes::poeBe32(b, quint32(v));
 }
 
 void poeLe32(QByteArray& b, qint32 v)
 {
-    const quint32 u = quint32(v);
-    const char bytes[4] = {char(u & 0xff), char((u >> 8) & 0xff), char((u >> 16) & 0xff), char(u >> 24)};
-    b.append(bytes, 4);
+    Bytes::poeLe32(b, quint32(v));
 }
 
-void poeLe16(QByteArray& b, quint16 v)
-{
-    const char bytes[2] = {char(v & 0xff), char(v >> 8)};
-    b.append(bytes, 2);
-}
+using Bytes::poeLe16;
 
 void poeDouble(QByteArray& b, double v)
 {
-    quint64 u;
-    std::memcpy(&u, &v, 8);
-    for (int i = 0; i < 8; ++i)
-        b.append(char((u >> (8 * i)) & 0xff));
+    Bytes::poeLeDouble(b, v);
 }
 
 struct Caixa {

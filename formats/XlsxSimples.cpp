@@ -1,6 +1,7 @@
 #include "formats/XlsxSimples.h"
 
 #include "formats/Numeros.h"
+#include "formats/Xml.h"
 #include "formats/Zip.h"
 
 #include <QDate>
@@ -55,10 +56,6 @@ QString cortar(const QString& s, qsizetype n)
     return s.left(n);
 }
 
-QString escapar(const QString& s)
-{
-    return semCaracteresProibidos(s).toHtmlEscaped();
-}
 
 QString colunas(int c)
 {
@@ -85,7 +82,7 @@ void celulaTexto(QString& x, const QString& coluna, const QString& linha, int es
 {
     abrirCelula(x, coluna, linha, estilo, true);
     x += QLatin1String("<is><t xml:space=\"preserve\">");
-    x += escapar(cortar(texto, kMaxTextoCelula));
+    x += textoDeCelula(texto);
     x += QLatin1String("</t></is></c>");
 }
 
@@ -129,8 +126,11 @@ void celula(QString& x, const QString& coluna, const QString& linha, const QVari
     }
 }
 
-QString planilha(const Aba& aba)
+// Streams a sheet's XML into the archive entry row by row, through a buffer of about 1 MiB, so that the
+// memory it takes does not grow with the sheet.
+bool planilha(const Aba& aba, OdsWriter::ZipEmFluxo& zip)
 {
+    constexpr qsizetype kBuffer = 1 << 20;
     qsizetype largura = aba.cabecalho.size();
     for (const auto& linha : aba.linhas)
         largura = std::max(largura, linha.size());
@@ -139,6 +139,8 @@ QString planilha(const Aba& aba)
     for (qsizetype i = 0; i < largura; ++i)
         letras << colunas(int(i) + 1);
 
+    QByteArray buffer;
+    buffer.reserve(kBuffer + 64 * 1024);
     QString x = QLatin1String(kDeclaracao);
     x += QStringLiteral("<worksheet xmlns=\"%1\">").arg(QLatin1String(kNsPlanilha));
     x += QLatin1String("<cols><col min=\"1\" max=\"30\" width=\"18\" customWidth=\"1\"/></cols><sheetData>");
@@ -147,7 +149,9 @@ QString planilha(const Aba& aba)
     for (int i = 0; i < aba.cabecalho.size(); ++i)
         celulaTexto(x, letras.at(i), um, kCabecalho, aba.cabecalho.at(i));
     x += QLatin1String("</row>");
+    buffer += x.toUtf8();
     for (size_t j = 0; j < aba.linhas.size(); ++j) {
+        x.clear();
         const QString linha = QString::number(j + 2);
         x += QLatin1String("<row r=\"");
         x += linha;
@@ -156,9 +160,15 @@ QString planilha(const Aba& aba)
         for (int i = 0; i < valores.size(); ++i)
             celula(x, letras.at(i), linha, valores.at(i));
         x += QLatin1String("</row>");
+        buffer += x.toUtf8();
+        if (buffer.size() >= kBuffer) {
+            if (!zip.escrever(buffer))
+                return false;
+            buffer.clear();
+        }
     }
-    x += QLatin1String("</sheetData></worksheet>");
-    return x;
+    buffer += "</sheetData></worksheet>";
+    return zip.escrever(buffer);
 }
 
 // A sheet the format cannot hold: more rows or columns than a spreadsheet program opens.
@@ -183,32 +193,12 @@ bool cabe(const Aba& aba, QString* err)
 
 QString semCaracteresProibidos(const QString& texto)
 {
-    const auto proibido = [](QChar c) {
-        const ushort u = c.unicode();
-        return (u < 0x20 && u != 0x09 && u != 0x0A && u != 0x0D) || c.isSurrogate() || u >= 0xFFFE;
-    };
-    if (std::none_of(texto.begin(), texto.end(), proibido))
-        return texto;
-    QString s;
-    s.reserve(texto.size());
-    const qsizetype n = texto.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = texto.at(i);
-        const ushort u = c.unicode();
-        if (c.isHighSurrogate()) {
-            if (i + 1 < n && texto.at(i + 1).isLowSurrogate()) {
-                s += c;
-                s += texto.at(++i);
-            }
-            continue;
-        }
-        if (c.isLowSurrogate() || u == 0xFFFE || u == 0xFFFF)
-            continue;
-        if (u < 0x20 && u != 0x09 && u != 0x0A && u != 0x0D)
-            continue;
-        s += c;
-    }
-    return s;
+    return Xml::semProibidos(texto);
+}
+
+QString textoDeCelula(const QString& texto)
+{
+    return Xml::escapar(Xml::ooxml(cortar(texto, kMaxTextoCelula)));
 }
 
 QStringList nomesDasAbas(const std::vector<Aba>& abas)
@@ -218,6 +208,9 @@ QStringList nomesDasAbas(const std::vector<Aba>& abas)
     for (size_t k = 0; k < abas.size(); ++k) {
         QString nome = semCaracteresProibidos(abas[k].nome);
         nome.replace(proibidos, QStringLiteral(" "));
+        // A reader turns these into blanks in the attribute anyway; done here, the duplicate check sees it.
+        for (const QChar branco : {u'\t', u'\r', u'\n'})
+            nome.replace(branco, QLatin1Char(' '));
         // Spreadsheet programs refuse a name that begins or ends with an apostrophe.
         while (nome.startsWith(QLatin1Char('\'')))
             nome.remove(0, 1);
@@ -251,11 +244,10 @@ bool escrever(const QString& path, const std::vector<Aba>& abas, QString* err)
             return false;
     const QStringList nomes = nomesDasAbas(abas);
     QString tipos, folhas, relacoes;
-    OdsWriter::ZipEntries planilhas;
     for (size_t i = 0; i < abas.size(); ++i) {
         const int k = int(i) + 1;
         folhas += QStringLiteral("<sheet name=\"%1\" sheetId=\"%2\" r:id=\"rId%3\"/>")
-                      .arg(nomes.at(int(i)).toHtmlEscaped())
+                      .arg(Xml::escapar(nomes.at(int(i))))
                       .arg(k)
                       .arg(k + 1);
         relacoes += QStringLiteral("<Relationship Id=\"rId%1\" Type=\"%2\" Target=\"worksheets/sheet%3.xml\"/>")
@@ -265,7 +257,6 @@ bool escrever(const QString& path, const std::vector<Aba>& abas, QString* err)
         tipos += QStringLiteral("<Override PartName=\"/xl/worksheets/sheet%1.xml\" ContentType=\"application/"
                                 "vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>")
                      .arg(k);
-        planilhas.emplace_back(QStringLiteral("xl/worksheets/sheet%1.xml").arg(k), planilha(abas[i]).toUtf8());
     }
     const QString decl = QLatin1String(kDeclaracao);
     const QString contentTypes =
@@ -294,16 +285,19 @@ bool escrever(const QString& path, const std::vector<Aba>& abas, QString* err)
                             QStringLiteral("<styleSheet xmlns=\"%1\">").arg(QLatin1String(kNsPlanilha)) +
                             QLatin1String(kEstilos);
 
-    OdsWriter::ZipEntries entradas = {
-        {QStringLiteral("[Content_Types].xml"), contentTypes.toUtf8()},
-        {QStringLiteral("_rels/.rels"), rels.toUtf8()},
-        {QStringLiteral("xl/workbook.xml"), workbook.toUtf8()},
-        {QStringLiteral("xl/_rels/workbook.xml.rels"), workbookRels.toUtf8()},
-        {QStringLiteral("xl/styles.xml"), estilos.toUtf8()},
-    };
-    for (auto& p : planilhas)
-        entradas.push_back(std::move(p));
-    return OdsWriter::writeZip(path, entradas, err);
+    // The fixed parts first, then each sheet streamed into its entry.
+    OdsWriter::ZipEmFluxo zip(path);
+    if (!zip.abrir(err))
+        return false;
+    bool ok = zip.entrada(QStringLiteral("[Content_Types].xml"), contentTypes.toUtf8())
+        && zip.entrada(QStringLiteral("_rels/.rels"), rels.toUtf8())
+        && zip.entrada(QStringLiteral("xl/workbook.xml"), workbook.toUtf8())
+        && zip.entrada(QStringLiteral("xl/_rels/workbook.xml.rels"), workbookRels.toUtf8())
+        && zip.entrada(QStringLiteral("xl/styles.xml"), estilos.toUtf8());
+    for (size_t i = 0; i < abas.size() && ok; ++i)
+        ok = zip.comecar(QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1)) && planilha(abas[i], zip)
+            && zip.terminar();
+    return zip.fechar(err);
 }
 
 } // namespace XlsxSimples

@@ -20,9 +20,14 @@ struct Aba {
 // format's 1,048,576 rows or 16,384 columns).
 bool escrever(const QString& path, const std::vector<Aba>& abas, QString* err = nullptr);
 
-// The sheet names as the workbook lists them: forbidden characters replaced or dropped, at most 31
+// The sheet names as the workbook lists them: forbidden characters replaced or dropped, tab, CR and LF
+// as blanks, at most 31
 // characters, empty names as "Planilha N", duplicates (without regard to case) numbered " (2)", " (3)".
 QStringList nomesDasAbas(const std::vector<Aba>& abas);
+
+// The XML of a cell's text as every reader gets it back: cut to 32,767 characters (the format's limit),
+// forbidden characters removed, "_xHHHH_" and CR in their escaped form, markup escaped.
+QString textoDeCelula(const QString& texto);
 
 // Text with the characters XML 1.0 forbids removed (controls but tab, LF and CR; lone surrogates;
 // U+FFFE and U+FFFF).

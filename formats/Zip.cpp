@@ -1,6 +1,7 @@
 // The ZIP reader: follows the central directory and decodes stored and DEFLATE entries.
 #include "formats/Zip.h"
 
+#include "formats/Gravacao.h"
 #include "formats/Inflate.h"
 
 #include <QFileInfo>
@@ -18,7 +19,6 @@ constexpr qint64 kCabecalhoLocal = 30;
 constexpr qint64 kMaiorComentario = 65535;
 constexpr int kMaiorEntradaNaMemoria = 256 * 1024 * 1024;
 constexpr qint64 kMaiorArquivoNaMemoria = qint64(1024) * 1024 * 1024;
-constexpr qint64 kMaiorEntradaExtraida = qint64(8) * 1024 * 1024 * 1024;
 constexpr quint16 kFlagCriptografada = 0x0001;
 
 quint16 le16(const QByteArray& z, qint64 p)
@@ -200,6 +200,12 @@ QStringList zipEntryNames(const QByteArray& zip)
 bool extractZipToDir(const QByteArray& zip, const QString& dir, const std::function<bool(const QString&)>& filter,
                      QStringList* written, QString* err)
 {
+    return extractZipToDir(zip, dir, filter, written, err, kMaiorArquivoNaMemoria);
+}
+
+bool extractZipToDir(const QByteArray& zip, const QString& dir, const std::function<bool(const QString&)>& filter,
+                     QStringList* written, QString* err, qint64 limiteTotal)
+{
     auto falha = [err](const QString& m) {
         if (err)
             *err = m;
@@ -210,6 +216,7 @@ bool extractZipToDir(const QByteArray& zip, const QString& dir, const std::funct
         return falha(QStringLiteral("arquivo .zip inválido (sem diretório central)"));
     // An empty or missing folder must not turn "dir/name" into a path elsewhere, such as "/name".
     const bool pastaExiste = QFileInfo(dir).isDir();
+    qint64 extraidos = 0;
     qint64 p = d.inicio;
     for (quint32 i = 0; i < d.total; ++i) {
         Entrada e;
@@ -225,35 +232,55 @@ bool extractZipToDir(const QByteArray& zip, const QString& dir, const std::funct
         if (e.flags & kFlagCriptografada)
             return falha(mensagemCriptografada(e));
         const QString caminho = dir + QLatin1Char('/') + arquivo;
+        const QString naoGravou = QStringLiteral("não foi possível gravar ") + caminho;
         // A file that fails half-way is dropped; an earlier file of that name stays as it was.
         QSaveFile f(caminho);
-        if (!pastaExiste || !f.open(QIODevice::WriteOnly))
-            return falha(QStringLiteral("não foi possível gravar ") + caminho);
+        if (!pastaExiste || !Gravacao::abrir(f))
+            return falha(naoGravou);
+        // All entries share the reader's budget, so that many headers pointing at one stream cannot
+        // multiply it on disk either.
+        const qint64 resta = limiteTotal - extraidos;
         quint32 crc = 0;
+        qint64 saida = 0;
         bool ok = false;
+        bool gravou = true;
         if (e.metodo == 8) {
             ok = Inflate::rawDeflateToSink(
                 dados,
-                [&f, &crc](const char* bytes, qint64 n) {
+                [&](const char* bytes, qint64 n) {
                     crc = crc32(bytes, n, crc);
-                    return f.write(bytes, n) == n;
+                    saida += n;
+                    gravou = f.write(bytes, n) == n;
+                    return gravou;
                 },
-                kMaiorEntradaExtraida);
+                resta);
         } else if (e.metodo == 0) {
+            if (dados.size() > resta) {
+                f.cancelWriting();
+                return falha(QStringLiteral("falha ao descomprimir: ") + e.nome);
+            }
             crc = crc32(dados.constData(), dados.size());
-            ok = f.write(dados) == dados.size();
+            saida = dados.size();
+            ok = gravou = f.write(dados) == dados.size();
         } else {
             f.cancelWriting();
             return falha(QStringLiteral("método de compressão não suportado em ") + e.nome);
+        }
+        if (!gravou) {
+            f.cancelWriting();
+            return falha(naoGravou);
         }
         if (ok && crc != e.crc) {
             f.cancelWriting();
             return falha(mensagemCrc(e));
         }
-        if (!ok || !f.commit()) {
+        if (!ok) {
             f.cancelWriting();
             return falha(QStringLiteral("falha ao descomprimir: ") + e.nome);
         }
+        if (!f.commit())
+            return falha(naoGravou);
+        extraidos += saida;
         if (written)
             written->append(caminho);
     }

@@ -2,6 +2,7 @@
 
 #include "formats/Numeros.h"
 #include "plots/UsageTable.h"
+#include "spatial/Espacial.h"
 
 #include <QHash>
 #include <QJsonValue>
@@ -53,15 +54,24 @@ QPointF centroide(const std::vector<QPointF>& anel)
     return p0 + QPointF(cx / (3 * a), cy / (3 * a));
 }
 
-// The name a plot takes from the texts inside it; empty when none qualifies.
-QString nomeDosTextos(const std::vector<QPointF>& anel, const std::vector<Texto>& textos)
+// Whether `candidato` extends the current choice: longer, and starting with it once both are normalised
+// ("T-1 A" after "T-1", "Pivô Norte A" after "Pivô Norte").
+bool estende(const QString& candidato, const QString& escolha)
+{
+    return candidato.size() > escolha.size() && normal(candidato).startsWith(normal(escolha));
+}
+
+// The name a plot takes from the texts inside it (`perto`: indices into `textos` of those whose point may
+// lie inside, ascending); empty when none qualifies.
+QString nomeDosTextos(const std::vector<QPointF>& anel, const std::vector<Texto>& textos, const std::vector<int>& perto)
 {
     static const QRegularExpression rotuloDeArea(QStringLiteral("\\d+[.,]\\d+\\s*(ha|m)"));
     const QPolygonF poligono(QVector<QPointF>(anel.begin(), anel.end()));
     const QRectF caixa = poligono.boundingRect();
     QString escolha;
     int prioridade = 0;
-    for (const Texto& t : textos) {
+    for (int k : perto) {
+        const Texto& t = textos[size_t(k)];
         if (t.pos.x() < caixa.left() || t.pos.x() > caixa.right() || t.pos.y() < caixa.top()
             || t.pos.y() > caixa.bottom())
             continue;
@@ -74,7 +84,7 @@ QString nomeDosTextos(const std::vector<QPointF>& anel, const std::vector<Texto>
             if (prioridade != 2) {
                 escolha = candidato;
                 prioridade = 2;
-            } else if (candidato.size() > escolha.size() && normal(candidato).startsWith(normal(escolha))) {
+            } else if (estende(candidato, escolha)) {
                 escolha = candidato;
             }
         } else if (candidato.contains(rotuloDeArea)) {
@@ -82,9 +92,45 @@ QString nomeDosTextos(const std::vector<QPointF>& anel, const std::vector<Texto>
         } else if (prioridade == 0) {
             escolha = candidato;
             prioridade = 1;
+        } else if (prioridade == 1 && estende(candidato, escolha)) {
+            // The pieces of a split plot named by a free text keep the old text beside their own labels.
+            escolha = candidato;
         }
     }
     return escolha;
+}
+
+// The texts near each ring through a bucket grid over the text points, so that assembly does not test
+// every text against every plot; each list ascending, as the naming rule reads texts in input order.
+std::vector<std::vector<int>> textosPerto(const std::vector<std::vector<QPointF>>& aneis, const std::vector<Texto>& textos)
+{
+    std::vector<std::vector<int>> perto(aneis.size());
+    Espacial::Caixa todos;
+    for (const Texto& t : textos)
+        todos.incluir(t.pos);
+    if (textos.empty() || !todos.finita()) {
+        // Points that are not finite cannot be filed: every text is examined, as the rule reads them.
+        std::vector<int> cada(textos.size());
+        for (size_t k = 0; k < textos.size(); ++k)
+            cada[k] = int(k);
+        for (auto& p : perto)
+            p = cada;
+        return perto;
+    }
+    Espacial::GradeBaldes grade(todos, static_cast<long long>(textos.size()));
+    for (size_t k = 0; k < textos.size(); ++k) {
+        Espacial::Caixa c;
+        c.incluir(textos[k].pos);
+        grade.adicionar(int(k), c);
+    }
+    for (size_t i = 0; i < aneis.size(); ++i) {
+        const Espacial::Caixa c = Espacial::caixaDe(aneis[i]);
+        if (!c.finita() || !c.cruza(todos))
+            continue;
+        grade.paraCada(c, [&](int k) { perto[i].push_back(k); });
+        std::sort(perto[i].begin(), perto[i].end());
+    }
+    return perto;
 }
 
 // Reading order: horizontal bands from the north, then west to east.
@@ -136,29 +182,10 @@ void nomesUnicos(std::vector<Talhao>& talhoes)
     }
 }
 
-struct Caixa {
-    double x0, y0, x1, y1;
-};
-
-Caixa caixaDe(const std::vector<QPointF>& pts)
-{
-    Caixa c{0, 0, 0, 0};
-    if (pts.empty())
-        return c;
-    c = {pts.front().x(), pts.front().y(), pts.front().x(), pts.front().y()};
-    for (const QPointF& p : pts) {
-        c.x0 = std::min(c.x0, p.x());
-        c.y0 = std::min(c.y0, p.y());
-        c.x1 = std::max(c.x1, p.x());
-        c.y1 = std::max(c.y1, p.y());
-    }
-    return c;
-}
-
 // Overlap of positive area; touching boxes and boxes without width or height do not intersect.
-bool caixasSeCruzam(const Caixa& a, const Caixa& b)
+bool caixasSeCruzam(const Espacial::Caixa& a, const Espacial::Caixa& b)
 {
-    return std::min(a.x1, b.x1) > std::max(a.x0, b.x0) && std::min(a.y1, b.y1) > std::max(a.y0, b.y0);
+    return std::min(a.maxX, b.maxX) > std::max(a.minX, b.minX) && std::min(a.maxY, b.maxY) > std::max(a.minY, b.minY);
 }
 
 double areaRelativa(const std::vector<QPointF>& anel)
@@ -242,13 +269,16 @@ std::vector<QPointF> fecharAnel(const std::vector<QPointF>& pontos)
 std::vector<Talhao> montar(const std::vector<std::vector<QPointF>>& polilinhas, const std::vector<Texto>& textos)
 {
     std::vector<Talhao> talhoes;
-    for (const auto& poli : polilinhas) {
-        if (poli.size() <= 3)
-            continue;
+    std::vector<std::vector<QPointF>> aneis;
+    for (const auto& poli : polilinhas)
+        if (poli.size() > 3)
+            aneis.push_back(fecharAnel(poli));
+    const std::vector<std::vector<int>> perto = textosPerto(aneis, textos);
+    for (size_t i = 0; i < aneis.size(); ++i) {
         Talhao t;
-        t.anel = fecharAnel(poli);
+        t.anel = std::move(aneis[i]);
         t.centro = centroide(t.anel);
-        t.nome = nomeDosTextos(t.anel, textos);
+        t.nome = nomeDosTextos(t.anel, textos, perto[i]);
         t.nomeDoDesenho = !t.nome.isEmpty();
         talhoes.push_back(std::move(t));
     }
@@ -297,19 +327,19 @@ double areaAnel(const std::vector<QPointF>& anel)
 void calcularAreas(std::vector<Talhao>& talhoes, const std::vector<std::vector<QPointF>>& descontos)
 {
     std::vector<std::vector<QPointF>> aneis;
-    std::vector<Caixa> caixas;
+    std::vector<Espacial::Caixa> caixas;
     for (const auto& d : descontos) {
         if (d.size() <= 3)
             continue;
         aneis.push_back(fecharAnel(d));
-        caixas.push_back(caixaDe(aneis.back()));
+        caixas.push_back(Espacial::caixaDe(aneis.back()));
     }
     for (Talhao& t : talhoes) {
         t.areaTotal = areaRelativa(t.anel);
         t.areaUtil = t.areaTotal;
         if (aneis.empty() || t.anel.empty())
             continue;
-        const Caixa caixa = caixaDe(t.anel);
+        const Espacial::Caixa caixa = Espacial::caixaDe(t.anel);
         std::vector<std::vector<QPointF>> perto;
         for (size_t i = 0; i < aneis.size(); ++i)
             if (caixasSeCruzam(caixa, caixas[i]))

@@ -33,6 +33,20 @@ struct Texto {
     QPointF pos;
 };
 
+// One edited field of a plot's stored record ("uso", "cultura", "variedade", "safra", "espacamento").
+struct Alteracao {
+    QString nome;  // the plot's name
+    QString campo;
+    QString valor;
+};
+
+// One line of the labels the plots window writes for a plot.
+struct Rotulo {
+    QString texto;
+    QPointF pos;        // anchor, centred on it
+    double altura = 0;  // text height, drawing units
+};
+
 // One line of the per-crop summary.
 struct LinhaResumo {
     QString cultura;        // trimmed crop, or "(sem cultura)"
@@ -95,6 +109,54 @@ std::vector<LinhaResumo> resumoPorCultura(const std::vector<Talhao>& talhoes);
 // Square metres as hectares, pt-BR, four decimals ("1.234,5678").
 QString ha(double m2);
 
+// ---- Stored plot data per plots layer ----
+
+// What the drawing stores for the plots window: the object "vindraTalhoes" ("v", the name-keyed
+// "fichas" of every reader, "camada", "descontos") and the object "vindraTalhoesCamadas" with the data of
+// each plots layer, {camada: {"fichas": {nome: record}, "rotulos": [{"texto", "x", "y"}]}}. Plots of
+// different layers never share records; name-keyed records that no layer holds (a drawing stored before
+// layers kept their own) still apply.
+struct Guardados {
+    QJsonObject geral;     // "vindraTalhoes"
+    QJsonObject porCamada; // "vindraTalhoesCamadas"
+};
+
+// The records of the plots of `camada`: the layer's own, then name-keyed ones no layer holds.
+QJsonObject fichasDaCamada(const Guardados& g, const QString& camada);
+// Applies records {nome: {uso, cultura, ...}} to the plots of the same name (as aplicarJson does).
+void aplicarFichas(std::vector<Talhao>& talhoes, const QJsonObject& fichas);
+// The stored data with the edited fields written into the records of `camada` and the name-keyed list;
+// every other record and field as stored.
+Guardados comAlteracoes(Guardados g, const QString& camada, const std::vector<Alteracao>& alteracoes);
+// The stored data where every name of `nomes` has a record of `camada` (its current one, else empty);
+// records already held are left as they are.
+Guardados comFichasDe(Guardados g, const QString& camada, const QStringList& nomes);
+// The labels the plots window last wrote for `camada`; *gravados false when none were recorded.
+std::vector<Texto> rotulosGravados(const Guardados& g, const QString& camada, bool* gravados = nullptr);
+// The stored data with `rotulos` recorded as the labels written for `camada`.
+Guardados comRotulos(Guardados g, const QString& camada, const std::vector<Texto>& rotulos);
+
+// ---- Plots window output ----
+
+// Name-line height of a plot's labels: √area / 18 within [0.5, 40]; the other lines are 0.7 of it.
+double alturaDoRotulo(const Talhao& t);
+// The label lines of a plot: name, crop when set, net area in ha; centred on the centroid, name on top.
+std::vector<Rotulo> rotulosDoTalhao(const Talhao& t);
+// Whether a label at `p` lies where the window writes the labels of `t` or inside its ring (the rule for
+// labels written before they were recorded).
+bool rotuloNoLugarDe(const Talhao& t, const QPointF& p);
+// Whether a text is one of the recorded labels (same text, anchor within 1e-6).
+bool rotuloGravado(const std::vector<Texto>& gravados, const QString& texto, const QPointF& p);
+// Layer of the crop map of a plots layer ("TALHÕES" -> "TALHÕES - MAPA").
+QString camadaDoMapa(const QString& camadaTalhoes);
+// The map colour of each plot (alpha left opaque): grey without crop, else corDaCultura with the position
+// of its key (trimmed, lower case) among the distinct keys; *chaves the number of keys.
+std::vector<QColor> coresDoMapa(const std::vector<Talhao>& talhoes, int* chaves = nullptr);
+// Headers of the plots table placed in the drawing.
+QStringList cabecalhosDoQuadro();
+// Rows of that table: one per plot (attributes as stored, areas in ha), then the TOTAL row.
+std::vector<QStringList> linhasDoQuadro(const std::vector<Talhao>& talhoes);
+
 // ---- Workbook ----
 
 // Writes the plots workbook (sheet "Talhões": plots, TOTAL, summary per crop). False with a message on failure.
@@ -108,5 +170,10 @@ bool escreverXlsx(const QString& caminho, const std::vector<Talhao>& talhoes, QS
 // failure, a cut line that crosses itself included.
 std::vector<std::vector<QPointF>> dividir(const std::vector<QPointF>& anel, const std::vector<QPointF>& linha,
                                           QString* erro = nullptr);
+// The names of the pieces of plot `nome`, largest first: "nome A", "nome B", ..., from the 26th on "nome Z".
+QStringList nomesDasPecas(const QString& nome, int pecas);
+// A point well inside a piece for its label: of the 23 × 23 inner points of a grid over its box, the one
+// inside it farthest from its outline (the earlier on a tie); the box centre when none lies inside.
+QPointF pontoDoRotulo(const std::vector<QPointF>& peca);
 
 } // namespace Talhoes

@@ -2,6 +2,8 @@
 
 #include "plots/Talhoes.h"
 
+#include "spatial/Espacial.h"
+
 #include <QLineF>
 #include <QPainterPath>
 #include <QPolygonF>
@@ -28,26 +30,12 @@ std::vector<std::vector<QPointF>> falha(QString* erro, const char* mensagem)
     return {};
 }
 
-struct Caixa {
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+using Espacial::Caixa;
+using Espacial::caixaDe;
 
-    void incluir(const QPointF& p)
-    {
-        x0 = std::min(x0, p.x());
-        y0 = std::min(y0, p.y());
-        x1 = std::max(x1, p.x());
-        y1 = std::max(y1, p.y());
-    }
-    double diagonal() const { return std::hypot(x1 - x0, y1 - y0); }
-    Caixa ampliada(double m) const { return {x0 - m, y0 - m, x1 + m, y1 + m}; }
-};
-
-Caixa caixaDe(const std::vector<QPointF>& pts)
+double diagonal(const Caixa& c)
 {
-    Caixa c{pts.front().x(), pts.front().y(), pts.front().x(), pts.front().y()};
-    for (const QPointF& p : pts)
-        c.incluir(p);
-    return c;
+    return std::hypot(c.largura(), c.altura());
 }
 
 // Points in order, each dropped when within `tol` of the last one kept.
@@ -65,7 +53,7 @@ bool recortar(const QPointF& a, const QPointF& b, const Caixa& c, double& t0, do
 {
     const double dx = b.x() - a.x(), dy = b.y() - a.y();
     const double p[4] = {-dx, dx, -dy, dy};
-    const double q[4] = {a.x() - c.x0, c.x1 - a.x(), a.y() - c.y0, c.y1 - a.y()};
+    const double q[4] = {a.x() - c.minX, c.maxX - a.x(), a.y() - c.minY, c.maxY - a.y()};
     t0 = 0;
     t1 = 1;
     for (int i = 0; i < 4; ++i) {
@@ -117,31 +105,31 @@ QPointF saida(const QPointF& p, const QPointF& d, const Caixa& c)
 {
     double t = 1e300;
     if (d.x() > 0)
-        t = std::min(t, (c.x1 - p.x()) / d.x());
+        t = std::min(t, (c.maxX - p.x()) / d.x());
     if (d.x() < 0)
-        t = std::min(t, (c.x0 - p.x()) / d.x());
+        t = std::min(t, (c.minX - p.x()) / d.x());
     if (d.y() > 0)
-        t = std::min(t, (c.y1 - p.y()) / d.y());
+        t = std::min(t, (c.maxY - p.y()) / d.y());
     if (d.y() < 0)
-        t = std::min(t, (c.y0 - p.y()) / d.y());
+        t = std::min(t, (c.minY - p.y()) / d.y());
     QPointF q = p + d * t;
-    q.setX(std::clamp(q.x(), c.x0, c.x1));
-    q.setY(std::clamp(q.y(), c.y0, c.y1));
+    q.setX(std::clamp(q.x(), c.minX, c.maxX));
+    q.setY(std::clamp(q.y(), c.minY, c.maxY));
     return q;
 }
 
 // Position along the box boundary, counter-clockwise from (x0, y0): 0-1 bottom, 1-2 right, 2-3 top, 3-4 left.
 double posicaoNaBorda(const QPointF& p, const Caixa& c)
 {
-    const double w = c.x1 - c.x0, h = c.y1 - c.y0;
+    const double w = c.maxX - c.minX, h = c.maxY - c.minY;
     const double eps = 1e-9 * (w + h);
-    if (std::abs(p.y() - c.y0) <= eps && p.x() < c.x1 - eps)
-        return (p.x() - c.x0) / w;
-    if (std::abs(p.x() - c.x1) <= eps && p.y() < c.y1 - eps)
-        return 1 + (p.y() - c.y0) / h;
-    if (std::abs(p.y() - c.y1) <= eps && p.x() > c.x0 + eps)
-        return 2 + (c.x1 - p.x()) / w;
-    return 3 + (c.y1 - p.y()) / h;
+    if (std::abs(p.y() - c.minY) <= eps && p.x() < c.maxX - eps)
+        return (p.x() - c.minX) / w;
+    if (std::abs(p.x() - c.maxX) <= eps && p.y() < c.maxY - eps)
+        return 1 + (p.y() - c.minY) / h;
+    if (std::abs(p.y() - c.maxY) <= eps && p.x() > c.minX + eps)
+        return 2 + (c.maxX - p.x()) / w;
+    return 3 + (c.maxY - p.y()) / h;
 }
 
 double orientacao(const QPointF& a, const QPointF& b, const QPointF& c)
@@ -231,14 +219,7 @@ std::vector<QPointF> anelDaPeca(const QPolygonF& poligono, const QPointF& o)
 
 double distanciaAoContorno(const QPointF& p, const std::vector<QPointF>& anel)
 {
-    double m = 1e300;
-    for (size_t i = 0; i + 1 < anel.size(); ++i) {
-        const QPointF a = anel[i], d = anel[i + 1] - a;
-        const double l2 = QPointF::dotProduct(d, d);
-        const double t = l2 > 0 ? std::clamp(QPointF::dotProduct(p - a, d) / l2, 0.0, 1.0) : 0.0;
-        m = std::min(m, QLineF(p, a + d * t).length());
-    }
-    return m;
+    return Espacial::distanciaPontoPolilinha(p, anel);
 }
 
 std::vector<QPointF> local(const std::vector<QPointF>& anel, const QPointF& o)
@@ -304,7 +285,7 @@ std::vector<std::vector<QPointF>> dividir(const std::vector<QPointF>& anel, cons
     corte = local(corte, o);
 
     const Caixa caixaTalhao = caixaDe(a);
-    const double d = caixaTalhao.diagonal();
+    const double d = diagonal(caixaTalhao);
     const Caixa perto = caixaTalhao.ampliada(0.05 * d + 1.0);
     corte = trechoPerto(corte, perto);
 
@@ -331,7 +312,7 @@ std::vector<std::vector<QPointF>> dividir(const std::vector<QPointF>& anel, cons
     Caixa quadro = caixaTalhao;
     for (const QPointF& p : corte)
         quadro.incluir(p);
-    quadro = quadro.ampliada(quadro.diagonal() + 100.0);
+    quadro = quadro.ampliada(diagonal(quadro) + 100.0);
 
     const QPointF c0 = corte.front(), c1 = corte[1];
     const QPointF cn = corte.back(), cn1 = corte[corte.size() - 2];
@@ -351,8 +332,8 @@ std::vector<std::vector<QPointF>> dividir(const std::vector<QPointF>& anel, cons
     double ps = posicaoNaBorda(s, quadro);
     if (ps <= pe)
         ps += 4;
-    const QPointF cantos[4] = {{quadro.x1, quadro.y0}, {quadro.x1, quadro.y1}, {quadro.x0, quadro.y1},
-                               {quadro.x0, quadro.y0}};
+    const QPointF cantos[4] = {{quadro.maxX, quadro.minY}, {quadro.maxX, quadro.maxY}, {quadro.minX, quadro.maxY},
+                               {quadro.minX, quadro.minY}};
     for (int k = static_cast<int>(std::floor(pe)) + 1; k < ps; ++k)
         faca.push_back(cantos[(k - 1) % 4]);
 
@@ -377,6 +358,35 @@ std::vector<std::vector<QPointF>> dividir(const std::vector<QPointF>& anel, cons
     std::sort(pecas.begin(), pecas.end(),
               [](const std::vector<QPointF>& x, const std::vector<QPointF>& y) { return areaAnel(x) > areaAnel(y); });
     return pecas;
+}
+
+QStringList nomesDasPecas(const QString& nome, int pecas)
+{
+    QStringList nomes;
+    for (int k = 0; k < pecas; ++k)
+        nomes << nome + QLatin1Char(' ') + QChar(QLatin1Char('A').unicode() + std::min(k, 25));
+    return nomes;
+}
+
+QPointF pontoDoRotulo(const std::vector<QPointF>& peca)
+{
+    const QPolygonF poligono(QVector<QPointF>(peca.begin(), peca.end()));
+    const QRectF caixa = poligono.boundingRect();
+    QPointF melhor = caixa.center();
+    double folga = -1;
+    for (int a = 1; a <= 23; ++a) {
+        for (int b = 1; b <= 23; ++b) {
+            const QPointF c(caixa.x() + a * caixa.width() / 24, caixa.y() + b * caixa.height() / 24);
+            if (!poligono.containsPoint(c, Qt::OddEvenFill))
+                continue;
+            const double m = Espacial::distanciaPontoPolilinha(c, peca);
+            if (m > folga) {
+                folga = m;
+                melhor = c;
+            }
+        }
+    }
+    return melhor;
 }
 
 } // namespace Talhoes

@@ -18,25 +18,6 @@ const char* const kRelDoc = "http://schemas.openxmlformats.org/officeDocument/20
 
 enum Estilo { Simples = 0, Negrito = 1, Hectares = 2, HectaresNegrito = 3 };
 
-// XML text with &, <, > and " escaped; characters XML 1.0 cannot hold are left out so the file stays
-// readable whatever a drawing text or a typed attribute contains.
-QString escapar(const QString& s)
-{
-    const QString limpo = XlsxSimples::semCaracteresProibidos(s);
-    QString r;
-    r.reserve(limpo.size());
-    for (const QChar c : limpo) {
-        switch (c.unicode()) {
-        case '&': r += QLatin1String("&amp;"); break;
-        case '<': r += QLatin1String("&lt;"); break;
-        case '>': r += QLatin1String("&gt;"); break;
-        case '"': r += QLatin1String("&quot;"); break;
-        default: r += c;
-        }
-    }
-    return r;
-}
-
 // Column letters of a 0-based column: A..Z, AA, AB, ...
 QString coluna(int c)
 {
@@ -56,7 +37,7 @@ struct Linha {
         celulas += QStringLiteral("<c r=\"%1\" s=\"%2\" t=\"inlineStr\"><is><t xml:space=\"preserve\">%3</t></is></c>")
                        .arg(ref(c))
                        .arg(int(e))
-                       .arg(escapar(s));
+                       .arg(XlsxSimples::textoDeCelula(s));
     }
     // A value that is not a number (an outline with a bad point) leaves the cell empty: "nan" or "inf"
     // in a number cell makes the workbook unreadable.

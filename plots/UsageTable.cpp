@@ -125,6 +125,7 @@ double uncoveredArea(const std::vector<std::vector<QPointF>>& regioes,
     std::vector<const Aresta*> ativas;
     std::vector<Cruzamento> c;
     std::vector<double> xFim;
+    std::vector<double> cortes;
     size_t proxima = 0;
     double total = 0;
     for (size_t h = 0; h + 1 < alturas.size(); ++h) {
@@ -156,14 +157,45 @@ double uncoveredArea(const std::vector<std::vector<QPointF>>& regioes,
         // in y and the 8-interval rule reduces to the mean of its ends.
         bool linear = inteiras;
         xFim.clear();
-        for (size_t i = 0; i < c.size() && linear; ++i) {
+        for (size_t i = 0; i < c.size() && inteiras; ++i) {
             xFim.push_back(xEm(*c[i].aresta, topo));
-            linear = i == 0 || xFim[i - 1] <= xFim[i];
+            linear = linear && (i == 0 || xFim[i - 1] <= xFim[i]);
         }
         if (linear) {
             for (size_t i = 0; i < c.size(); ++i)
                 c[i].x = xFim[i];
             total += (inicio + v.comprimento(c)) / 2.0 * (m - l);
+            continue;
+        }
+        if (inteiras) {
+            // Every edge spans the slab but some swap places: between the heights where two of them
+            // cross, the order holds and the length is linear again.
+            cortes.clear();
+            for (size_t i = 0; i < c.size(); ++i)
+                for (size_t j = i + 1; j < c.size(); ++j) {
+                    const double fi = c[j].x - c[i].x, ff = xFim[j] - xFim[i];
+                    if (!(fi >= 0 && ff < 0))
+                        continue;
+                    const double s = fi / (fi - ff); // fraction of base..topo where they meet
+                    const double y = base + s * (topo - base);
+                    if (y > base && y < topo)
+                        cortes.push_back(y);
+                }
+            std::sort(cortes.begin(), cortes.end());
+            cortes.erase(std::unique(cortes.begin(), cortes.end()), cortes.end());
+            cortes.push_back(topo);
+            double y0 = l, anterior = inicio;
+            for (double y : cortes) {
+                c.clear();
+                for (const Aresta* a : ativas)
+                    c.push_back({xEm(*a, y), a});
+                std::sort(c.begin(), c.end(), porX);
+                const double atual = v.comprimento(c);
+                const double y1 = (y == topo) ? m : y;
+                total += (anterior + atual) / 2.0 * (y1 - y0);
+                anterior = atual;
+                y0 = y1;
+            }
             continue;
         }
         double anterior = inicio;

@@ -24,3 +24,11 @@ bool janelaAtiva(JanelaDeDesenho& j)
     j.encerrado = true;
     return false;
 }
+
+bool desenhoDaFerramenta(KorvHost* host, const KorvDesenho* d, const QString& titulo)
+{
+    if (d && host->drawing() == d)
+        return true;
+    host->warning(host->mainWindow(), titulo, QStringLiteral("Abra um desenho primeiro."));
+    return false;
+}

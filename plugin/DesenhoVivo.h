@@ -25,3 +25,7 @@ bool desenhoAindaAberto(const JanelaDeDesenho& j);
 // handlers still queued when the window closes do nothing; otherwise desenhoAindaAberto, setting
 // `encerrado` when it fails.
 bool janelaAtiva(JanelaDeDesenho& j);
+
+// The check of a tool without a window (its pick callbacks): true when the host still shows drawing `d`;
+// otherwise warns "Abra um desenho primeiro." (title `titulo`, parent the main window) and returns false.
+bool desenhoDaFerramenta(KorvHost* host, const KorvDesenho* d, const QString& titulo);

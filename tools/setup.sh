@@ -4,8 +4,8 @@
 VINDRA_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libgtest-dev libgmock-dev
     libbenchmark-dev zlib1g-dev fontconfig fonts-dejavu-core
     gdal-bin python3-gdal python3-openpyxl python3-scipy python3-shapely python3-pyproj proj-bin
-    unzip zip libxml2-utils libpolyclipping-dev libdeflate-dev libgdal-dev
-    libreoffice-calc-nogui)
+    libreoffice-calc-nogui
+    unzip zip libxml2-utils libpolyclipping-dev libdeflate-dev libgdal-dev)
 
 vindra_setup() {
     local missing=()

@@ -3,13 +3,13 @@
 #include "host_sdk/KorvHost.h"
 #include "plots/Talhoes.h"
 #include "plots/ui/DesenhoTalhoes.h"
+#include "plugin/DesenhoVivo.h"
 
 #include <QLineF>
 #include <QPolygonF>
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <memory>
 #include <vector>
 
@@ -29,6 +29,7 @@ struct Corte {
     KorvHost* host = nullptr;
     KorvDesenho* desenho = nullptr;
     Anel anel;          // the plot's ring as the pick delivered it
+    QPointF clique;     // where the user clicked inside it
     int indice = -1;    // its polyline in the drawing
     QString camada;     // its layer
     QString nome;       // its name, from plot assembly
@@ -40,10 +41,7 @@ using CortePtr = std::shared_ptr<const Corte>;
 // The tool has no window: its callbacks only check that the drawing they started on is still open.
 bool desenhoSegue(KorvHost* host, const KorvDesenho* d)
 {
-    if (host->drawing() == d)
-        return true;
-    host->warning(host->mainWindow(), kTitulo, QStringLiteral("Abra um desenho primeiro."));
-    return false;
+    return desenhoDaFerramenta(host, d, kTitulo);
 }
 
 bool mesmosPontos(const Anel& a, const Anel& b)
@@ -56,14 +54,28 @@ bool mesmosPontos(const Anel& a, const Anel& b)
     return true;
 }
 
-// First polyline of the drawing with the ring's points; -1 when none.
-int acharPolilinha(const KorvDesenho* d, const Anel& anel)
+bool dentro(const Anel& anel, const QPointF& p);
+
+// The polyline of the drawing with the ring's points: of several (a copy on a hidden layer), the first on
+// a visible layer that holds the click, else the first on a visible layer, else the first; -1 when none.
+int acharPolilinha(const KorvDesenho* d, const Anel& anel, const QPointF& clique)
 {
+    int primeira = -1, visivel = -1;
     const int n = d->polylineCount();
-    for (int i = 0; i < n; ++i)
-        if (mesmosPontos(d->polylinePoints(i), anel))
+    for (int i = 0; i < n; ++i) {
+        const Anel p = d->polylinePoints(i);
+        if (!mesmosPontos(p, anel))
+            continue;
+        if (primeira < 0)
+            primeira = i;
+        if (!d->isLayerVisible(d->polylineLayer(i)))
+            continue;
+        if (dentro(p, clique))
             return i;
-    return -1;
+        if (visivel < 0)
+            visivel = i;
+    }
+    return visivel >= 0 ? visivel : primeira;
 }
 
 bool dentro(const Anel& anel, const QPointF& p)
@@ -110,45 +122,6 @@ KorvTexto modeloDeRotulo(const KorvDesenho* d, const Anel& anel, const QString& 
     return modelo;
 }
 
-double distanciaAoSegmento(const QPointF& p, const QPointF& a, const QPointF& b)
-{
-    const QPointF ab = b - a;
-    const double l2 = QPointF::dotProduct(ab, ab);
-    if (l2 <= 0)
-        return QLineF(p, a).length();
-    const double t = std::clamp(QPointF::dotProduct(p - a, ab) / l2, 0.0, 1.0);
-    return QLineF(p, a + t * ab).length();
-}
-
-// A point well inside the piece: the grid point of its box farthest from its outline.
-QPointF pontoDoRotulo(const Anel& peca)
-{
-    const QPolygonF poligono(QVector<QPointF>(peca.begin(), peca.end()));
-    const QRectF caixa = poligono.boundingRect();
-    QPointF melhor = caixa.center();
-    double folga = -1;
-    for (int a = 1; a <= 23; ++a) {
-        for (int b = 1; b <= 23; ++b) {
-            const QPointF c(caixa.x() + a * caixa.width() / 24, caixa.y() + b * caixa.height() / 24);
-            if (!poligono.containsPoint(c, Qt::OddEvenFill))
-                continue;
-            double m = std::numeric_limits<double>::max();
-            for (size_t k = 1; k < peca.size(); ++k)
-                m = std::min(m, distanciaAoSegmento(c, peca[k - 1], peca[k]));
-            if (m > folga) {
-                folga = m;
-                melhor = c;
-            }
-        }
-    }
-    return melhor;
-}
-
-QString nomeDaPeca(const QString& nome, int k)
-{
-    return nome + QLatin1Char(' ') + QChar(QLatin1Char('A').unicode() + std::min(k, 25));
-}
-
 void dividirCom(const CortePtr& c, const Anel& linha)
 {
     KorvHost* host = c->host;
@@ -164,11 +137,11 @@ void dividirCom(const CortePtr& c, const Anel& linha)
     }
     d->showPreview(pecas, kCorPartes, false);
 
-    QStringList nomes, linhas;
+    const QStringList nomes = Talhoes::nomesDasPecas(c->nome, int(pecas.size()));
+    QStringList linhas;
     for (int k = 0; k < int(pecas.size()); ++k) {
-        nomes << nomeDaPeca(c->nome, k);
         linhas << QStringLiteral("<b>%1</b> — %2 ha")
-                      .arg(nomes.back().toHtmlEscaped(), Talhoes::ha(Talhoes::areaAnel(pecas[k])));
+                      .arg(nomes[k].toHtmlEscaped(), Talhoes::ha(Talhoes::areaAnel(pecas[k])));
     }
     const QString aparte = c->camada + QStringLiteral(" - ORIGINAL");
     const bool sim = host->question(
@@ -187,7 +160,7 @@ void dividirCom(const CortePtr& c, const Anel& linha)
     // The drawing may have changed while the line was drawn: replace the plot's polyline, never another.
     int indice = c->indice;
     if (indice >= d->polylineCount() || !mesmosPontos(d->polylinePoints(indice), c->anel))
-        indice = acharPolilinha(d, c->anel);
+        indice = acharPolilinha(d, c->anel, c->clique);
     if (indice < 0) {
         host->warning(host->mainWindow(), kTitulo, QStringLiteral("Não achei o polígono clicado no desenho."));
         return;
@@ -207,7 +180,7 @@ void dividirCom(const CortePtr& c, const Anel& linha)
     for (int k = 0; k < int(pecas.size()); ++k) {
         KorvTexto t = c->modelo;
         t.texto = nomes[k];
-        t.posicao = pontoDoRotulo(pecas[k]);
+        t.posicao = Talhoes::pontoDoRotulo(pecas[k]);
         t.angulo = 0;
         t.alinhamentoH = 1;
         t.alinhamentoV = 2;
@@ -237,11 +210,11 @@ void linhaDesenhada(const CortePtr& c, const Anel& pontos)
                              });
 }
 
-void talhaoEscolhido(KorvHost* host, KorvDesenho* d, const Anel& anel)
+void talhaoEscolhido(KorvHost* host, KorvDesenho* d, const Anel& anel, const QPointF& clique)
 {
     if (!desenhoSegue(host, d))
         return;
-    const int indice = acharPolilinha(d, anel);
+    const int indice = acharPolilinha(d, anel, clique);
     if (indice < 0) {
         host->warning(host->mainWindow(), kTitulo, QStringLiteral("Não achei o polígono clicado no desenho."));
         return;
@@ -250,6 +223,7 @@ void talhaoEscolhido(KorvHost* host, KorvDesenho* d, const Anel& anel)
     c->host = host;
     c->desenho = d;
     c->anel = anel;
+    c->clique = clique;
     c->indice = indice;
     c->camada = d->polylineLayer(indice);
     c->nome = nomeDoTalhao(d, indice, c->camada);
@@ -276,5 +250,5 @@ void vindraDividirTalhao(KorvHost* host)
         return;
     }
     host->showMessage(QStringLiteral("Dividir talhão — clique dentro do talhão; Esc cancela"));
-    d->pickClosedPolylineAt([host, d](Anel anel, QPointF) { talhaoEscolhido(host, d, anel); }, [] {});
+    d->pickClosedPolylineAt([host, d](Anel anel, QPointF clique) { talhaoEscolhido(host, d, anel, clique); }, [] {});
 }

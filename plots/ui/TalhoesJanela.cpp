@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPolygonF>
 #include <QPushButton>
 #include <QSet>
 #include <QTableWidget>
@@ -32,10 +31,9 @@ namespace {
 
 const QString kTitulo = QStringLiteral("Talhões");
 const QString kChave = QStringLiteral("vindraTalhoes");
-const QString kCamadaMapa = QStringLiteral("TALHÕES - MAPA");
+const QString kChaveCamadas = QStringLiteral("vindraTalhoesCamadas");
 const QColor kCorRotulos(QStringLiteral("#fff3c4"));
 const QColor kCorMapa(QStringLiteral("#9ccc65"));
-const QColor kCorSemCultura(QStringLiteral("#9e9e9e"));
 const QColor kCorDestaque(QStringLiteral("#ffb300"));
 constexpr int kAlfaMapa = 110;
 const char* const kPropCamada = "camada";
@@ -43,6 +41,8 @@ const char* const kPropCamada = "camada";
 struct Estado {
     JanelaDeDesenho janela;
     std::vector<Talhoes::Talhao> talhoes; // row r of the table shows plot r
+    QString camadaDosTalhoes;             // the plots layer of `talhoes`
+    std::vector<Talhoes::Alteracao> pendentes; // fields edited since the last save
     bool preenchendo = false;             // the recompute is filling the table
     QComboBox* camada = nullptr;
     QListWidget* descontos = nullptr;
@@ -77,21 +77,35 @@ QStringList textosDoArray(const QJsonValue& v)
     return nomes;
 }
 
-void salvar(const EstadoPtr& s)
+Talhoes::Guardados guardados(const KorvDesenho* d)
+{
+    return {d->readData(kChave), d->readData(kChaveCamadas)};
+}
+
+// Re-reads the stored data and writes back only what this window changed: the fields edited since its
+// last save, records for plots that had none, and the labels it just wrote. Another window open on the
+// same drawing loses nothing.
+void salvar(const EstadoPtr& s, const std::vector<Talhoes::Texto>* rotulos = nullptr)
 {
     if (!janelaAtiva(s->janela))
         return;
     KorvDesenho* d = s->janela.desenho;
-    QJsonObject obj = Talhoes::paraJson(s->talhoes);
-    QJsonObject fichas = obj.value(QStringLiteral("fichas")).toObject();
-    const QJsonObject antigas = d->readData(kChave).value(QStringLiteral("fichas")).toObject();
-    for (auto it = antigas.begin(); it != antigas.end(); ++it)
-        if (!fichas.contains(it.key()))
-            fichas.insert(it.key(), it.value());
-    obj.insert(QStringLiteral("fichas"), fichas);
+    const QString& camada = s->camadaDosTalhoes;
+    Talhoes::Guardados g = Talhoes::comAlteracoes(guardados(d), camada, s->pendentes);
+    s->pendentes.clear();
+    QStringList nomes;
+    for (const Talhoes::Talhao& t : s->talhoes)
+        nomes << t.nome;
+    g = Talhoes::comFichasDe(std::move(g), camada, nomes);
+    if (rotulos)
+        g = Talhoes::comRotulos(std::move(g), camada, *rotulos);
+    QJsonObject obj;
+    obj.insert(QStringLiteral("v"), 1);
+    obj.insert(QStringLiteral("fichas"), g.geral.value(QStringLiteral("fichas")).toObject());
     obj.insert(QStringLiteral("camada"), s->camada->currentText());
     obj.insert(QStringLiteral("descontos"), QJsonArray::fromStringList(marcados(s->descontos)));
     d->writeData(kChave, obj);
+    d->writeData(kChaveCamadas, g.porCamada);
 }
 
 void atualizarResumo(const EstadoPtr& s)
@@ -222,7 +236,8 @@ void recalcular(const EstadoPtr& s)
     }
 
     s->talhoes = talhoesDoDesenho(d, camada);
-    Talhoes::aplicarJson(s->talhoes, d->readData(kChave));
+    s->camadaDosTalhoes = camada;
+    Talhoes::aplicarFichas(s->talhoes, Talhoes::fichasDaCamada(guardados(d), camada));
     Talhoes::calcularAreas(s->talhoes, descontos);
 
     preencherTabela(s);
@@ -240,7 +255,9 @@ void editarCelula(const EstadoPtr& s, int linha, int coluna)
     const QString texto = item ? item->text().trimmed() : QString();
     Talhoes::Talhao& t = s->talhoes[linha];
     QString* campos[] = {&t.cultura, &t.variedade, &t.safra, &t.espacamento};
+    const char* nomes[] = {"cultura", "variedade", "safra", "espacamento"};
     *campos[coluna - 2] = texto;
+    s->pendentes.push_back({t.nome, QLatin1String(nomes[coluna - 2]), texto});
     salvar(s);
     atualizarResumo(s);
 }
@@ -252,6 +269,7 @@ void editarUso(const EstadoPtr& s, int linha, const QString& texto)
     if (!janelaAtiva(s->janela))
         return;
     s->talhoes[linha].uso = texto;
+    s->pendentes.push_back({s->talhoes[linha].nome, QStringLiteral("uso"), texto});
     salvar(s);
 }
 
@@ -279,42 +297,24 @@ void mostrar(const EstadoPtr& s)
     s->janela.desenho->showPreview(aneis, kCorDestaque, true);
 }
 
-// Text height of the name line of a plot's labels; the other lines are 0.7 of it.
-double alturaDoRotulo(const Talhoes::Talhao& t)
+// Labels already on the label layer that are not this layer's own: those this window recorded when it
+// wrote them, or, for a drawing labelled before labels were recorded, those where it writes them.
+std::vector<KorvTexto> rotulosDeFora(const KorvDesenho* d, const QString& camada,
+                                     const std::vector<Talhoes::Talhao>& talhoes)
 {
-    return std::min(40.0, std::max(0.5, std::sqrt(t.areaTotal) / 18.0));
-}
-
-// Whether a label at `p` belongs to plot `t`: inside its ring, or on the column of anchors where this window
-// writes its lines (x = centroid, within 1.2 heights of it), which lies outside a thin or concave plot.
-bool rotuloDoTalhao(const QPolygonF& anel, const QRectF& caixa, const Talhoes::Talhao& t, const QPointF& p)
-{
-    constexpr double kFolga = 1e-3;
-    const double meioBloco = 1.2 * alturaDoRotulo(t) + kFolga;
-    if (std::abs(p.x() - t.centro.x()) <= kFolga && std::abs(p.y() - t.centro.y()) <= meioBloco)
-        return true;
-    if (p.x() < caixa.left() || p.x() > caixa.right() || p.y() < caixa.top() || p.y() > caixa.bottom())
-        return false;
-    return anel.containsPoint(p, Qt::OddEvenFill);
-}
-
-// Labels already on the label layer that belong to none of the window's plots (other farms' names).
-std::vector<KorvTexto> rotulosDeFora(const KorvDesenho* d, const std::vector<Talhoes::Talhao>& talhoes)
-{
-    std::vector<QPolygonF> poligonos;
-    std::vector<QRectF> caixas;
-    for (const Talhoes::Talhao& t : talhoes) {
-        poligonos.emplace_back(QVector<QPointF>(t.anel.begin(), t.anel.end()));
-        caixas.push_back(poligonos.back().boundingRect());
-    }
-    const QString camada = Talhoes::camadaRotulos();
+    bool gravados = false;
+    const std::vector<Talhoes::Texto> proprios = Talhoes::rotulosGravados(guardados(d), camada, &gravados);
+    const QString rotulos = Talhoes::camadaRotulos();
     std::vector<KorvTexto> fora;
     for (const KorvTexto& t : d->texts()) {
-        if (t.camada != camada)
+        if (t.camada != rotulos)
             continue;
         bool proprio = false;
-        for (size_t i = 0; i < poligonos.size() && !proprio; ++i)
-            proprio = rotuloDoTalhao(poligonos[i], caixas[i], talhoes[i], t.posicao);
+        if (gravados)
+            proprio = Talhoes::rotuloGravado(proprios, t.texto, t.posicao);
+        else
+            for (size_t i = 0; i < talhoes.size() && !proprio; ++i)
+                proprio = Talhoes::rotuloNoLugarDe(talhoes[i], t.posicao);
         if (!proprio)
             fora.push_back(t);
     }
@@ -327,88 +327,66 @@ void escrever(const EstadoPtr& s)
         return;
     KorvDesenho* d = s->janela.desenho;
     const QString camada = Talhoes::camadaRotulos();
-    std::vector<KorvTexto> textos = rotulosDeFora(d, s->talhoes);
+    std::vector<KorvTexto> textos = rotulosDeFora(d, s->camadaDosTalhoes, s->talhoes);
     if (d->layers().contains(camada))
         d->removeLayer(camada);
     d->addLayer(camada, kCorRotulos);
+    std::vector<Talhoes::Texto> escritos;
     for (const Talhoes::Talhao& t : s->talhoes) {
-        const double h = alturaDoRotulo(t);
-        QStringList linhas{t.nome};
-        if (!t.cultura.isEmpty())
-            linhas << t.cultura;
-        linhas << Talhoes::ha(t.areaUtil) + QStringLiteral(" ha");
-        const int n = linhas.size();
-        for (int i = 0; i < n; ++i) {
+        for (const Talhoes::Rotulo& r : Talhoes::rotulosDoTalhao(t)) {
             KorvTexto k;
-            k.texto = linhas[i];
-            k.posicao = QPointF(t.centro.x(), t.centro.y() + (n - 1) * 0.6 * h - i * 1.2 * h);
-            k.altura = i == 0 ? h : 0.7 * h;
+            k.texto = r.texto;
+            k.posicao = r.pos;
+            k.altura = r.altura;
             k.angulo = 0;
             k.camada = camada;
             k.cor = kCorRotulos;
             k.alinhamentoH = 1;
             k.alinhamentoV = 2;
             textos.push_back(k);
+            escritos.push_back({r.texto, r.pos});
         }
     }
     d->addTexts(textos);
+    salvar(s, &escritos);
     s->janela.host->commitChanges();
     s->janela.host->showMessage(
         QStringLiteral("Talhões — nomes, cultura e área útil escritos em %1 talhão(ões) (camada TALHÕES - RÓTULOS).")
             .arg(s->talhoes.size()));
 }
 
+// The map of each plots layer has a layer of its own, so that colouring one farm keeps another's.
 void colorir(const EstadoPtr& s)
 {
     if (!janelaAtiva(s->janela))
         return;
     KorvDesenho* d = s->janela.desenho;
-    if (d->layers().contains(kCamadaMapa))
-        d->removeLayer(kCamadaMapa);
-    d->addLayer(kCamadaMapa, kCorMapa);
-    QStringList chaves;
-    for (const Talhoes::Talhao& t : s->talhoes) {
-        const QString k = t.cultura.trimmed().toLower();
-        if (!chaves.contains(k))
-            chaves << k;
-    }
+    const QString mapa = Talhoes::camadaDoMapa(s->camadaDosTalhoes);
+    if (d->layers().contains(mapa))
+        d->removeLayer(mapa);
+    d->addLayer(mapa, kCorMapa);
+    int chaves = 0;
+    const std::vector<QColor> cores = Talhoes::coresDoMapa(s->talhoes, &chaves);
     std::vector<KorvHachura> hachuras;
     hachuras.reserve(s->talhoes.size());
-    for (const Talhoes::Talhao& t : s->talhoes) {
+    for (size_t i = 0; i < s->talhoes.size(); ++i) {
         KorvHachura h;
-        h.contorno = t.anel;
-        h.camada = kCamadaMapa;
-        h.cor = t.cultura.trimmed().isEmpty()
-            ? kCorSemCultura
-            : Talhoes::corDaCultura(t.cultura, int(chaves.indexOf(t.cultura.trimmed().toLower())));
+        h.contorno = s->talhoes[i].anel;
+        h.camada = mapa;
+        h.cor = cores[i];
         h.cor.setAlpha(kAlfaMapa);
         hachuras.push_back(h);
     }
     d->addHatches(hachuras);
     s->janela.host->commitChanges();
     s->janela.host->showMessage(
-        QStringLiteral("Talhões — mapa colorido por cultura (%1 cultura(s)) na camada TALHÕES - MAPA.")
-            .arg(chaves.size()));
+        QStringLiteral("Talhões — mapa colorido por cultura (%1 cultura(s)) na camada %2.").arg(chaves).arg(mapa));
 }
 
 void inserirQuadro(const EstadoPtr& s)
 {
     if (!janelaAtiva(s->janela))
         return;
-    std::vector<QStringList> linhas;
-    double total = 0, util = 0;
-    for (const Talhoes::Talhao& t : s->talhoes) {
-        linhas.push_back({t.nome, t.uso, t.cultura, t.variedade, t.safra, t.espacamento, Talhoes::ha(t.areaTotal),
-                          Talhoes::ha(t.areaUtil)});
-        total += t.areaTotal;
-        util += t.areaUtil;
-    }
-    linhas.push_back({QStringLiteral("TOTAL"), QString(), QString(), QString(), QString(), QString(),
-                      Talhoes::ha(total), Talhoes::ha(util)});
-    const QStringList cabecalhos{QStringLiteral("TALHÃO"),          QStringLiteral("USO"),
-                                 QStringLiteral("CULTURA / ESPÉCIE"), QStringLiteral("VARIEDADE / CLONE"),
-                                 QStringLiteral("SAFRA / PLANTIO"),   QStringLiteral("ESPAÇAMENTO"),
-                                 QStringLiteral("ÁREA TOTAL (ha)"),   QStringLiteral("ÁREA ÚTIL (ha)")};
     std::vector<QPointF> vertices;
     for (const Talhoes::Talhao& t : s->talhoes)
         vertices.insert(vertices.end(), t.anel.begin(), t.anel.end());
@@ -416,7 +394,8 @@ void inserirQuadro(const EstadoPtr& s)
     QWidget* janela = s->janela.janela.data();
     s->janela.encerrado = true;
     janela->hide();
-    s->janela.desenho->placeTable(QStringLiteral("QUADRO DE TALHÕES"), cabecalhos, linhas, altura);
+    s->janela.desenho->placeTable(QStringLiteral("QUADRO DE TALHÕES"), Talhoes::cabecalhosDoQuadro(),
+                                  Talhoes::linhasDoQuadro(s->talhoes), altura);
     s->janela.host->showMessage(QStringLiteral("Talhões — clique no desenho para posicionar o quadro"));
     janela->close();
 }

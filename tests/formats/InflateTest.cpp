@@ -253,6 +253,72 @@ TEST(Inflate, RegrasDoFormato)
         casos.push_back({"código sem símbolo", w3.fim(), kSemLimite, false, {}});
     }
 
+    {
+        // The code-length code itself, built on purpose: over-subscribed (19 codes of one bit: only
+        // "0" -> length 0 and "1" -> length 1 are reachable), and incomplete (only length 1, as "0").
+        auto cabecalho = [](BitWriter& w, const std::vector<int>& cl) {
+            static const int ordem[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+            w.bits(1, 1);
+            w.bits(2, 2);
+            w.bits(0, 5);
+            w.bits(0, 5);
+            w.bits(15, 4);
+            for (int i = 0; i < 19; ++i)
+                w.bits(uint32_t(cl[size_t(ordem[i])]), 3);
+        };
+        std::vector<int> lit(257, 0);
+        lit['a'] = 1;
+        lit[256] = 1;
+        BitWriter w;
+        const std::vector<int> sobre(19, 1);
+        cabecalho(w, sobre);
+        const Codigo cl(sobre);
+        for (int v : lit)
+            cl.emitir(w, v);
+        cl.emitir(w, 1); // the one distance code
+        const Codigo c(lit);
+        c.emitir(w, 'a');
+        c.emitir(w, 256);
+        casos.push_back({"código dos comprimentos sobrecarregado", w.fim(), kSemLimite, true, "a"});
+
+        std::vector<int> incompleto(19, 0);
+        incompleto[1] = 1;
+        BitWriter w2;
+        cabecalho(w2, incompleto);
+        w2.code(0, 1);
+        w2.code(1, 1); // no code-length symbol has the code "1"
+        casos.push_back({"código dos comprimentos incompleto", w2.fim(), kSemLimite, false, {}});
+
+        BitWriter w3;
+        cabecalho(w3, std::vector<int>(19, 5));
+        Codigo(std::vector<int>(19, 5)).emitir(w3, 17);
+        w3.bits(1, 2); // input ends inside the 3 extra bits of a zero run
+        casos.push_back({"repetição 17 truncada", w3.out, kSemLimite, false, {}});
+    }
+    {
+        // Codes longer than the lookup table's 11 bits are decoded by the canonical rule bit by bit:
+        // 'a' 1 bit, 'b' 2, ... 'n' 14 bits, end of block and 'z' 15 bits (a complete set). Without 'z'
+        // the set is incomplete: the end of block takes the code of 'z', and its old code matches nothing.
+        std::vector<int> lit(257, 0);
+        for (int k = 0; k < 14; ++k)
+            lit[size_t('a' + k)] = k + 1;
+        lit[256] = 15;
+        lit['z'] = 15;
+        const Codigo c(lit);
+        BitWriter w;
+        DeflateRef::cabecalhoDinamico(w, true, lit, std::vector<int>(1, 1));
+        for (int s : {int('n'), int('a'), int('z'), int('m'), 256})
+            c.emitir(w, s);
+        casos.push_back({"códigos longos pelo caminho lento", w.fim(), kSemLimite, true, "nazm"});
+        std::vector<int> semZ = lit;
+        semZ['z'] = 0;
+        BitWriter w2;
+        DeflateRef::cabecalhoDinamico(w2, true, semZ, std::vector<int>(1, 1));
+        c.emitir(w2, 'n');
+        c.emitir(w2, 256);
+        casos.push_back({"código longo sem símbolo", w2.fim(), kSemLimite, false, {}});
+    }
+
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         const QByteArray r = Inflate::rawDeflate(c.stream, 100, c.maxSize);

@@ -119,6 +119,16 @@ TEST(Ods, LeitorReal)
     EXPECT_EQ(t["rows"].toArray()[1].toArray()[0].toString(), "Área \"norte\"");
     EXPECT_EQ(camadas[1].toObject()["name"].toString(), "Resumo");
 
+    // Table names: tab, CR and LF as blanks, then repeated names numbered, as in the XLSX writer.
+    const QString nomes = dir.filePath("nomes.ods");
+    ASSERT_TRUE(OdsWriter::writeSpreadsheet(nomes, {Sheet{"A\tB", {{"x"}}}, Sheet{"a\nb", {{"y"}}}}));
+    const auto n = TestSupport::rodarOraculo("ogr_oracle.py", {nomes});
+    ASSERT_EQ(n.codigo, 0) << qPrintable(n.err);
+    const QJsonArray tabelas = QJsonDocument::fromJson(n.out.toUtf8()).array();
+    ASSERT_EQ(tabelas.size(), 2);
+    EXPECT_EQ(tabelas[0].toObject()["name"].toString(), "A B");
+    EXPECT_EQ(tabelas[1].toObject()["name"].toString(), "a b (2)");
+
     QString err;
     EXPECT_FALSE(OdsWriter::writeSpreadsheet(dir.filePath("nao/existe.ods"), {}, &err));
     EXPECT_TRUE(err.startsWith("Não foi possível criar o arquivo: "));

@@ -141,6 +141,8 @@ TEST(Xlsx, NomesDasAbas)
         {"sufixo já usado", {"A", "A (2)", "a"}, {"A", "A (2)", "a (3)"}},
         {"apóstrofos das pontas", {"'Resumo'"}, {"Resumo"}},
         {"apóstrofos expostos pelo corte", {QString(29, 'a') + "''''x"}, {QString(29, 'a')}},
+        {"tab, CR e LF viram branco antes da repetição", {"a b", "a\tb", "A\rB", "a\nb"},
+         {"a b", "a b (2)", "A B (3)", "a b (4)"}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -230,6 +232,51 @@ TEST(Xlsx, LeitoresReais)
     EXPECT_EQ(primeira["fields"].toArray()[0].toString(), "Nome");
     EXPECT_EQ(primeira["count"].toInt(), 2);
     EXPECT_EQ(primeira["rows"].toArray()[0].toArray()[0].toString(), "T1 <norte>");
+}
+
+// Text a reader decodes: a CR (which XML turns into LF) and literal "_xHHHH_" (which Office Open XML
+// readers decode) come back as written. LibreOffice decodes them; openpyxl 3.0 and GDAL show the
+// escapes as they are, so they only check that the file opens and the sheet names.
+TEST(Xlsx, TextoComCrEEscapesOoxml)
+{
+    struct Caso {
+        QString entrada;
+        QString xml;
+    };
+    const Caso casos[] = {
+        {"linha 1\rlinha 2", "linha 1_x000D_linha 2"},
+        {"_x0041_ e _x00e9_", "_x005F_x0041_ e _x005F_x00e9_"},
+        {"_x41_ _xZZZZ_ x_", "_x41_ _xZZZZ_ x_"},
+        {"a<b & \"c\"\tfim", "a&lt;b &amp; &quot;c&quot;\tfim"},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(XlsxSimples::textoDeCelula(c.entrada), c.xml) << qPrintable(c.entrada);
+    EXPECT_EQ(XlsxSimples::textoDeCelula(QString(40000, 'a')).size(), 32767);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("cr.xlsx");
+    std::vector<Aba> abas{Aba{"A\tB", {"c"}, {}}, Aba{"a b", {"c"}, {}}};
+    for (const Caso& c : casos)
+        abas[0].linhas.push_back({c.entrada});
+    ASSERT_TRUE(XlsxSimples::escrever(path, abas));
+    const auto s = TestSupport::rodarOraculo("xlsx_oracle.py", {path});
+    ASSERT_EQ(s.codigo, 0) << qPrintable(s.err);
+    const QJsonArray folhas = QJsonDocument::fromJson(s.out.toUtf8()).object()["sheets"].toArray();
+    ASSERT_EQ(folhas.size(), 2);
+    EXPECT_EQ(folhas[0].toObject()["name"].toString(), "A B");
+    EXPECT_EQ(folhas[1].toObject()["name"].toString(), "a b (2)");
+    if (!TestSupport::existePrograma("soffice"))
+        GTEST_SKIP() << "LibreOffice ausente";
+    const auto lo = TestSupport::rodar("soffice", {"-env:UserInstallation=file://" + dir.filePath("perfil"), "--headless",
+                                                   "--convert-to", "csv", "--outdir", dir.path(), path});
+    ASSERT_EQ(lo.codigo, 0) << qPrintable(lo.err);
+    QFile csv(dir.filePath("cr.csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QString texto = QString::fromUtf8(csv.readAll());
+    EXPECT_TRUE(texto.contains("\"linha 1\rlinha 2\"")) << qPrintable(texto);
+    EXPECT_TRUE(texto.contains("\n_x0041_ e _x00e9_\n")) << qPrintable(texto);
+    EXPECT_TRUE(texto.contains("\n_x41_ _xZZZZ_ x_\n")) << qPrintable(texto);
+    EXPECT_TRUE(texto.contains("\"a<b & \"\"c\"\"\tfim\"")) << qPrintable(texto);
 }
 
 TEST(Xlsx, Falhas)

@@ -647,3 +647,161 @@ TEST(ZipExtract, Falhas)
     EXPECT_FALSE(OdsWriter::extractZipToDir(montar({cifrada}), dir, {}, nullptr, &err));
     EXPECT_EQ(err, "entrada do zip criptografada (não suportada): e.txt");
 }
+
+// Many central headers pointing at one stream share one budget on disk as in memory; a file the disk
+// refuses is a write failure, not a decoding one.
+TEST(ZipExtract, OrcamentoTotalEFalhaDeGravacao)
+{
+    QTemporaryDir raiz;
+    const QString dir = raiz.path();
+    QString err;
+    QStringList escritos;
+    const QByteArray z = montar({deflateBruta("zeros.bin", QByteArray(4 * 1024 * 1024, '\0'))}, 6);
+    EXPECT_FALSE(OdsWriter::extractZipToDir(z, dir, {}, &escritos, &err, 10 * 1024 * 1024));
+    EXPECT_EQ(err, "falha ao descomprimir: zeros.bin");
+    EXPECT_EQ(escritos.size(), 2);
+    EXPECT_TRUE(OdsWriter::extractZipToDir(z, dir, {}, &escritos, &err, 24 * 1024 * 1024)) << qPrintable(err);
+    const QByteArray guardada = montar({guardadaBruta("g.bin", QByteArray(3 * 1024 * 1024, 'g'))}, 3);
+    EXPECT_FALSE(OdsWriter::extractZipToDir(guardada, dir, {}, nullptr, &err, 8 * 1024 * 1024));
+    EXPECT_EQ(err, "falha ao descomprimir: g.bin");
+
+    rlimit antes{};
+    getrlimit(RLIMIT_FSIZE, &antes);
+    auto sinal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit curto = antes;
+    curto.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &curto), 0);
+    QString errDeflate, errGuardada;
+    const bool okDeflate = OdsWriter::extractZipToDir(montar({deflateBruta("d.bin", QByteArray(100000, 'd'))}), dir,
+                                                      {}, nullptr, &errDeflate);
+    const bool okGuardada = OdsWriter::extractZipToDir(montar({guardadaBruta("s.bin", QByteArray(100000, 's'))}),
+                                                       dir, {}, nullptr, &errGuardada);
+    setrlimit(RLIMIT_FSIZE, &antes);
+    std::signal(SIGXFSZ, sinal);
+    EXPECT_FALSE(okDeflate);
+    EXPECT_EQ(errDeflate, "não foi possível gravar " + dir + "/d.bin");
+    EXPECT_FALSE(okGuardada);
+    EXPECT_EQ(errGuardada, "não foi possível gravar " + dir + "/s.bin");
+    EXPECT_FALSE(QFileInfo::exists(dir + "/d.bin"));
+    EXPECT_FALSE(QFileInfo::exists(dir + "/s.bin"));
+}
+
+// In a folder that refuses the atomic save's temporary file, an existing file is written in place; a new
+// one cannot be, and the message names the folder. Root ignores permissions, so there the check runs in
+// a child process as the user "nobody".
+TEST(ZipWriter, PastaSemPermissaoDeCriar)
+{
+    QTemporaryDir raiz;
+    const QString pasta = raiz.filePath("trancada");
+    QDir().mkpath(pasta);
+    const QString path = pasta + "/existe.zip";
+    gravar(path, "antigo");
+    QFile::setPermissions(raiz.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                                           | QFile::ExeOther);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther);
+    QFile::setPermissions(pasta, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+    const QString fimEsperado = "(pasta " + QDir::toNativeSeparators(pasta) + ")";
+    auto verificar = [&]() -> int {
+        QString err;
+        int falhas = 0;
+        if (!OdsWriter::writeZip(path, {{"a.txt", "novo"}}, &err))
+            falhas |= 1;
+        const auto lidas = OdsWriter::readZip(ler(path));
+        if (lidas.size() != 1 || lidas[0].second != "novo")
+            falhas |= 2;
+        if (OdsWriter::writeZip(pasta + "/novo.zip", {{"a.txt", "novo"}}, &err) || QFileInfo::exists(pasta + "/novo.zip"))
+            falhas |= 4;
+        if (!err.startsWith("Não foi possível criar o arquivo: ") || !err.endsWith(fimEsperado))
+            falhas |= 8;
+        return falhas;
+    };
+    int falhas = 0;
+    if (geteuid() != 0) {
+        falhas = verificar();
+    } else {
+        const pid_t filho = fork();
+        ASSERT_GE(filho, 0);
+        if (filho == 0) {
+            if (setgid(65534) != 0 || setuid(65534) != 0)
+                _exit(100);
+            _exit(verificar());
+        }
+        int estado = 0;
+        waitpid(filho, &estado, 0);
+        ASSERT_TRUE(WIFEXITED(estado));
+        falhas = WEXITSTATUS(estado);
+    }
+    QFile::setPermissions(pasta, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(falhas & 1, 0) << "o arquivo existente não foi regravado no lugar";
+    EXPECT_EQ(falhas & 2, 0) << "o conteúdo regravado não confere";
+    EXPECT_EQ(falhas & 4, 0) << "um arquivo novo foi criado na pasta sem permissão";
+    EXPECT_EQ(falhas & 8, 0) << "a mensagem não nomeia a pasta";
+    EXPECT_NE(falhas, 100) << "não foi possível trocar de usuário";
+}
+
+// The archive written entry by entry: the bytes of writeZip (its DOS stamps apart), real readers accept
+// it, and a failure leaves the earlier file as it was.
+TEST(ZipWriter, EmFluxoComoOEscritorInteiro)
+{
+    QTemporaryDir dir;
+    const ZipEntries entradas{{"a.txt", "primeira"}, {"pasta/ç.xml", QByteArray(300000, 'x')}, {"vazia", {}}};
+    const QString inteiro = dir.filePath("inteiro.zip"), fluxo = dir.filePath("fluxo.zip");
+    ASSERT_TRUE(OdsWriter::writeZip(inteiro, entradas));
+    {
+        OdsWriter::ZipEmFluxo z(fluxo);
+        ASSERT_TRUE(z.abrir());
+        EXPECT_TRUE(z.entrada("a.txt", "primeira"));
+        EXPECT_TRUE(z.comecar("pasta/ç.xml"));
+        for (int k = 0; k < 3; ++k)
+            EXPECT_TRUE(z.escrever(QByteArray(100000, 'x')));
+        EXPECT_TRUE(z.terminar());
+        EXPECT_TRUE(z.entrada("vazia", {}));
+        QString err;
+        ASSERT_TRUE(z.fechar(&err)) << qPrintable(err);
+    }
+    QByteArray a = ler(inteiro), b = ler(fluxo);
+    ASSERT_EQ(a.size(), b.size());
+    // Blank the DOS time and date of every header, which may fall on either side of a second.
+    for (QByteArray* z : {&a, &b})
+        for (qsizetype p = 0; (p = z->indexOf("PK", p)) >= 0; p += 2) {
+            const QByteArray sig = z->mid(p, 4);
+            const int campo = sig == QByteArray("PK\x03\x04", 4) ? 10 : sig == QByteArray("PK\x01\x02", 4) ? 12 : -1;
+            if (campo > 0)
+                poe32(*z, int(p) + campo, 0);
+        }
+    EXPECT_EQ(a, b);
+    if (TestSupport::existePrograma("unzip")) {
+        const auto u = TestSupport::rodar("unzip", {"-t", fluxo});
+        EXPECT_EQ(u.codigo, 0) << qPrintable(u.out + u.err);
+    }
+
+    // A write cut half-way: the earlier file stays.
+    rlimit antes{};
+    getrlimit(RLIMIT_FSIZE, &antes);
+    auto sinal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit curto = antes;
+    curto.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &curto), 0);
+    QString err;
+    bool ok = false;
+    {
+        OdsWriter::ZipEmFluxo z(fluxo);
+        const bool aberto = z.abrir(&err);
+        const bool escrito = z.entrada("g.bin", QByteArray(1 << 20, 'g'));
+        ok = z.fechar(&err) && aberto && escrito;
+    }
+    setrlimit(RLIMIT_FSIZE, &antes);
+    std::signal(SIGXFSZ, sinal);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(err, "Falha ao gravar o conteúdo do arquivo.");
+    EXPECT_EQ(OdsWriter::readZip(ler(fluxo)).size(), 3u);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"fluxo.zip", "inteiro.zip"}));
+
+    // An archive never closed leaves no file.
+    {
+        OdsWriter::ZipEmFluxo z(dir.filePath("aberto.zip"));
+        ASSERT_TRUE(z.abrir());
+        z.entrada("x", "y");
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("aberto.zip")));
+}

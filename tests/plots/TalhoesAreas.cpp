@@ -179,6 +179,24 @@ TEST(TalhoesAreas, AreaDescobertaSemRegioesOuSemCoberturas)
     EXPECT_NEAR(UsageTable::uncoveredArea({retangulo(0, 0, 10, 10)}, {retangulo(10, 0, 10, 10)}), 100.0, 1e-9);
 }
 
+TEST(TalhoesAreas, BordasQueSeCruzamDentroDaFaixa)
+{
+    // A 1000 m square crossed diagonally by a road 80 m wide (|x - y| <= 40): the road's sides cross the
+    // plot's sides inside the one slab 0..1000, at y = 40 and y = 960. Uncovered: 1000² - 78,400.
+    const auto talhao = retangulo(0, 0, 1000, 1000);
+    const std::vector<QPointF> estrada{{-100, -60}, {-60, -100}, {1100, 1060}, {1060, 1100}, {-100, -60}};
+    EXPECT_NEAR(UsageTable::uncoveredArea({talhao}, {estrada}), 921600.0, 1e-4);
+    EXPECT_NEAR(liquida(talhao, {estrada}), 921600.0, 1e-4);
+    // The same far out in UTM.
+    const QPointF o(612345.5, 7401234.25);
+    auto mover = [&](std::vector<QPointF> a) {
+        for (QPointF& p : a)
+            p += o;
+        return a;
+    };
+    EXPECT_NEAR(UsageTable::uncoveredArea({mover(talhao)}, {mover(estrada)}), 921600.0, 1e-2);
+}
+
 TEST(TalhoesAreas, AreaUtilConfereComShapely)
 {
     if (!TestSupport::pythonTemModulo("shapely"))
@@ -213,6 +231,55 @@ TEST(TalhoesAreas, AreaUtilConfereComShapely)
             const double u = liquida(casos[i].regioes[0], casos[i].coberturas);
             EXPECT_NEAR(u, esperado, 1e-4 * esperado + 1e-3) << "caso " << i;
         }
+    }
+}
+
+TEST(TalhoesAreas, FormasGrossasConferemComShapelyExatamente)
+{
+    // Four-vertex plots and roads: few slabs, whose sides cross inside them. The scan must be exact here,
+    // not within the approximation of a curved length.
+    if (!TestSupport::pythonTemModulo("shapely"))
+        GTEST_SKIP() << "shapely ausente";
+    std::mt19937 g(20261226);
+    std::uniform_real_distribution<double> u(-1, 1);
+    auto quadrilatero = [&](double cx, double cy, double r) {
+        std::vector<QPointF> a;
+        for (int k = 0; k < 4; ++k) {
+            const double ang = M_PI / 2 * k + 0.6 * u(g);
+            const double raio = r * (1 + 0.3 * u(g));
+            a.push_back({cx + raio * std::cos(ang), cy + raio * std::sin(ang)});
+        }
+        a.push_back(a.front());
+        return a;
+    };
+    // A straight road of width w from p to q.
+    auto estrada = [](QPointF p, QPointF q, double w) {
+        const QPointF d = q - p;
+        const double n = std::hypot(d.x(), d.y());
+        const QPointF o(-d.y() / n * w / 2, d.x() / n * w / 2);
+        return std::vector<QPointF>{p + o, q + o, q - o, p - o, p + o};
+    };
+    std::vector<std::pair<Aneis, Aneis>> casos;
+    for (int i = 0; i < 16; ++i) {
+        const double cx = 600000 + 3000 * i, cy = 7400000 + 500 * u(g);
+        Aneis regioes{quadrilatero(cx, cy, 700)};
+        Aneis coberturas;
+        for (int k = 0; k < 1 + i % 3; ++k)
+            coberturas.push_back(estrada({cx - 1200, cy + 900 * u(g)}, {cx + 1200, cy + 900 * u(g)}, 20 + 30 * k));
+        if (i % 2)
+            coberturas.push_back(quadrilatero(cx + 500 * u(g), cy + 500 * u(g), 200));
+        casos.emplace_back(regioes, coberturas);
+    }
+    QJsonArray entrada;
+    for (const auto& c : casos)
+        entrada.append(QJsonObject{{"regioes", aneisJson(c.first)}, {"coberturas", aneisJson(c.second)}});
+    const QStringList linhas = TalhoesApoio::rodarCasos("talhoes_areas.py", entrada);
+    ASSERT_EQ(linhas.size(), static_cast<int>(casos.size()));
+    for (size_t i = 0; i < casos.size(); ++i) {
+        const double esperado = linhas[static_cast<int>(i)].toDouble();
+        EXPECT_NEAR(UsageTable::uncoveredArea(casos[i].first, casos[i].second), esperado, 1e-7 * esperado + 1e-3)
+            << "caso " << i;
+        EXPECT_NEAR(liquida(casos[i].first[0], casos[i].second), esperado, 1e-7 * esperado + 1e-3) << "caso " << i;
     }
 }
 

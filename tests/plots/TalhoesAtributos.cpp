@@ -137,3 +137,78 @@ TEST(TalhoesAtributos, HectaresEmPortugues)
     for (const Caso& c : casos)
         EXPECT_EQ(Talhoes::ha(c.m2), QString(c.texto)) << c.m2;
 }
+
+// Records per plots layer: a layer's own first, name-keyed ones only when no layer holds the name;
+// edits write single fields over what is stored now.
+TEST(TalhoesAtributos, FichasPorCamada)
+{
+    Talhoes::Guardados g;
+    g.geral = QJsonObject{{"fichas", QJsonObject{{"T-01", QJsonObject{{"cultura", "Café"}}},
+                                                 {"T-02", QJsonObject{{"cultura", "Soja"}}}}}};
+    EXPECT_EQ(Talhoes::fichasDaCamada(g, "A").value("T-01").toObject().value("cultura").toString(), "Café");
+
+    g = Talhoes::comAlteracoes(g, "A", {{"T-01", "safra", "2026"}});
+    const QJsonObject a = Talhoes::fichasDaCamada(g, "A").value("T-01").toObject();
+    EXPECT_EQ(a.value("cultura").toString(), "Café"); // the old record carried over
+    EXPECT_EQ(a.value("safra").toString(), "2026");
+    EXPECT_EQ(a.keys(), (QStringList{"cultura", "espacamento", "safra", "uso", "variedade"}));
+    // Layer A holds T-01 now: farm B's T-01 gets nothing, its T-02 still the name-keyed record.
+    EXPECT_FALSE(Talhoes::fichasDaCamada(g, "B").contains("T-01"));
+    EXPECT_EQ(Talhoes::fichasDaCamada(g, "B").value("T-02").toObject().value("cultura").toString(), "Soja");
+
+    g = Talhoes::comAlteracoes(g, "B", {{"T-01", "cultura", "Milho"}});
+    EXPECT_EQ(Talhoes::fichasDaCamada(g, "A").value("T-01").toObject().value("cultura").toString(), "Café");
+    EXPECT_EQ(Talhoes::fichasDaCamada(g, "B").value("T-01").toObject().value("cultura").toString(), "Milho");
+    EXPECT_EQ(g.geral.value("fichas").toObject().value("T-01").toObject().value("cultura").toString(), "Milho");
+
+    // Records for plots without one: created from the current record, never over one held.
+    g = Talhoes::comFichasDe(g, "A", {"T-01", "T-02", "T-03"});
+    EXPECT_EQ(Talhoes::fichasDaCamada(g, "A").value("T-02").toObject().value("cultura").toString(), "Soja");
+    EXPECT_EQ(Talhoes::fichasDaCamada(g, "A").value("T-03").toObject().value("cultura").toString(), "");
+    EXPECT_EQ(Talhoes::fichasDaCamada(g, "A").value("T-01").toObject().value("safra").toString(), "2026");
+
+    bool gravados = true;
+    EXPECT_TRUE(Talhoes::rotulosGravados(g, "A", &gravados).empty());
+    EXPECT_FALSE(gravados);
+    g = Talhoes::comRotulos(g, "A", {{"T-01", {1.5, 2.25}}});
+    const auto r = Talhoes::rotulosGravados(g, "A", &gravados);
+    EXPECT_TRUE(gravados);
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_TRUE(Talhoes::rotuloGravado(r, "T-01", {1.5, 2.25}));
+    EXPECT_FALSE(Talhoes::rotuloGravado(r, "T-01", {1.5, 2.26}));
+    EXPECT_FALSE(Talhoes::rotuloGravado(r, "T-02", {1.5, 2.25}));
+    EXPECT_FALSE(Talhoes::rotulosGravados(g, "B", &gravados).size());
+}
+
+// What the plots window writes, without a window: label lines, map colours and table rows.
+TEST(TalhoesAtributos, SaidasDaJanela)
+{
+    Talhoes::Talhao t;
+    t.nome = "T-01";
+    t.cultura = "Soja";
+    t.areaTotal = t.areaUtil = 10000;
+    t.centro = {50, 50};
+    const auto r = Talhoes::rotulosDoTalhao(t);
+    const double h = 100.0 / 18;
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_EQ(r[0].texto, "T-01");
+    EXPECT_NEAR(r[0].pos.y(), 50 + 1.2 * h, 1e-9);
+    EXPECT_NEAR(r[2].altura, 0.7 * h, 1e-9);
+    EXPECT_EQ(r[2].texto, "1,0000 ha");
+
+    std::vector<Talhoes::Talhao> ts(3, t);
+    ts[1].cultura = "";
+    ts[2].cultura = "Aveia";
+    int chaves = 0;
+    const auto cores = Talhoes::coresDoMapa(ts, &chaves);
+    EXPECT_EQ(chaves, 3);
+    EXPECT_EQ(cores[0], QColor("#e6c229"));
+    EXPECT_EQ(cores[1], QColor("#9e9e9e"));
+    EXPECT_EQ(cores[2], QColor("#4fb3a9"));
+    EXPECT_EQ(Talhoes::camadaDoMapa("TALHÕES"), "TALHÕES - MAPA");
+
+    const auto linhas = Talhoes::linhasDoQuadro(ts);
+    ASSERT_EQ(linhas.size(), 4u);
+    EXPECT_EQ(linhas.back(), (QStringList{"TOTAL", "", "", "", "", "", "3,0000", "3,0000"}));
+    EXPECT_EQ(Talhoes::cabecalhosDoQuadro().size(), 8);
+}

@@ -1,5 +1,6 @@
 // Plot assembly: rings, centroids, names from texts, reading order, automatic names, reading rules.
 #include "plots/Talhoes.h"
+#include "plots/UsageTable.h"
 
 #include <gtest/gtest.h>
 
@@ -110,6 +111,11 @@ TEST(TalhoesMontagem, PrioridadeDosTextos)
         {{"123456789012345678901234567890"}, "123456789012345678901234567890"},
         {{"1234567890123456789012345678901"}, ""},
         {{"1234567890123456789012345678901", "Sede"}, "Sede"},
+        // A free-text name extended by a longer one (the pieces of a split plot) takes the longer.
+        {{"Pivô Norte", "Pivô Norte A"}, "Pivô Norte A"},
+        {{"Pivô Norte A", "Pivô Norte"}, "Pivô Norte A"},
+        {{"Pivô Norte", "Pivô Sul"}, "Pivô Norte"},
+        {{"Pivô Norte", "T-1"}, "T-1"},
     };
     for (const Caso& c : casos) {
         std::vector<Texto> textos;
@@ -119,6 +125,35 @@ TEST(TalhoesMontagem, PrioridadeDosTextos)
     }
     // Texts outside the plot do not count.
     EXPECT_EQ(nomeDe({{"T-9", {150, 50}}, {"Sede", {50, 50}}}), QString("Sede"));
+}
+
+// Texts are found through a bucket grid: a 40 × 40 farm of 25 m plots sharing their sides, each named by
+// a text just inside its corner or at its middle, gets its own name.
+TEST(TalhoesMontagem, TextosAchadosPelaGradeComoPelaRegra)
+{
+    Aneis aneis;
+    std::vector<Texto> textos;
+    for (int i = 0; i < 40; ++i)
+        for (int j = 0; j < 40; ++j) {
+            const double x = 600000 + 25.0 * i, y = 7400000 + 25.0 * j;
+            aneis.push_back(quadrado(x, y, 25));
+            const QPointF p = (i + j) % 3 == 0 ? QPointF(x + 0.001, y + 0.001) : meio(x, y, 25);
+            textos.push_back({QStringLiteral("Q%1-%2").arg(i).arg(j), p});
+        }
+    textos.push_back({QStringLiteral("nan"), QPointF(std::nan(""), 7400010)});
+    const auto t = Talhoes::montar(aneis, textos);
+    ASSERT_EQ(t.size(), aneis.size());
+    int nomeados = 0;
+    for (const Talhao& p : t) {
+        ASSERT_TRUE(p.nomeDoDesenho) << p.nome.toStdString();
+        const int i = int(std::floor((p.centro.x() - 600000) / 25)), j = int(std::floor((p.centro.y() - 7400000) / 25));
+        EXPECT_EQ(p.nome, QStringLiteral("Q%1-%2").arg(i).arg(j));
+        ++nomeados;
+    }
+    EXPECT_EQ(nomeados, 1600);
+    // A text infinitely far out leaves no cell to file it in; the others still name their plots.
+    textos.push_back({QStringLiteral("longe"), QPointF(INFINITY, 0)});
+    EXPECT_EQ(Talhoes::montar(aneis, textos)[0].nome, t[0].nome);
 }
 
 TEST(TalhoesMontagem, OrdemDeLeituraENomesAutomaticos)
@@ -267,4 +302,48 @@ TEST(TalhoesMontagem, AnelQueAMontagemFechouAindaSeAcha)
     EXPECT_EQ(t[i].nome, QString("T-8"));
     EXPECT_EQ(Talhoes::indiceDoAnel(t, outro), 1 - i);
     EXPECT_EQ(Talhoes::indiceDoAnel(t, quadrado(40, 0, 10)), -1);
+}
+
+// The odd-even test of Qt's polygon decides a text lying on a boundary: the west and south sides and the
+// south-west corner are inside, the east and north sides outside. So a text on a side or corner that
+// plots share names exactly one of them. Four 100 m plots around (100, 100).
+TEST(TalhoesMontagem, TextoNaBordaNomeiaUmSoTalhao)
+{
+    const Aneis aneis{quadrado(0, 0, 100), quadrado(100, 0, 100), quadrado(0, 100, 100), quadrado(100, 100, 100)};
+    struct Caso {
+        QPointF pos;
+        int dono; // index in `aneis` of the plot it names; -1 none
+    };
+    const Caso casos[] = {
+        {{100, 50}, 1},  {{50, 100}, 2},  {{100, 100}, 3}, {{0, 50}, 0},    {{50, 0}, 0},
+        {{0, 0}, 0},     {{200, 50}, -1}, {{50, 200}, -1}, {{200, 200}, -1}, {{100, 150}, 3},
+    };
+    for (const Caso& c : casos) {
+        const auto t = Talhoes::montar(aneis, {{QStringLiteral("Gleba 9"), c.pos}});
+        int nomeados = 0, dono = -1;
+        for (const Talhao& p : t)
+            if (p.nomeDoDesenho) {
+                ++nomeados;
+                for (size_t i = 0; i < aneis.size(); ++i)
+                    if (p.anel == aneis[i])
+                        dono = int(i);
+            }
+        EXPECT_EQ(nomeados, c.dono < 0 ? 0 : 1) << c.pos.x() << ", " << c.pos.y();
+        EXPECT_EQ(dono, c.dono) << c.pos.x() << ", " << c.pos.y();
+    }
+}
+
+// Two plots sharing a side: a discount across it takes its part out of each; the union of both counts
+// the shared side once.
+TEST(TalhoesMontagem, TalhoesComLadoEmComum)
+{
+    std::vector<Talhao> t(2);
+    t[0].anel = quadrado(600000, 7400000, 100);
+    t[1].anel = quadrado(600100, 7400000, 100);
+    Talhoes::calcularAreas(t, {quadrado(600090, 7400040, 20)});
+    EXPECT_NEAR(t[0].areaUtil, 10000 - 200, 1e-6);
+    EXPECT_NEAR(t[1].areaUtil, 10000 - 200, 1e-6);
+    EXPECT_NEAR(UsageTable::uncoveredArea({t[0].anel, t[1].anel}, {quadrado(600090, 7400040, 20)}), 20000 - 400,
+                1e-6);
+    EXPECT_NEAR(UsageTable::uncoveredArea({t[0].anel, t[1].anel}, {}), 20000, 1e-6);
 }

@@ -165,6 +165,19 @@ TEST_F(TalhoesXlsx, TextosComCaracteresQueOXmlNaoAceita)
     EXPECT_EQ(celula(livro, "D2").value("valor").toString(), QString("V"));
 }
 
+// The cells go through the workbook writer's text filter: a text past a cell's 32,767 characters is cut
+// there (a longer one makes spreadsheet programs refuse the file), and a CR is kept as "_x000D_".
+TEST_F(TalhoesXlsx, TextoLongoCortadoComoNoEscritorDePlanilhas)
+{
+    Talhao t = talhao("T-01", QString(40000, 'c'), 10000, 10000);
+    t.safra = "2025\r2026";
+    const QString caminho = dir.filePath("longo.xlsx");
+    ASSERT_TRUE(Talhoes::escreverXlsx(caminho, {t}));
+    const QJsonObject livro = ler(caminho);
+    EXPECT_EQ(celula(livro, "C2").value("valor").toString(), QString(32767, 'c'));
+    EXPECT_TRUE(parte(caminho, "xl/worksheets/sheet1.xml").contains("2025_x000D_2026"));
+}
+
 TEST_F(TalhoesXlsx, AreaQueNaoEhNumeroDeixaACelulaVazia)
 {
     // An outline with a bad point has no area: its cells stay empty instead of holding "nan".

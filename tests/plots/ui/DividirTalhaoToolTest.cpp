@@ -4,6 +4,7 @@
 
 #include "host_sim/SimHost.h"
 #include "plots/Talhoes.h"
+#include "plots/ui/DesenhoTalhoes.h"
 #include "tests/common/Ferramentas.h"
 
 #include <gtest/gtest.h>
@@ -532,4 +533,56 @@ TEST_F(DividirComHostFalho, PartesQueOHostNaoAcrescentouFicamNumLoteQueSeDesfaz)
     EXPECT_TRUE(d->textosDaCamada(kRotulos).empty());
     ASSERT_TRUE(host.desfazer());
     EXPECT_EQ(d->paraJson(), antes);
+}
+
+// A plot named by a free text: the piece that still holds the old name text is named as the split
+// reported it, by plot assembly as the split tool and as the plot-by-plot tools read the drawing.
+TEST_F(Dividir, TalhaoComNomeLivreFicaComOsNomesDasPecas)
+{
+    SimDesenho* d = host.novoDesenho();
+    d->adicionarPolilinha(retangulo(0, 0, 400, 250), kTalhoes);
+    d->adicionarTexto(texto(QStringLiteral("Pivô Norte"), {300, 125}, QStringLiteral("0")));
+    escolher(d, {50, 50});
+    host.responderPergunta(true);
+    ASSERT_TRUE(d->terminarDesenho({{150, -50}, {150, 300}}));
+    EXPECT_EQ(host.ultimaMensagem(), QStringLiteral("Dividir talhão — Pivô Norte dividido em 2 partes: Pivô Norte A, "
+                                                    "Pivô Norte B. O original está na camada TALHÕES - ORIGINAL "
+                                                    "(desligada)."));
+    std::vector<std::vector<QPointF>> aneis;
+    for (const HostSim::Polilinha& p : d->polilinhasDaCamada(kTalhoes))
+        aneis.push_back(p.pontos);
+    std::vector<Talhoes::Texto> textos;
+    for (const KorvTexto& t : d->texts())
+        textos.push_back({t.texto, t.posicao});
+    QStringList nomes;
+    for (const Talhoes::Talhao& t : Talhoes::montar(aneis, textos))
+        nomes << t.nome;
+    nomes.sort();
+    EXPECT_EQ(nomes, (QStringList{"Pivô Norte A", "Pivô Norte B"}));
+    QStringList daJanela;
+    for (const Talhoes::Talhao& t : talhoesDoDesenho(d, kTalhoes))
+        daJanela << t.nome;
+    daJanela.sort();
+    EXPECT_EQ(daJanela, nomes);
+}
+
+// The same outline lies earlier on a hidden layer: the split cuts the plot the user clicked, on the
+// visible layer, and leaves the hidden copy alone.
+TEST_F(Dividir, ContornoIgualNumaCamadaDesligadaNaoEhCortado)
+{
+    SimDesenho* d = host.novoDesenho();
+    d->adicionarCamada(QStringLiteral("ARQUIVO"), QColor(Qt::gray), false);
+    d->adicionarPolilinha(retangulo(0, 0, 400, 250), QStringLiteral("ARQUIVO"));
+    d->adicionarPolilinha(retangulo(0, 0, 400, 250), kTalhoes);
+    d->adicionarTexto(texto(QStringLiteral("T-07"), {300, 125}, QStringLiteral("0")));
+    escolher(d, {50, 50});
+    EXPECT_EQ(host.ultimaMensagem(),
+              QStringLiteral("Dividir talhão T-07 — clique os pontos da linha de corte (de fora a fora do talhão); "
+                             "Enter termina. Enter sem desenhar: escolher uma polilinha do desenho."));
+    host.responderPergunta(true);
+    ASSERT_TRUE(d->terminarDesenho({{150, -50}, {150, 300}}));
+    EXPECT_EQ(areasDaCamada(d, kTalhoes), (std::vector<double>{62500, 37500}));
+    ASSERT_EQ(d->polilinhasDaCamada(QStringLiteral("ARQUIVO")).size(), 1u);
+    EXPECT_EQ(d->polilinhasDaCamada(QStringLiteral("ARQUIVO"))[0].pontos, retangulo(0, 0, 400, 250));
+    ASSERT_EQ(d->polilinhasDaCamada(kOriginal).size(), 1u);
 }

@@ -843,3 +843,123 @@ TEST_F(JanelaTalhoes, DesenhoFechadoComAJanelaAberta)
         }
     }
 }
+
+// Two windows on one drawing: each save re-reads the stored records and writes only the fields its own
+// window edited, so closing the older window keeps what was typed in the newer one.
+TEST_F(JanelaTalhoes, DuasJanelasNoMesmoDesenhoNaoApagamUmaAOutra)
+{
+    fazenda();
+    Janela a = abrir();
+    Janela b = abrir();
+    ASSERT_TRUE(a.dlg && b.dlg);
+    ASSERT_NE(a.dlg, b.dlg);
+    a.tabela->item(0, 2)->setText(QStringLiteral("Soja"));
+    b.tabela->item(1, 2)->setText(QStringLiteral("Milho"));
+    b.uso(1)->setCurrentText(QStringLiteral("Agricultura"));
+    a.tabela->item(1, 4)->setText(QStringLiteral("2025/26")); // A still shows T-02 without crop
+    auto confere = [&] {
+        const QJsonObject fichas = dados().value("fichas").toObject();
+        EXPECT_EQ(fichas.value("T-01").toObject().value("cultura").toString(), QStringLiteral("Soja"));
+        EXPECT_EQ(fichas.value("T-02").toObject().value("cultura").toString(), QStringLiteral("Milho"));
+        EXPECT_EQ(fichas.value("T-02").toObject().value("uso").toString(), QStringLiteral("Agricultura"));
+        EXPECT_EQ(fichas.value("T-02").toObject().value("safra").toString(), QStringLiteral("2025/26"));
+    };
+    confere();
+    a.dlg->close();
+    processarExclusoes();
+    confere();
+    b.dlg->close();
+    processarExclusoes();
+    confere();
+    Janela c = abrir();
+    ASSERT_TRUE(c.dlg);
+    EXPECT_EQ(c.celula(0, 2), QStringLiteral("Soja"));
+    EXPECT_EQ(c.celula(1, 2), QStringLiteral("Milho"));
+    EXPECT_EQ(c.celula(1, 4), QStringLiteral("2025/26"));
+}
+
+// Two farms whose plots share names: records stay with their layer, each layer has its own crop map,
+// and a drawing stored with name-keyed records only opens with them.
+TEST_F(JanelaTalhoes, DuasFazendasNoMesmoDesenho)
+{
+    const QString fa = QStringLiteral("FAZENDA A"), fb = QStringLiteral("FAZENDA B");
+    auto desenho = [&] {
+        SimDesenho* d = host.novoDesenho();
+        d->adicionarPolilinha(retangulo(0, 0, 100, 100), fa);
+        d->adicionarPolilinha(retangulo(1000, 0, 100, 100), fb);
+        d->adicionarTexto(texto(QStringLiteral("T-01"), {50, 50}, QStringLiteral("0")));
+        d->adicionarTexto(texto(QStringLiteral("T-01"), {1050, 50}, QStringLiteral("0")));
+        return d;
+    };
+    SimDesenho* d = desenho();
+    Janela j = abrir();
+    ASSERT_TRUE(j.dlg);
+    ASSERT_EQ(j.camada->currentText(), fa);
+    j.tabela->item(0, 2)->setText(QStringLiteral("Soja"));
+    j.botao("vindraColorir")->click();
+    EXPECT_EQ(host.ultimaMensagem(),
+              QStringLiteral("Talhões — mapa colorido por cultura (1 cultura(s)) na camada FAZENDA A - MAPA."));
+
+    j.camada->setCurrentText(fb);
+    ASSERT_EQ(j.tabela->rowCount(), 1);
+    EXPECT_EQ(j.celula(0, 0), QStringLiteral("T-01"));
+    EXPECT_EQ(j.celula(0, 2), QString()); // farm A's crop does not show on farm B's T-01
+    j.tabela->item(0, 2)->setText(QStringLiteral("Milho"));
+    j.botao("vindraColorir")->click();
+    ASSERT_EQ(d->hachurasDaCamada(fa + " - MAPA").size(), 1u); // farm A's map stays
+    ASSERT_EQ(d->hachurasDaCamada(fb + " - MAPA").size(), 1u);
+    QColor soja(QStringLiteral("#e6c229")), milho(QStringLiteral("#f08a24"));
+    soja.setAlpha(110);
+    milho.setAlpha(110);
+    EXPECT_EQ(d->hachurasDaCamada(fa + " - MAPA")[0].cor, soja);
+    EXPECT_EQ(d->hachurasDaCamada(fb + " - MAPA")[0].cor, milho);
+
+    j.camada->setCurrentText(fa);
+    EXPECT_EQ(j.celula(0, 2), QStringLiteral("Soja"));
+    delete j.dlg.data();
+
+    // Stored before records were kept per layer: the name-keyed record still applies.
+    SimDesenho* antigo = desenho();
+    antigo->writeData(kChave, QJsonObject{{"v", 1}, {"camada", fb},
+                                         {"fichas", QJsonObject{{"T-01", QJsonObject{{"cultura", "Café"}}}}}});
+    Janela k = abrir();
+    ASSERT_TRUE(k.dlg);
+    EXPECT_EQ(k.camada->currentText(), fb);
+    EXPECT_EQ(k.celula(0, 2), QStringLiteral("Café"));
+    // Farm B took the old record; farm A's T-01 is another plot.
+    k.camada->setCurrentText(fa);
+    EXPECT_EQ(k.celula(0, 2), QString());
+}
+
+// "Escrever no desenho" after a concave plot's outline changed: the labels it wrote before lie neither
+// inside the new outline nor on its centroid's column, and still go, because the window recorded them.
+TEST_F(JanelaTalhoes, RotulosReconhecidosPeloQueAJanelaEscreveu)
+{
+    auto u = [](double dx) {
+        std::vector<QPointF> a{{0, 0}, {300, 0}, {300, 300}, {200, 300}, {200, 20}, {100, 20}, {100, 300},
+                               {0, 300}, {0, 0}};
+        for (QPointF& p : a)
+            p.rx() += dx;
+        return a;
+    };
+    SimDesenho* d = host.novoDesenho();
+    d->adicionarPolilinha(u(0), QStringLiteral("TALHÕES"));
+    d->adicionarTexto(texto(QStringLiteral("T-9"), {5000, 5000}, kRotulos)); // another farm: kept
+    d->adicionarTexto(texto(QStringLiteral("Sede"), {-50, -50}, kRotulos));  // typed by the user: kept
+    for (int vez = 0; vez < 3; ++vez) {
+        SCOPED_TRACE(vez);
+        if (vez == 2) { // the outline moved 40 m east
+            d->removeLayer(QStringLiteral("TALHÕES"));
+            d->adicionarPolilinha(u(40), QStringLiteral("TALHÕES"));
+        }
+        Janela j = abrir();
+        ASSERT_TRUE(j.dlg);
+        j.botao("vindraEscrever")->click();
+        const auto t = d->textosDaCamada(kRotulos);
+        ASSERT_EQ(t.size(), 4u);
+        EXPECT_EQ(t[0].texto, QStringLiteral("T-9"));
+        EXPECT_EQ(t[1].texto, QStringLiteral("Sede"));
+        EXPECT_EQ(t[2].texto, QStringLiteral("T-01"));
+        delete j.dlg.data();
+    }
+}
