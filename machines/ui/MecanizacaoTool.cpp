@@ -64,6 +64,11 @@ void salvarAjustes(const Estado& s)
     QSettings cfg = vindraSettings();
     cfg.setValue(Mecanizacao::chaveMaquina(), s.maquina->currentText().trimmed());
     cfg.setValue(Mecanizacao::chaveMinimo(), s.minimo->value());
+    cfg.sync();
+    if (cfg.status() != QSettings::NoError) {
+        s.janela.host->warning(s.janela.janela, kTitulo,
+                               QStringLiteral("Não foi possível gravar as configurações em %1.").arg(cfg.fileName()));
+    }
 }
 
 // Stores one machine's limit (0 removes it) against the limits as stored now; false after a warning.
