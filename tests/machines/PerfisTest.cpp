@@ -8,6 +8,9 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
 QString u(const char* s)
@@ -254,14 +257,13 @@ TEST_F(PerfisTest, NumerosImportadosConferidos)
     EXPECT_EQ(Perfis::conferido(perfil("Y", {{"porLinhas", true}, {"largura", 150.0}}), &recusado)
                   .value("largura").toDouble(), 150.0);
 
-    // A number too large for a double is refused with the profile.
-    const QByteArray arquivo = "{\"korvendo\": \"perfis-maquina\", \"perfis\": [{\"nome\": \"ruim\", \"largura\": 1e999},"
-                               " {\"nome\": \"bom\", \"largura\": 9}]}";
-    const Perfis::Importacao imp = Perfis::lerTroca(arquivo);
-    if (imp.ok) {
-        EXPECT_EQ(nomes(imp.perfis), QStringList({"bom"}));
-        EXPECT_EQ(imp.recusados, 1);
+    // A number that is not finite refuses the profile; in a file it does not even parse.
+    for (const double ruim : {std::numeric_limits<double>::infinity(), std::nan("")}) {
+        Perfis::conferido(perfil("R", {{"velocidade", ruim}}), &recusado);
+        EXPECT_TRUE(recusado);
     }
+    EXPECT_FALSE(Perfis::lerTroca("{\"korvendo\": \"perfis-maquina\", \"perfis\": [{\"nome\": \"ruim\", "
+                                  "\"largura\": 1e999}]}").ok);
 }
 
 } // namespace

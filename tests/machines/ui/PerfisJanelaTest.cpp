@@ -467,4 +467,18 @@ TEST_F(PerfisJanela, ComandoDoMenuSelecionaEUsaNosTiros)
     EXPECT_FALSE(vindraSettings().contains("VINDRA/tirosAplicarPerfil"));
 }
 
+TEST_F(PerfisJanela, EntradasDaLojaParaOsTiros)
+{
+    EXPECT_TRUE(vindraSalvarPerfisMaquina({perfil("Soja", {{"tipo", "Plantadeira"}}), perfil("Milho")}));
+    EXPECT_EQ(nomes(vindraPerfisMaquina()), QStringList({"Soja", "Milho"}));
+    // One profile stored against the list as stored now: by name ignoring case, or appended.
+    QJsonArray r;
+    guardar({perfil("Soja", {{"tipo", "Plantadeira"}}), perfil("Milho"), perfil("Trigo")});
+    ASSERT_TRUE(vindraGravarPerfilMaquina("SOJA", perfil("soja", {{"largura", 9.0}}), &r));
+    ASSERT_TRUE(vindraGravarPerfilMaquina("Nova", perfil("Nova"), &r));
+    EXPECT_EQ(nomes(r), QStringList({"soja", "Milho", "Trigo", "Nova"}));
+    EXPECT_EQ(guardados(), r);
+    EXPECT_EQ(vindraPerfilNormalizado(perfil("X", {{"manobra", 5}})).value("manobra").toInt(), 0);
+}
+
 } // namespace
