@@ -18,9 +18,9 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <algorithm>
 #include <random>
 
 namespace {
@@ -65,8 +65,8 @@ const Fazenda& exemplo(bool comMaquina)
         }
         r.pontos = d->points();
         std::vector<KorvPonto> maquina;
-        if (!HostSim::lerPontosShp(amostra(QStringLiteral("cotas_maquina.shp")), QStringLiteral("COTA"), &maquina,
-                                   &erro))
+        if (!HostSim::lerPontosShp(
+                amostra(QStringLiteral("cotas_maquina.shp")), QStringLiteral("COTA"), &maquina, &erro))
             falha(erro);
         for (KorvPonto& p : maquina)
             p.camada = QStringLiteral("COTAS DA MÁQUINA");
@@ -76,8 +76,8 @@ const Fazenda& exemplo(bool comMaquina)
     static const Fazenda levantamento = [] {
         Fazenda r = f;
         r.pontos.erase(std::remove_if(r.pontos.begin(), r.pontos.end(),
-                                      [](const KorvPonto& p) { return p.camada == QStringLiteral("COTAS DA MÁQUINA"); }),
-                       r.pontos.end());
+                           [](const KorvPonto& p) { return p.camada == QStringLiteral("COTAS DA MÁQUINA"); }),
+            r.pontos.end());
         return r;
     }();
     return comMaquina ? f : levantamento;
@@ -105,7 +105,8 @@ const Fazenda& grande()
         for (int i = 0; i < 5; ++i) {
             for (int j = 0; j < 6; ++j) {
                 const double x = kX0 + 250 + j * 950, y = kY0 + 250 + i * 950;
-                r.talhoes.push_back({{x, y}, {x + 500, y}, {x + 500, y + 500}, {x, y + 500}, {x, y}});
+                r.talhoes.push_back(
+                    { { x, y }, { x + 500, y }, { x + 500, y + 500 }, { x, y + 500 }, { x, y } });
             }
         }
         return r;
@@ -123,7 +124,7 @@ Terreno::Mdt terreno(const Fazenda& f)
     std::vector<Terreno::Ponto3> pts;
     for (const KorvPonto& p : f.pontos) {
         if (Mecanizacao::pontoEntraNoTerreno(p.cota, p.camada))
-            pts.push_back({p.posicao.x(), p.posicao.y(), p.cota});
+            pts.push_back({ p.posicao.x(), p.posicao.y(), p.cota });
     }
     return Terreno::gerarMdt(pts, Terreno::OpcoesMdt());
 }

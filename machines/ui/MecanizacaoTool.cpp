@@ -67,7 +67,7 @@ void salvarAjustes(const Estado& s)
     cfg.sync();
     if (cfg.status() != QSettings::NoError) {
         s.janela.host->warning(s.janela.janela, kTitulo,
-                               QStringLiteral("Não foi possível gravar as configurações em %1.").arg(cfg.fileName()));
+            QStringLiteral("Não foi possível gravar as configurações em %1.").arg(cfg.fileName()));
     }
 }
 
@@ -80,7 +80,8 @@ bool gravarLimite(Estado& s, const QString& nome, double valor)
     const bool ok = Mecanizacao::gravarLimite(cfg, nome, valor, &agora, &erro);
     s.limites = agora;
     if (!ok)
-        s.janela.host->warning(s.janela.janela, kTitulo, QStringLiteral("O limite não foi salvo.\n%1").arg(erro));
+        s.janela.host->warning(
+            s.janela.janela, kTitulo, QStringLiteral("O limite não foi salvo.\n%1").arg(erro));
     return ok;
 }
 
@@ -96,16 +97,14 @@ void preencherTabela(Estado& s)
     s.tabela->setRowCount(int(s.porTalhao.size()));
     for (int row = 0; row < int(s.porTalhao.size()); ++row) {
         const Mecanizacao::Figuras f = Mecanizacao::figuras(s.porTalhao[size_t(row)].resultado);
-        const QStringList celulas {s.porTalhao[size_t(row)].nome, Talhoes::ha(f.area), Talhoes::ha(f.aceita),
-                                   Talhoes::ha(f.acima), br(f.pctAcima, 1) + QLatin1Char('%'),
-                                   br(f.media, 1) + QLatin1Char('%'), br(f.maxima, 1) + QLatin1Char('%')};
+        const QStringList celulas { s.porTalhao[size_t(row)].nome, Talhoes::ha(f.area), Talhoes::ha(f.aceita),
+            Talhoes::ha(f.acima), br(f.pctAcima, 1) + QLatin1Char('%'), br(f.media, 1) + QLatin1Char('%'),
+            br(f.maxima, 1) + QLatin1Char('%') };
         for (int c = 0; c < celulas.size(); ++c) {
             auto* item = new QTableWidgetItem(celulas[c]);
             item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-            if (c >= 1)
-                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            if (c == 3 && f.acima > 0)
-                item->setForeground(QColor(PluginTema::erro()));
+            if (c >= 1) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (c == 3 && f.acima > 0) item->setForeground(QColor(PluginTema::erro()));
             s.tabela->setItem(row, c, item);
         }
     }
@@ -114,11 +113,10 @@ void preencherTabela(Estado& s)
 void recalcular(const EstadoPtr& sp)
 {
     Estado& s = *sp;
-    if (!janelaAtiva(s.janela))
-        return;
+    if (!janelaAtiva(s.janela)) return;
     const double limite = s.limite->value();
-    s.limiteGraus->setText(limite > 0 ? QStringLiteral("(%1°)").arg(br(Declividade::paraGraus(limite), 1))
-                                      : QString());
+    s.limiteGraus->setText(
+        limite > 0 ? QStringLiteral("(%1°)").arg(br(Declividade::paraGraus(limite), 1)) : QString());
     const QString nome = s.maquina->currentText().trimmed();
     if (nome.isEmpty() || limite <= 0) {
         limparResultado(s);
@@ -140,16 +138,17 @@ void recalcular(const EstadoPtr& sp)
         acima += f.acima;
     }
     if (total <= 0) {
-        s.resumo->setText(
-            QStringLiteral("<span style='color:%1'>Os talhões não têm terreno levantado (pontos com cota) dentro.</span>")
-                .arg(PluginTema::erro()));
+        s.resumo->setText(QStringLiteral(
+            "<span style='color:%1'>Os talhões não têm terreno levantado (pontos com cota) dentro.</span>")
+                              .arg(PluginTema::erro()));
         return;
     }
-    s.resumo->setText(QStringLiteral("<b>%1</b> (até %2% / %3°): <b style='color:#43a047'>%4 ha aceitos</b> · "
-                                     "<b style='color:%5'>%6 ha acima do limite</b> (%7% da área)")
-                          .arg(s.maquina->currentText().toHtmlEscaped(), br(limite, 1),
-                               br(Declividade::paraGraus(limite), 1), br((total - acima) / 10000, 2),
-                               PluginTema::erro(), br(acima / 10000, 2), br(acima / total * 100, 1)));
+    s.resumo->setText(
+        QStringLiteral("<b>%1</b> (até %2% / %3°): <b style='color:#43a047'>%4 ha aceitos</b> · "
+                       "<b style='color:%5'>%6 ha acima do limite</b> (%7% da área)")
+            .arg(s.maquina->currentText().toHtmlEscaped(), br(limite, 1),
+                br(Declividade::paraGraus(limite), 1), br((total - acima) / 10000, 2), PluginTema::erro(),
+                br(acima / 10000, 2), br(acima / total * 100, 1)));
 }
 
 void escolherMaquina(const EstadoPtr& sp)
@@ -171,14 +170,15 @@ void registrarLimite(const EstadoPtr& sp)
     if (!nome.isEmpty() && valor > 0 && janelaAtiva(s.janela)) {
         const bool novo = !s.limites.contains(nome);
         // Two names equal but for letter case would write the same patch layer.
-        const QString parecido = novo ? Mecanizacao::nomeParecido(Mecanizacao::lerLimites(vindraSettings()).maquinas, nome)
-                                      : QString();
+        const QString parecido = novo
+            ? Mecanizacao::nomeParecido(Mecanizacao::lerLimites(vindraSettings()).maquinas, nome)
+            : QString();
         if (!parecido.isEmpty()) {
             s.janela.host->warning(s.janela.janela, kTitulo,
-                                   QStringLiteral("Já existe a máquina \"%1\": o nome \"%2\" só difere nas "
-                                                  "maiúsculas e minúsculas. Escolha \"%1\" na lista ou dê outro "
-                                                  "nome.")
-                                       .arg(parecido, nome));
+                QStringLiteral("Já existe a máquina \"%1\": o nome \"%2\" só difere nas "
+                               "maiúsculas e minúsculas. Escolha \"%1\" na lista ou dê outro "
+                               "nome.")
+                    .arg(parecido, nome));
         } else if (gravarLimite(s, nome, valor) && novo) {
             const QSignalBlocker b(s.maquina);
             s.maquina->addItem(nome);
@@ -193,14 +193,12 @@ void excluirMaquina(const EstadoPtr& sp)
 {
     Estado& s = *sp;
     const QString nome = s.maquina->currentText().trimmed();
-    if (!s.limites.contains(nome))
-        return;
+    if (!s.limites.contains(nome)) return;
     gravarLimite(s, nome, 0);
     {
         const QSignalBlocker b(s.maquina);
         const int i = s.maquina->findText(nome, Qt::MatchExactly | Qt::MatchCaseSensitive);
-        if (i >= 0)
-            s.maquina->removeItem(i);
+        if (i >= 0) s.maquina->removeItem(i);
         s.maquina->setCurrentIndex(-1);
         s.maquina->setEditText(QString());
     }
@@ -216,11 +214,9 @@ void desenharMapa(const EstadoPtr& sp)
 {
     Estado& s = *sp;
     salvarAjustes(s);
-    if (s.geral.colunas == 0 || !janelaAtiva(s.janela))
-        return;
+    if (s.geral.colunas == 0 || !janelaAtiva(s.janela)) return;
     KorvDesenho* d = s.janela.desenho;
-    if (d->layers().contains(kCamadaMapa))
-        d->removeLayer(kCamadaMapa);
+    if (d->layers().contains(kCamadaMapa)) d->removeLayer(kCamadaMapa);
     d->addLayer(kCamadaMapa, QColor(kCorMapa));
     const QString anterior = d->currentLayer();
     d->setCurrentLayer(kCamadaMapa);
@@ -229,24 +225,22 @@ void desenharMapa(const EstadoPtr& sp)
     const QImage leg = Declividade::legenda(s.geral);
     const Mecanizacao::Posicao l = Mecanizacao::posicaoDaLegenda(s.geral, leg.width(), leg.height());
     d->addImage(leg, l.centro, l.largura, l.altura, kCamadaMapa);
-    if (!anterior.isEmpty())
-        d->setCurrentLayer(anterior);
+    if (!anterior.isEmpty()) d->setCurrentLayer(anterior);
     s.janela.host->commitChanges();
-    s.janela.host->showMessage(QStringLiteral(
-        "Mecanização — mapa (verde = aceita, vermelho = acima do limite) com legenda na camada MECANIZAÇÃO - MAPA."));
+    s.janela.host->showMessage(QStringLiteral("Mecanização — mapa (verde = aceita, vermelho = acima do "
+                                              "limite) com legenda na camada MECANIZAÇÃO - MAPA."));
 }
 
 void desenharAreas(const EstadoPtr& sp)
 {
     Estado& s = *sp;
     salvarAjustes(s);
-    if (s.geral.colunas == 0 || !janelaAtiva(s.janela))
-        return;
+    if (s.geral.colunas == 0 || !janelaAtiva(s.janela)) return;
     KorvDesenho* d = s.janela.desenho;
     const QString camada = Mecanizacao::camadaDaMaquina(s.geral.maquina);
-    if (d->layers().contains(camada))
-        d->removeLayer(camada);
-    const auto manchas = Declividade::manchas(s.geral, Declividade::paraGraus(s.geral.limite), 0, s.minimo->value());
+    if (d->layers().contains(camada)) d->removeLayer(camada);
+    const auto manchas
+        = Declividade::manchas(s.geral, Declividade::paraGraus(s.geral.limite), 0, s.minimo->value());
     std::vector<KorvLinha> linhas;
     for (const auto& contorno : manchas) {
         KorvLinha k;
@@ -261,19 +255,18 @@ void desenharAreas(const EstadoPtr& sp)
         d->addLines(linhas);
     }
     s.janela.host->commitChanges();
-    s.janela.host->showMessage(QStringLiteral("Mecanização — %1 área(s) acima de %2% (%3) na camada %4%5.")
-                                   .arg(int(linhas.size()))
-                                   .arg(br(s.geral.limite, 1), s.geral.maquina, camada,
-                                        linhas.empty() ? QStringLiteral(" — todos os talhões dentro do limite")
-                                                       : QString()));
+    s.janela.host->showMessage(
+        QStringLiteral("Mecanização — %1 área(s) acima de %2% (%3) na camada %4%5.")
+            .arg(int(linhas.size()))
+            .arg(br(s.geral.limite, 1), s.geral.maquina, camada,
+                linhas.empty() ? QStringLiteral(" — todos os talhões dentro do limite") : QString()));
 }
 
 void inserirQuadro(const EstadoPtr& sp)
 {
     Estado& s = *sp;
     salvarAjustes(s);
-    if (s.porTalhao.empty() || s.geral.areaTotal <= 0 || !janelaAtiva(s.janela))
-        return;
+    if (s.porTalhao.empty() || s.geral.areaTotal <= 0 || !janelaAtiva(s.janela)) return;
     const std::vector<QStringList> linhas = Mecanizacao::linhasDoQuadro(s.porTalhao);
     const QString titulo = QStringLiteral("DECLIVIDADE ACEITA — %1 (ATÉ %2%)")
                                .arg(s.geral.maquina.toUpper(), br(s.geral.limite, 1));
@@ -281,12 +274,11 @@ void inserirQuadro(const EstadoPtr& sp)
     KorvDesenho* d = s.janela.desenho;
     KorvHost* host = s.janela.host;
     s.janela.encerrado = true;
-    if (QWidget* w = s.janela.janela.data())
-        w->close();
+    if (QWidget* w = s.janela.janela.data()) w->close();
     d->placeTable(titulo,
-                  {QStringLiteral("TALHÃO"), QStringLiteral("ÁREA (ha)"), QStringLiteral("ACEITA (ha)"),
-                   QStringLiteral("ACIMA DO LIMITE (ha)"), QStringLiteral("% ACIMA")},
-                  linhas, altura);
+        { QStringLiteral("TALHÃO"), QStringLiteral("ÁREA (ha)"), QStringLiteral("ACEITA (ha)"),
+            QStringLiteral("ACIMA DO LIMITE (ha)"), QStringLiteral("% ACIMA") },
+        linhas, altura);
     host->showMessage(QStringLiteral("Mecanização — clique no desenho para posicionar o quadro"));
 }
 
@@ -294,24 +286,20 @@ void gravarPlanilha(const EstadoPtr& sp)
 {
     Estado& s = *sp;
     salvarAjustes(s);
-    if (s.porTalhao.empty() || !janelaAtiva(s.janela))
-        return;
+    if (s.porTalhao.empty() || !janelaAtiva(s.janela)) return;
     KorvHost* host = s.janela.host;
     QWidget* pai = s.janela.janela;
     const QString escolhido = host->saveFileName(pai, QStringLiteral("Salvar declividade para mecanização"),
-                                                 QStringLiteral("Declividade mecanizacao.xlsx"),
-                                                 QStringLiteral("Planilha do Excel (*.xlsx)"));
-    if (escolhido.isEmpty())
-        return;
+        QStringLiteral("Declividade mecanizacao.xlsx"), QStringLiteral("Planilha do Excel (*.xlsx)"));
+    if (escolhido.isEmpty()) return;
     const QString caminho = Mecanizacao::comExtensaoXlsx(escolhido);
     // The file dialog asked about the name typed, not about the one with the extension added.
     if (caminho != escolhido && QFileInfo::exists(caminho)
         && !host->question(pai, kTitulo,
-                           QStringLiteral("O arquivo %1 já existe. Substituir?")
-                               .arg(QDir::toNativeSeparators(caminho))))
+            QStringLiteral("O arquivo %1 já existe. Substituir?").arg(QDir::toNativeSeparators(caminho))))
         return;
     QString erro;
-    if (!XlsxSimples::escrever(caminho, {Mecanizacao::planilha(s.porTalhao, s.geral)}, &erro)) {
+    if (!XlsxSimples::escrever(caminho, { Mecanizacao::planilha(s.porTalhao, s.geral) }, &erro)) {
         host->warning(pai, kTitulo, QStringLiteral("Não foi possível salvar:\n") + erro);
         return;
     }
@@ -328,22 +316,24 @@ QPushButton* botao(const QString& texto, const QString& nome)
 }
 
 void montarDialogo(const EstadoPtr& sp, QDialog* dlg, const QStringList& camadas, const QString& guardada,
-                   bool limitesIlegiveis)
+    bool limitesIlegiveis)
 {
     Estado& s = *sp;
     const QSettings cfg = vindraSettings();
     auto* raiz = new QVBoxLayout(dlg);
-    auto* intro = new QLabel(QStringLiteral(
-        "Cada máquina tem uma declividade máxima para trabalhar sem risco de tombar. Cadastre a máquina (nome e "
-        "declividade máxima do manual do fabricante — fica salvo) e veja, em cada talhão, a área <b>aceita</b> e "
-        "a área <b>acima do limite</b>."));
+    auto* intro = new QLabel(QStringLiteral("Cada máquina tem uma declividade máxima para trabalhar sem "
+                                            "risco de tombar. Cadastre a máquina (nome e "
+                                            "declividade máxima do manual do fabricante — fica salvo) e "
+                                            "veja, em cada talhão, a área <b>aceita</b> e "
+                                            "a área <b>acima do limite</b>."));
     intro->setWordWrap(true);
     intro->setTextFormat(Qt::RichText);
     raiz->addWidget(intro);
     if (limitesIlegiveis) {
-        auto* aviso = new QLabel(QStringLiteral("<span style='color:%1'>Os limites das máquinas gravados estavam "
-                                                "ilegíveis: ficam guardados em %2 e a lista começa vazia.</span>")
-                                     .arg(PluginTema::alerta(), Mecanizacao::chaveReserva()));
+        auto* aviso
+            = new QLabel(QStringLiteral("<span style='color:%1'>Os limites das máquinas gravados estavam "
+                                        "ilegíveis: ficam guardados em %2 e a lista começa vazia.</span>")
+                             .arg(PluginTema::alerta(), Mecanizacao::chaveReserva()));
         aviso->setObjectName(QStringLiteral("mecAviso"));
         aviso->setWordWrap(true);
         raiz->addWidget(aviso);
@@ -392,18 +382,17 @@ void montarDialogo(const EstadoPtr& sp, QDialog* dlg, const QStringList& camadas
     s.minimo->setDecimals(0);
     s.minimo->setSuffix(QStringLiteral(" m²"));
     s.minimo->setSpecialValueText(QStringLiteral("—"));
-    s.minimo->setToolTip(
-        QStringLiteral("Manchas acima do limite menores que isto não viram polígono (ruído do levantamento)"));
+    s.minimo->setToolTip(QStringLiteral(
+        "Manchas acima do limite menores que isto não viram polígono (ruído do levantamento)"));
     s.minimo->setValue(cfg.value(Mecanizacao::chaveMinimo(), 0.0).toDouble());
     form->addRow(QStringLiteral("Ignorar manchas menores que:"), s.minimo);
     raiz->addLayout(form);
 
     s.tabela = new QTableWidget(0, 7);
     s.tabela->setObjectName(QStringLiteral("mecTabela"));
-    s.tabela->setHorizontalHeaderLabels({QStringLiteral("Talhão"), QStringLiteral("Área (ha)"),
-                                         QStringLiteral("Aceita (ha)"), QStringLiteral("Acima do limite (ha)"),
-                                         QStringLiteral("% acima"), QStringLiteral("Declividade média"),
-                                         QStringLiteral("Declividade máxima")});
+    s.tabela->setHorizontalHeaderLabels({ QStringLiteral("Talhão"), QStringLiteral("Área (ha)"),
+        QStringLiteral("Aceita (ha)"), QStringLiteral("Acima do limite (ha)"), QStringLiteral("% acima"),
+        QStringLiteral("Declividade média"), QStringLiteral("Declividade máxima") });
     s.tabela->verticalHeader()->setVisible(false);
     s.tabela->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     s.tabela->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -423,13 +412,14 @@ void montarDialogo(const EstadoPtr& sp, QDialog* dlg, const QStringList& camadas
     auto* quadro = botao(QStringLiteral("Inserir quadro"), QStringLiteral("mecQuadro"));
     auto* excel = botao(QStringLiteral("Excel..."), QStringLiteral("mecExcel"));
     auto* fechar = botao(QStringLiteral("Fechar"), QString());
-    for (QPushButton* b : {mapa, areas, quadro, excel})
+    for (QPushButton* b : { mapa, areas, quadro, excel })
         botoes->addWidget(b);
     botoes->addStretch();
     botoes->addWidget(fechar);
     raiz->addLayout(botoes);
 
-    QObject::connect(s.camada, qOverload<int>(&QComboBox::currentIndexChanged), dlg, [sp] { recalcular(sp); });
+    QObject::connect(
+        s.camada, qOverload<int>(&QComboBox::currentIndexChanged), dlg, [sp] { recalcular(sp); });
     QObject::connect(s.maquina, &QComboBox::currentTextChanged, dlg, [sp] { escolherMaquina(sp); });
     QObject::connect(s.limite, &QDoubleSpinBox::editingFinished, dlg, [sp] { registrarLimite(sp); });
     QObject::connect(s.excluirMaquina, &QPushButton::clicked, dlg, [sp] { excluirMaquina(sp); });
@@ -466,20 +456,19 @@ void vindraMecanizacao(KorvHost* host)
         comCota += p.cota != 0 ? 1 : 0;
     if (comCota < 3) {
         host->information(nullptr, kTitulo,
-                          QStringLiteral("O desenho precisa de pontos com cota para calcular a declividade.\n\n"
-                                         "Importe o levantamento (Ferramentas > Importar Pontos) ou gere os pontos "
-                                         "do MDE/DEM do drone ou das curvas de nível (menu Ferramentas)."));
+            QStringLiteral("O desenho precisa de pontos com cota para calcular a declividade.\n\n"
+                           "Importe o levantamento (Ferramentas > Importar Pontos) ou gere os pontos "
+                           "do MDE/DEM do drone ou das curvas de nível (menu Ferramentas)."));
         return;
     }
     QStringList camadas;
     for (const QString& c : Talhoes::camadasDeTalhoes(camadasDasFechadas(d))) {
-        if (!Mecanizacao::camadaDeManchas(c))
-            camadas << c;
+        if (!Mecanizacao::camadaDeManchas(c)) camadas << c;
     }
     if (camadas.isEmpty()) {
         host->information(nullptr, kTitulo,
-                          QStringLiteral("Não há talhões (polígonos fechados) no desenho.\n\nDesenhe os talhões "
-                                         "numa camada TALHÕES."));
+            QStringLiteral("Não há talhões (polígonos fechados) no desenho.\n\nDesenhe os talhões "
+                           "numa camada TALHÕES."));
         return;
     }
 
@@ -491,7 +480,7 @@ void vindraMecanizacao(KorvHost* host)
     pts.reserve(pontos.size());
     for (const KorvPonto& p : pontos) {
         if (Mecanizacao::pontoEntraNoTerreno(p.cota, p.camada))
-            pts.push_back({p.posicao.x(), p.posicao.y(), p.cota});
+            pts.push_back({ p.posicao.x(), p.posicao.y(), p.cota });
     }
     s.terreno = Terreno::gerarMdt(pts, Terreno::OpcoesMdt());
 
@@ -505,7 +494,7 @@ void vindraMecanizacao(KorvHost* host)
     s.janela.janela = dlg;
     s.janela.titulo = kTitulo;
     montarDialogo(sp, dlg, camadas, d->readData(QStringLiteral("vindraTalhoes")).value("camada").toString(),
-                  lidos.ilegivel);
+        lidos.ilegivel);
     recalcular(sp);
     host->showToolWindow(dlg);
 }

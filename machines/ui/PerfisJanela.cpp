@@ -38,7 +38,7 @@ const QString kFiltroArquivo = QStringLiteral("Perfis de máquina (*.kperfil)");
 struct Estado {
     KorvHost* host = nullptr;
     std::function<void(const QString&)> aoUsar;
-    QLocale locale {QLocale::Portuguese, QLocale::Brazil};
+    QLocale locale { QLocale::Portuguese, QLocale::Brazil };
     QJsonArray perfis;
     int atual = -1;
     bool alterado = false;
@@ -122,8 +122,7 @@ QPushButton* botao(const QString& texto, const QString& nome, const QString& dic
     auto* b = new QPushButton(texto);
     b->setObjectName(nome);
     b->setAutoDefault(false);
-    if (!dica.isEmpty())
-        b->setToolTip(dica);
+    if (!dica.isEmpty()) b->setToolTip(dica);
     return b;
 }
 
@@ -160,7 +159,7 @@ bool guardar(Estado& s, const std::function<void(QJsonArray&)>& mudanca, const Q
 void atualizarEstado(Estado& s)
 {
     const bool temAtual = s.atual >= 0;
-    for (QPushButton* b : {s.duplicar, s.excluir, s.salvar, s.usar})
+    for (QPushButton* b : { s.duplicar, s.excluir, s.salvar, s.usar })
         b->setEnabled(temAtual);
     s.exportar->setEnabled(!s.perfis.isEmpty());
     s.paginaForm->setCurrentIndex(temAtual ? 1 : 0);
@@ -177,7 +176,8 @@ void atualizarLargura(Estado& s)
         const double w = s.linhas->value() * s.espacamento->value();
         const QSignalBlocker b(s.largura);
         s.largura->setValue(w);
-        s.larguraCalc->setText(w > 0 ? QStringLiteral("= %1 m").arg(s.locale.toString(w, 'f', 2)) : QString());
+        s.larguraCalc->setText(
+            w > 0 ? QStringLiteral("= %1 m").arg(s.locale.toString(w, 'f', 2)) : QString());
     } else {
         s.larguraCalc->clear();
     }
@@ -186,8 +186,7 @@ void atualizarLargura(Estado& s)
 
 void marcarAlterado(Estado& s)
 {
-    if (s.carregando)
-        return;
+    if (s.carregando) return;
     s.alterado = true;
     atualizarLargura(s);
     atualizarEstado(s);
@@ -204,8 +203,7 @@ void carregarFormulario(Estado& s, const QJsonObject& perfil)
         QStringList tipos;
         for (int i = 0; i < s.perfis.size(); ++i) {
             const QString t = texto(Perfis::objeto(s.perfis, i), "tipo").trimmed();
-            if (!t.isEmpty() && !tipos.contains(t, Qt::CaseInsensitive))
-                tipos << t;
+            if (!t.isEmpty() && !tipos.contains(t, Qt::CaseInsensitive)) tipos << t;
         }
         tipos.sort(Qt::CaseInsensitive);
         s.tipo->addItems(tipos);
@@ -243,12 +241,10 @@ void preencherLista(Estado& s)
     QStringList tipos;
     for (int i = 0; i < s.perfis.size(); ++i) {
         const QString t = texto(Perfis::objeto(s.perfis, i), "tipo").trimmed();
-        if (!tipos.contains(t, Qt::CaseInsensitive))
-            tipos << t;
+        if (!tipos.contains(t, Qt::CaseInsensitive)) tipos << t;
     }
     std::sort(tipos.begin(), tipos.end(), [](const QString& a, const QString& b) {
-        if (a.isEmpty() != b.isEmpty())
-            return b.isEmpty();
+        if (a.isEmpty() != b.isEmpty()) return b.isEmpty();
         return QString::localeAwareCompare(a, b) < 0;
     });
 
@@ -257,31 +253,29 @@ void preencherLista(Estado& s)
         QTreeWidgetItem* cabeca = nullptr;
         for (int i = 0; i < s.perfis.size(); ++i) {
             const QJsonObject p = Perfis::normalizado(Perfis::objeto(s.perfis, i));
-            if (texto(p, "tipo").trimmed().compare(t, Qt::CaseInsensitive) != 0)
-                continue;
+            if (texto(p, "tipo").trimmed().compare(t, Qt::CaseInsensitive) != 0) continue;
             if (!filtro.isEmpty() && !texto(p, "nome").contains(filtro, Qt::CaseInsensitive)
                 && !texto(p, "marca").contains(filtro, Qt::CaseInsensitive))
                 continue;
             if (!cabeca) {
-                cabeca = new QTreeWidgetItem(s.lista, {t.isEmpty() ? QStringLiteral("SEM TIPO") : t.toUpper()});
+                cabeca = new QTreeWidgetItem(
+                    s.lista, { t.isEmpty() ? QStringLiteral("SEM TIPO") : t.toUpper() });
                 cabeca->setFlags(Qt::ItemIsEnabled);
                 QFont f = cabeca->font(0);
                 f.setWeight(QFont::Bold);
                 cabeca->setFont(0, f);
             }
             const double w = numero(p, "largura");
-            auto* item = new QTreeWidgetItem(
-                cabeca, {texto(p, "nome"),
-                         w > 0 ? QStringLiteral("%1 m").arg(s.locale.toString(w, 'f', 2)) : QStringLiteral("—")});
+            auto* item = new QTreeWidgetItem(cabeca,
+                { texto(p, "nome"),
+                    w > 0 ? QStringLiteral("%1 m").arg(s.locale.toString(w, 'f', 2)) : QStringLiteral("—") });
             item->setData(0, Qt::UserRole, i);
             item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
-            if (i == s.atual)
-                lembrado = item;
+            if (i == s.atual) lembrado = item;
         }
     }
     s.lista->expandAll();
-    if (lembrado)
-        s.lista->setCurrentItem(lembrado);
+    if (lembrado) s.lista->setCurrentItem(lembrado);
     s.paginaLista->setCurrentIndex(s.perfis.isEmpty() ? 0 : 1);
     atualizarEstado(s);
 }
@@ -289,15 +283,13 @@ void preencherLista(Estado& s)
 void selecionar(Estado& s, int indice)
 {
     s.atual = indice;
-    if (indice >= 0 && indice < s.perfis.size())
-        carregarFormulario(s, Perfis::objeto(s.perfis, indice));
+    if (indice >= 0 && indice < s.perfis.size()) carregarFormulario(s, Perfis::objeto(s.perfis, indice));
     preencherLista(s);
 }
 
 bool salvarFormulario(Estado& s)
 {
-    if (s.atual < 0)
-        return false;
+    if (s.atual < 0) return false;
     const QString nome = s.nome->text().trimmed();
     if (nome.isEmpty()) {
         aviso(s.janela, kTitulo, QStringLiteral("Informe o nome do perfil."));
@@ -312,13 +304,13 @@ bool salvarFormulario(Estado& s)
         cfg.sync();
         const QJsonArray agora = Perfis::ler(cfg).perfis;
         const int meu = Perfis::indiceDoNome(agora, anterior);
-        if (Perfis::indiceDoNome(s.perfis, nome, s.atual) >= 0 || Perfis::indiceDoNome(agora, nome, meu) >= 0) {
+        if (Perfis::indiceDoNome(s.perfis, nome, s.atual) >= 0
+            || Perfis::indiceDoNome(agora, nome, meu) >= 0) {
             aviso(s.janela, kTitulo, QStringLiteral("Já existe um perfil com o nome \"%1\".").arg(nome));
             s.nome->setFocus();
             return false;
         }
-        if (meu >= 0)
-            p = Perfis::objeto(agora, meu);
+        if (meu >= 0) p = Perfis::objeto(agora, meu);
     }
     const bool porLinhas = s.porLinhas->isChecked();
     p.insert(QStringLiteral("nome"), nome);
@@ -329,7 +321,7 @@ bool salvarFormulario(Estado& s)
     p.insert(QStringLiteral("linhas"), s.linhas->value());
     p.insert(QStringLiteral("espacamento"), s.espacamento->value());
     p.insert(QStringLiteral("largura"),
-             porLinhas ? s.linhas->value() * s.espacamento->value() : s.largura->value());
+        porLinhas ? s.linhas->value() * s.espacamento->value() : s.largura->value());
     p.insert(QStringLiteral("bordaduras"), s.bordaduras->value());
     p.insert(QStringLiteral("velocidade"), s.velocidade->value());
     p.insert(QStringLiteral("velocidadeManobra"), s.velManobra->value());
@@ -340,8 +332,9 @@ bool salvarFormulario(Estado& s)
     p.insert(QStringLiteral("tempoManobra"), s.tempoManobra->value());
     p.insert(QStringLiteral("obs"), s.obs->toPlainText());
 
-    const Perfis::Alteracao a {Perfis::Operacao::Substituir, anterior, p};
-    if (!guardar(s, [&a](QJsonArray& l) { l = Perfis::aplicar(l, a); }, nome)) {
+    const Perfis::Alteracao a { Perfis::Operacao::Substituir, anterior, p };
+    if (!guardar(
+            s, [&a](QJsonArray& l) { l = Perfis::aplicar(l, a); }, nome)) {
         preencherLista(s);
         return false;
     }
@@ -353,14 +346,11 @@ bool salvarFormulario(Estado& s)
 
 bool confirmarDescarte(Estado& s)
 {
-    if (!s.alterado || s.atual < 0)
-        return true;
-    const auto r = QMessageBox::question(
-        s.janela, kTitulo,
+    if (!s.alterado || s.atual < 0) return true;
+    const auto r = QMessageBox::question(s.janela, kTitulo,
         QStringLiteral("Salvar as alterações do perfil \"%1\"?").arg(s.nome->text().trimmed()),
         QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
-    if (r == QMessageBox::Save)
-        return salvarFormulario(s);
+    if (r == QMessageBox::Save) return salvarFormulario(s);
     if (r == QMessageBox::Discard) {
         s.alterado = false;
         return true;
@@ -370,11 +360,9 @@ bool confirmarDescarte(Estado& s)
 
 void aoMudarItem(Estado& s, QTreeWidgetItem* item)
 {
-    if (!item || !item->data(0, Qt::UserRole).isValid())
-        return;
+    if (!item || !item->data(0, Qt::UserRole).isValid()) return;
     const int i = item->data(0, Qt::UserRole).toInt();
-    if (i == s.atual)
-        return;
+    if (i == s.atual) return;
     // Saving may re-read the list: keep the chosen profile by its name.
     const QString escolhido = Perfis::nome(Perfis::objeto(s.perfis, i));
     if (confirmarDescarte(s)) {
@@ -400,13 +388,15 @@ void criarPerfil(const EstadoPtr& sp, QDialog* dialogo, QLineEdit* campo)
         agora = Perfis::ler(cfg).perfis;
     }
     if (Perfis::indiceDoNome(s.perfis, nome) >= 0 || Perfis::indiceDoNome(agora, nome) >= 0) {
-        aviso(dialogo, QStringLiteral("Novo perfil"), QStringLiteral("Já existe um perfil com o nome \"%1\".").arg(nome));
+        aviso(dialogo, QStringLiteral("Novo perfil"),
+            QStringLiteral("Já existe um perfil com o nome \"%1\".").arg(nome));
         return;
     }
     QJsonObject p = Perfis::emBranco();
     p.insert(QStringLiteral("nome"), nome);
-    const Perfis::Alteracao a {Perfis::Operacao::Inserir, QString(), p};
-    if (!guardar(s, [&a](QJsonArray& l) { l = Perfis::aplicar(l, a); }, nome)) {
+    const Perfis::Alteracao a { Perfis::Operacao::Inserir, QString(), p };
+    if (!guardar(
+            s, [&a](QJsonArray& l) { l = Perfis::aplicar(l, a); }, nome)) {
         preencherLista(s);
         return;
     }
@@ -420,8 +410,7 @@ void criarPerfil(const EstadoPtr& sp, QDialog* dialogo, QLineEdit* campo)
 
 void novoPerfil(const EstadoPtr& sp)
 {
-    if (!confirmarDescarte(*sp))
-        return;
+    if (!confirmarDescarte(*sp)) return;
     auto* d = new QDialog(sp->janela);
     d->setAttribute(Qt::WA_DeleteOnClose);
     d->setObjectName(QStringLiteral("perfisNovoDialog"));
@@ -433,8 +422,8 @@ void novoPerfil(const EstadoPtr& sp)
     campo->setMinimumWidth(320);
     form->addRow(QStringLiteral("Nome:"), campo);
     lay->addLayout(form);
-    auto* nota = new QLabel(QStringLiteral(
-        "O perfil começa em branco: preencha os dados da máquina e clique em Salvar."));
+    auto* nota = new QLabel(
+        QStringLiteral("O perfil começa em branco: preencha os dados da máquina e clique em Salvar."));
     nota->setWordWrap(true);
     lay->addWidget(nota);
     auto* botoes = new QHBoxLayout;
@@ -454,18 +443,18 @@ void novoPerfil(const EstadoPtr& sp)
 void duplicarPerfil(const EstadoPtr& sp)
 {
     Estado& s = *sp;
-    if (s.atual < 0 || !confirmarDescarte(s))
-        return;
+    if (s.atual < 0 || !confirmarDescarte(s)) return;
     QJsonObject copia = Perfis::objeto(s.perfis, s.atual);
     const QString base = Perfis::nome(copia) + QStringLiteral(" (cópia)");
     QString nome;
-    guardar(s,
-            [&](QJsonArray& l) {
-                nome = Perfis::nomeLivre(l, base);
-                copia.insert(QStringLiteral("nome"), nome);
-                l.append(copia);
-            },
-            nomeAtual(s));
+    guardar(
+        s,
+        [&](QJsonArray& l) {
+            nome = Perfis::nomeLivre(l, base);
+            copia.insert(QStringLiteral("nome"), nome);
+            l.append(copia);
+        },
+        nomeAtual(s));
     const int i = Perfis::indiceDoNome(s.perfis, nome);
     selecionar(s, i >= 0 ? i : s.atual);
 }
@@ -473,29 +462,25 @@ void duplicarPerfil(const EstadoPtr& sp)
 void excluirPerfil(const EstadoPtr& sp)
 {
     Estado& s = *sp;
-    if (s.atual < 0)
-        return;
+    if (s.atual < 0) return;
     const QString nome = nomeAtual(s);
     auto* caixa = new QMessageBox(QMessageBox::Question, kTitulo,
-                                  QStringLiteral("Excluir o perfil \"%1\"?").arg(nome),
-                                  QMessageBox::Yes | QMessageBox::No, s.janela);
+        QStringLiteral("Excluir o perfil \"%1\"?").arg(nome), QMessageBox::Yes | QMessageBox::No, s.janela);
     caixa->setObjectName(QStringLiteral("perfisConfirmarExcluir"));
     caixa->setAttribute(Qt::WA_DeleteOnClose);
     caixa->button(QMessageBox::Yes)->setText(QStringLiteral("Excluir"));
     caixa->button(QMessageBox::No)->setText(QStringLiteral("Cancelar"));
     QObject::connect(caixa, &QMessageBox::buttonClicked, s.janela, [sp, caixa, nome](QAbstractButton* b) {
         Estado& s = *sp;
-        if (b != caixa->button(QMessageBox::Yes))
-            return;
-        if (s.atual < 0 || s.atual >= s.perfis.size())
-            return;
+        if (b != caixa->button(QMessageBox::Yes)) return;
+        if (s.atual < 0 || s.atual >= s.perfis.size()) return;
         const QString alvo = nomeAtual(s);
-        const Perfis::Alteracao a {Perfis::Operacao::Excluir, alvo, {}};
-        const bool ok = guardar(s, [&a](QJsonArray& l) { l = Perfis::aplicar(l, a); }, QString());
+        const Perfis::Alteracao a { Perfis::Operacao::Excluir, alvo, {} };
+        const bool ok = guardar(
+            s, [&a](QJsonArray& l) { l = Perfis::aplicar(l, a); }, QString());
         s.alterado = false;
         preencherLista(s);
-        if (ok)
-            s.host->showMessage(QStringLiteral("Perfis de Máquina — \"%1\" excluído").arg(nome));
+        if (ok) s.host->showMessage(QStringLiteral("Perfis de Máquina — \"%1\" excluído").arg(nome));
     });
     caixa->open();
 }
@@ -503,27 +488,22 @@ void excluirPerfil(const EstadoPtr& sp)
 void usarNosTiros(const EstadoPtr& sp)
 {
     Estado& s = *sp;
-    if (s.atual < 0)
-        return;
-    if (s.alterado && !salvarFormulario(s))
-        return;
+    if (s.atual < 0) return;
+    if (s.alterado && !salvarFormulario(s)) return;
     const QString nome = nomeAtual(s);
     s.alterado = false;
     const auto aoUsar = s.aoUsar;
     s.janela->close();
-    if (aoUsar)
-        aoUsar(nome);
+    if (aoUsar) aoUsar(nome);
 }
 
 void exportarPerfis(const EstadoPtr& sp)
 {
     Estado& s = *sp;
-    if (s.perfis.isEmpty())
-        return;
+    if (s.perfis.isEmpty()) return;
     const QString caminho = s.host->saveFileName(s.janela, QStringLiteral("Exportar perfis de máquina"),
-                                                 QStringLiteral("perfis-de-maquina.kperfil"), kFiltroArquivo);
-    if (caminho.isEmpty())
-        return;
+        QStringLiteral("perfis-de-maquina.kperfil"), kFiltroArquivo);
+    if (caminho.isEmpty()) return;
     QSaveFile f(caminho);
     const QByteArray bytes = Perfis::documentoDeTroca(s.perfis);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
@@ -538,12 +518,10 @@ void exportarPerfis(const EstadoPtr& sp)
 void importarPerfis(const EstadoPtr& sp)
 {
     Estado& s = *sp;
-    if (!confirmarDescarte(s))
-        return;
+    if (!confirmarDescarte(s)) return;
     const QString caminho
         = s.host->openFileName(s.janela, QStringLiteral("Importar perfis de máquina"), kFiltroArquivo);
-    if (caminho.isEmpty())
-        return;
+    if (caminho.isEmpty()) return;
     QFile f(caminho);
     const Perfis::Importacao imp
         = f.open(QIODevice::ReadOnly) ? Perfis::lerTroca(f.readAll()) : Perfis::Importacao();
@@ -553,32 +531,31 @@ void importarPerfis(const EstadoPtr& sp)
     }
     int n = 0;
     QString ultimo;
-    guardar(s,
-            [&](QJsonArray& l) {
-                n = Perfis::juntar(l, imp.perfis);
-                if (n > 0)
-                    ultimo = Perfis::nome(Perfis::objeto(l, int(l.size()) - 1));
-            },
-            nomeAtual(s));
+    guardar(
+        s,
+        [&](QJsonArray& l) {
+            n = Perfis::juntar(l, imp.perfis);
+            if (n > 0) ultimo = Perfis::nome(Perfis::objeto(l, int(l.size()) - 1));
+        },
+        nomeAtual(s));
     if (n > 0)
         selecionar(s, Perfis::indiceDoNome(s.perfis, ultimo));
     else
         preencherLista(s);
     QString msg = QStringLiteral("Perfis de Máquina — %1 perfil(is) importado(s)").arg(n);
-    if (imp.recusados > 0)
-        msg += QStringLiteral("; %1 recusado(s) por número inválido").arg(imp.recusados);
+    if (imp.recusados > 0) msg += QStringLiteral("; %1 recusado(s) por número inválido").arg(imp.recusados);
     s.host->showMessage(msg);
     if (imp.recusados > 0) {
         aviso(s.janela, kTitulo,
-              QStringLiteral("%1 perfil(is) do arquivo recusado(s): há número inválido (infinito ou não número).")
-                  .arg(imp.recusados));
+            QStringLiteral(
+                "%1 perfil(is) do arquivo recusado(s): há número inválido (infinito ou não número).")
+                .arg(imp.recusados));
     }
 }
 
 void fecharJanela(Estado& s)
 {
-    if (!confirmarDescarte(s))
-        return;
+    if (!confirmarDescarte(s)) return;
     s.alterado = false;
     s.janela->close();
 }
@@ -637,8 +614,8 @@ QGroupBox* grupoOperacao(Estado& s)
     s.bordaduras->setSpecialValueText(QStringLiteral("—"));
     s.bordaduras->setToolTip(QStringLiteral("Passadas da cabeceira ao longo da divisa"));
     s.raioGiro = campoDecimal(QStringLiteral("perfilRaioGiro"), 50, 1, QStringLiteral(" m"));
-    s.raioGiro->setToolTip(QStringLiteral(
-        "Raio de giro mínimo do conjunto (trator + implemento). Decide a manobra automática"));
+    s.raioGiro->setToolTip(
+        QStringLiteral("Raio de giro mínimo do conjunto (trator + implemento). Decide a manobra automática"));
     s.velocidade = campoDecimal(QStringLiteral("perfilVelocidade"), 60, 1, QStringLiteral(" km/h"));
     s.velManobra = campoDecimal(QStringLiteral("perfilVelManobra"), 30, 1, QStringLiteral(" km/h"));
     s.velManobra->setSpecialValueText(QStringLiteral("— (tempo fixo)"));
@@ -647,8 +624,8 @@ QGroupBox* grupoOperacao(Estado& s)
     s.tempoManobra->setToolTip(QStringLiteral("Usado quando a velocidade na manobra fica em branco"));
     s.manobra = new QComboBox;
     s.manobra->setObjectName(QStringLiteral("perfilManobra"));
-    s.manobra->addItems({QStringLiteral("Automática pelo raio de giro"), QStringLiteral("U"),
-                         QStringLiteral("Bulbo (ômega)"), QStringLiteral("Pular linhas")});
+    s.manobra->addItems({ QStringLiteral("Automática pelo raio de giro"), QStringLiteral("U"),
+        QStringLiteral("Bulbo (ômega)"), QStringLiteral("Pular linhas") });
     s.pular = campoInteiro(QStringLiteral("perfilPular"), 1, 6, QStringLiteral(" linha(s)"));
     s.pular->setPrefix(QStringLiteral("pular "));
     grade->addWidget(new QLabel(QStringLiteral("Cabeceira:")), 0, 0);
@@ -685,9 +662,10 @@ QWidget* painelLista(Estado& s)
 
     s.paginaLista = new QStackedWidget;
     s.paginaLista->setObjectName(QStringLiteral("perfisPaginaLista"));
-    auto* vazio = new QLabel(QStringLiteral(
-        "<div align='center'><b>Nenhum perfil cadastrado</b><br><br>Clique em <b>+ Novo</b> para cadastrar<br>a "
-        "primeira máquina.</div>"));
+    auto* vazio
+        = new QLabel(QStringLiteral("<div align='center'><b>Nenhum perfil cadastrado</b><br><br>Clique em "
+                                    "<b>+ Novo</b> para cadastrar<br>a "
+                                    "primeira máquina.</div>"));
     vazio->setObjectName(QStringLiteral("perfisVazio"));
     vazio->setAlignment(Qt::AlignCenter);
     vazio->setWordWrap(true);
@@ -715,9 +693,9 @@ QWidget* painelLista(Estado& s)
     lay->addLayout(linha1);
     auto* linha2 = new QHBoxLayout;
     s.importar = botao(QStringLiteral("Importar..."), QStringLiteral("perfisImportar"),
-                       QStringLiteral("Ler perfis de um arquivo .kperfil (de outro computador)"));
+        QStringLiteral("Ler perfis de um arquivo .kperfil (de outro computador)"));
     s.exportar = botao(QStringLiteral("Exportar..."), QStringLiteral("perfisExportar"),
-                       QStringLiteral("Gravar todos os perfis num arquivo .kperfil"));
+        QStringLiteral("Gravar todos os perfis num arquivo .kperfil"));
     linha2->addWidget(s.importar);
     linha2->addWidget(s.exportar);
     linha2->addStretch();
@@ -754,21 +732,21 @@ void ligar(const EstadoPtr& sp)
     Estado& s = *sp;
     QDialog* j = s.janela;
     auto editou = [sp] { marcarAlterado(*sp); };
-    for (QLineEdit* e : {s.nome, s.cultura, s.marca})
+    for (QLineEdit* e : { s.nome, s.cultura, s.marca })
         QObject::connect(e, &QLineEdit::textEdited, j, editou);
     QObject::connect(s.tipo, &QComboBox::currentTextChanged, j, editou);
     QObject::connect(s.manobra, qOverload<int>(&QComboBox::currentIndexChanged), j, editou);
     QObject::connect(s.obs, &QPlainTextEdit::textChanged, j, editou);
-    for (QRadioButton* r : {s.porLinhas, s.larguraDireta})
+    for (QRadioButton* r : { s.porLinhas, s.larguraDireta })
         QObject::connect(r, &QRadioButton::toggled, j, editou);
-    for (QSpinBox* n : {s.linhas, s.bordaduras, s.pular})
+    for (QSpinBox* n : { s.linhas, s.bordaduras, s.pular })
         QObject::connect(n, qOverload<int>(&QSpinBox::valueChanged), j, editou);
-    for (QDoubleSpinBox* d : {s.espacamento, s.largura, s.velocidade, s.velManobra, s.consumo, s.tempoManobra,
-                              s.raioGiro})
+    for (QDoubleSpinBox* d :
+        { s.espacamento, s.largura, s.velocidade, s.velManobra, s.consumo, s.tempoManobra, s.raioGiro })
         QObject::connect(d, qOverload<double>(&QDoubleSpinBox::valueChanged), j, editou);
     QObject::connect(s.filtro, &QLineEdit::textChanged, j, [sp] { preencherLista(*sp); });
     QObject::connect(s.lista, &QTreeWidget::currentItemChanged, j,
-                     [sp](QTreeWidgetItem* item) { aoMudarItem(*sp, item); });
+        [sp](QTreeWidgetItem* item) { aoMudarItem(*sp, item); });
     QObject::connect(s.novo, &QPushButton::clicked, j, [sp] { novoPerfil(sp); });
     QObject::connect(s.duplicar, &QPushButton::clicked, j, [sp] { duplicarPerfil(sp); });
     QObject::connect(s.excluir, &QPushButton::clicked, j, [sp] { excluirPerfil(sp); });
@@ -781,8 +759,8 @@ void ligar(const EstadoPtr& sp)
 
 } // namespace
 
-QDialog* vindraPerfisMaquinaJanela(KorvHost* host, QWidget* parent, const QString& selecionado,
-                                   std::function<void(const QString&)> aoUsar)
+QDialog* vindraPerfisMaquinaJanela(
+    KorvHost* host, QWidget* parent, const QString& selecionado, std::function<void(const QString&)> aoUsar)
 {
     auto sp = std::make_shared<Estado>();
     Estado& s = *sp;
@@ -823,8 +801,7 @@ QDialog* vindraPerfisMaquinaJanela(KorvHost* host, QWidget* parent, const QStrin
     ligar(sp);
 
     int escolhido = -1;
-    if (!selecionado.isEmpty())
-        escolhido = Perfis::indiceDoNome(s.perfis, selecionado);
+    if (!selecionado.isEmpty()) escolhido = Perfis::indiceDoNome(s.perfis, selecionado);
     if (escolhido >= 0)
         selecionar(s, escolhido);
     else if (s.perfis.isEmpty())

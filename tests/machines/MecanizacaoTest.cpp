@@ -18,7 +18,7 @@ QString u(const char* s)
 
 std::vector<QPointF> quadrado(double x, double y, double lado)
 {
-    return {{x, y}, {x + lado, y}, {x + lado, y + lado}, {x, y + lado}, {x, y}};
+    return { { x, y }, { x + lado, y }, { x + lado, y + lado }, { x, y + lado }, { x, y } };
 }
 
 Talhoes::Talhao talhao(const QString& nome, std::vector<QPointF> anel)
@@ -38,7 +38,7 @@ Terreno::Mdt terrenoDeDoisPlanos(double pctOeste, double pctLeste)
         for (int j = 0; j <= 40; ++j) {
             const double x = i * 10.0, y = j * 10.0;
             const double z = 100 + (x <= 500 ? x * pctOeste : 500 * pctOeste + (x - 500) * pctLeste) / 100;
-            pts.push_back({x, y, z});
+            pts.push_back({ x, y, z });
         }
     }
     return Terreno::gerarMdt(pts, Terreno::OpcoesMdt());
@@ -59,7 +59,7 @@ TEST_F(LimitesTest, GravadosComoBytesCompactosExatos)
     EXPECT_EQ(c.value("VINDRA/mecLimites").toByteArray(), QByteArray("{\"Colhedora\":12,\"Trator\":18.5}"));
     EXPECT_EQ(c.value("VINDRA/mecLimites").metaType().id(), QMetaType::QByteArray);
     EXPECT_EQ(Mecanizacao::lerLimites(c).maquinas, r);
-    EXPECT_EQ(Mecanizacao::nomesOrdenados(r), QStringList({"Colhedora", "Trator"}));
+    EXPECT_EQ(Mecanizacao::nomesOrdenados(r), QStringList({ "Colhedora", "Trator" }));
     EXPECT_EQ(Mecanizacao::limiteDe(r, "Trator"), 18.5);
     EXPECT_EQ(Mecanizacao::limiteDe(r, "trator"), 0.0);
     // Removing one machine keeps the other.
@@ -73,7 +73,7 @@ TEST_F(LimitesTest, CadaEscritorAplicaSoASuaMudanca)
     QJsonObject r;
     Mecanizacao::gravarLimite(um, "A", 10, &r);
     Mecanizacao::gravarLimite(outro, "B", 20, &r); // its copy predates A
-    EXPECT_EQ(r, QJsonObject({{"A", 10}, {"B", 20}}));
+    EXPECT_EQ(r, QJsonObject({ { "A", 10 }, { "B", 20 } }));
     EXPECT_EQ(Mecanizacao::lerLimites(cfg()).maquinas, r);
 }
 
@@ -87,7 +87,7 @@ TEST_F(LimitesTest, IlegiveisLidosVaziosEGuardadosAntesDeGravar)
     QJsonObject r;
     ASSERT_TRUE(Mecanizacao::gravarLimite(c, "B", 5, &r));
     EXPECT_EQ(c.value("VINDRA/mecLimitesReserva").toByteArray(), QByteArray("{\"A\": 1"));
-    EXPECT_EQ(r, QJsonObject({{"B", 5}}));
+    EXPECT_EQ(r, QJsonObject({ { "B", 5 } }));
     c.setValue("VINDRA/mecLimites", QByteArray("[1]"));
     EXPECT_TRUE(Mecanizacao::lerLimites(c).ilegivel);
     c.remove("VINDRA/mecLimites");
@@ -96,7 +96,7 @@ TEST_F(LimitesTest, IlegiveisLidosVaziosEGuardadosAntesDeGravar)
 
 TEST(Mecanizacao, NomesQueSoDiferemNaCaixa)
 {
-    const QJsonObject l {{"Colhedora", 12}, {"Trator", 18}};
+    const QJsonObject l { { "Colhedora", 12 }, { "Trator", 18 } };
     EXPECT_EQ(Mecanizacao::nomeParecido(l, "colhedora"), "Colhedora");
     EXPECT_EQ(Mecanizacao::nomeParecido(l, "Colhedora"), QString());
     EXPECT_EQ(Mecanizacao::nomeParecido(l, "Pulverizador"), QString());
@@ -107,9 +107,9 @@ TEST(Mecanizacao, AnaliseEmPlanosDeDeclividadeConhecida)
 {
     const Terreno::Mdt mdt = terrenoDeDoisPlanos(5, 20);
     const std::vector<Talhoes::Talhao> talhoes {
-        talhao("SUAVE", quadrado(100, 100, 200)),   // 5 %
+        talhao("SUAVE", quadrado(100, 100, 200)), // 5 %
         talhao("INGREME", quadrado(650, 100, 200)), // 20 %
-        talhao("FORA", quadrado(5000, 5000, 100)),  // outside the terrain
+        talhao("FORA", quadrado(5000, 5000, 100)), // outside the terrain
     };
     const Mecanizacao::Analise a = Mecanizacao::analisar(mdt, talhoes, 10, "Trator");
     ASSERT_EQ(a.porTalhao.size(), 3u);
@@ -131,7 +131,8 @@ TEST(Mecanizacao, AnaliseEmPlanosDeDeclividadeConhecida)
     EXPECT_NEAR(a.geral.areaTotal, suave.area + ingreme.area, 0.05 * a.geral.areaTotal);
 
     // A cell exactly at the limit is accepted: with the steepest slope as the limit nothing is above it.
-    const Mecanizacao::Analise noLimite = Mecanizacao::analisar(mdt, {talhoes[1]}, ingreme.maxima, "Trator");
+    const Mecanizacao::Analise noLimite
+        = Mecanizacao::analisar(mdt, { talhoes[1] }, ingreme.maxima, "Trator");
     EXPECT_NEAR(Mecanizacao::figuras(noLimite.porTalhao[0].resultado).acima, 0, 1e-9);
     EXPECT_TRUE(Mecanizacao::analisar(mdt, {}, 10, "Trator").porTalhao.empty());
     EXPECT_EQ(Mecanizacao::analisar(mdt, {}, 10, "Trator").geral.colunas, 0);
@@ -155,7 +156,8 @@ TEST(Mecanizacao, PosicaoDoMapaEDaLegenda)
 
 TEST(Mecanizacao, AlturaDoTextoDoQuadro)
 {
-    const std::pair<double, double> casos[] = {{30, 0.5}, {1000, 6.5}, {10000, 50}, {112.5, 1}, {75, 0.5}};
+    const std::pair<double, double> casos[]
+        = { { 30, 0.5 }, { 1000, 6.5 }, { 10000, 50 }, { 112.5, 1 }, { 75, 0.5 } };
     for (const auto& [lado, altura] : casos) {
         Declividade::Resultado g;
         g.altura = lado;
@@ -168,7 +170,7 @@ Mecanizacao::Linha linha(const QString& nome, double area, double acima)
     Mecanizacao::Linha l;
     l.nome = nome;
     l.resultado.areaTotal = area;
-    l.resultado.areaPorClasse = {area - acima, acima};
+    l.resultado.areaPorClasse = { area - acima, acima };
     l.resultado.media = 7.25;
     l.resultado.maxima = 14.5;
     return l;
@@ -176,23 +178,23 @@ Mecanizacao::Linha linha(const QString& nome, double area, double acima)
 
 TEST(Mecanizacao, LinhasDoQuadroEPlanilha)
 {
-    const std::vector<Mecanizacao::Linha> dois {linha("T-01", 100000, 25000), linha("T-02", 50000, 0)};
+    const std::vector<Mecanizacao::Linha> dois { linha("T-01", 100000, 25000), linha("T-02", 50000, 0) };
     const std::vector<QStringList> q = Mecanizacao::linhasDoQuadro(dois);
     ASSERT_EQ(q.size(), 3u);
-    EXPECT_EQ(q[0], QStringList({"T-01", "10,0000", "7,5000", "2,5000", "25,0"}));
-    EXPECT_EQ(q[2], QStringList({"TOTAL", "15,0000", "12,5000", "2,5000", "16,7"}));
-    EXPECT_EQ(Mecanizacao::linhasDoQuadro({dois[0]}).size(), 1u);
+    EXPECT_EQ(q[0], QStringList({ "T-01", "10,0000", "7,5000", "2,5000", "25,0" }));
+    EXPECT_EQ(q[2], QStringList({ "TOTAL", "15,0000", "12,5000", "2,5000", "16,7" }));
+    EXPECT_EQ(Mecanizacao::linhasDoQuadro({ dois[0] }).size(), 1u);
 
     Declividade::Resultado g;
     g.maquina = "Trator";
     g.limite = 20;
-    const XlsxSimples::Aba aba = Mecanizacao::planilha({dois[0]}, g);
+    const XlsxSimples::Aba aba = Mecanizacao::planilha({ dois[0] }, g);
     EXPECT_EQ(aba.nome, u("Por talhão"));
     ASSERT_EQ(aba.linhas.size(), 5u);
-    EXPECT_EQ(aba.linhas[0], QList<QVariant>({"T-01", 10.0, 7.5, 2.5, 25.0, 7.25, 14.5}));
+    EXPECT_EQ(aba.linhas[0], QList<QVariant>({ "T-01", 10.0, 7.5, 2.5, 25.0, 7.25, 14.5 }));
     EXPECT_TRUE(aba.linhas[1].isEmpty());
-    EXPECT_EQ(aba.linhas[2], QList<QVariant>({u("Máquina"), "Trator"}));
-    EXPECT_EQ(aba.linhas[3], QList<QVariant>({u("Declividade máxima aceita (%)"), 20.0}));
+    EXPECT_EQ(aba.linhas[2], QList<QVariant>({ u("Máquina"), "Trator" }));
+    EXPECT_EQ(aba.linhas[3], QList<QVariant>({ u("Declividade máxima aceita (%)"), 20.0 }));
     EXPECT_NEAR(aba.linhas[4][1].toDouble(), 11.3099, 1e-4);
 }
 

@@ -12,7 +12,8 @@ void demoMecanizacao(DemoContexto& ctx)
 {
     ctx.rodarComando(QStringLiteral("MECANIZACAO"));
     QWidget* j = ctx.janela(QStringLiteral("vindraMecDialog"));
-    ctx.log(QStringLiteral("talhões: %1").arg(ctx.widget<QComboBox>(j, QStringLiteral("mecCamada"))->currentText()));
+    ctx.log(QStringLiteral("talhões: %1")
+                .arg(ctx.widget<QComboBox>(j, QStringLiteral("mecCamada"))->currentText()));
     ctx.widget<QComboBox>(j, QStringLiteral("mecMaquina"))->setEditText(QStringLiteral("Trator 4x4"));
     auto* limite = ctx.widget<QDoubleSpinBox>(j, QStringLiteral("mecLimite"));
     limite->setValue(8);

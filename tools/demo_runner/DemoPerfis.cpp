@@ -14,13 +14,15 @@
 void demoPerfis(DemoContexto& ctx)
 {
     // A demo run again into the same folder starts from an empty list, so that creating asks nothing.
-    QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Korvendo"), QStringLiteral("Korvendo"))
+    QSettings(
+        QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Korvendo"), QStringLiteral("Korvendo"))
         .remove(QStringLiteral("VINDRA/perfisImplemento"));
     ctx.rodarComando(QStringLiteral("PERFIS"));
     QWidget* j = ctx.janela(QStringLiteral("vindraPerfisDialog"));
     ctx.clicar(j, QStringLiteral("perfisNovo"));
     auto* novo = ctx.widget<QDialog>(j, QStringLiteral("perfisNovoDialog"));
-    ctx.widget<QLineEdit>(novo, QStringLiteral("perfisNovoNome"))->setText(QStringLiteral("Plantadeira soja 18 linhas"));
+    ctx.widget<QLineEdit>(novo, QStringLiteral("perfisNovoNome"))
+        ->setText(QStringLiteral("Plantadeira soja 18 linhas"));
     ctx.clicar(novo, QStringLiteral("perfisNovoCriar"));
     ctx.processarEventos();
     ctx.log(QStringLiteral("status: %1").arg(ctx.host.ultimaMensagem()));
@@ -49,7 +51,8 @@ void demoPerfis(DemoContexto& ctx)
     for (int i = 0; i < lista->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* h = lista->topLevelItem(i);
         for (int k = 0; k < h->childCount(); ++k)
-            ctx.log(QStringLiteral("perfil: %1 › %2 (%3)").arg(h->text(0), h->child(k)->text(0), h->child(k)->text(1)));
+            ctx.log(QStringLiteral("perfil: %1 › %2 (%3)")
+                        .arg(h->text(0), h->child(k)->text(0), h->child(k)->text(1)));
     }
     ctx.clicar(j, QStringLiteral("perfisFechar"));
     ctx.processarEventos();

@@ -2,9 +2,9 @@
 // machine edits and their settings, the analysis shown, the map, patches, placed table and workbook.
 
 #include "machines/ui/MecanizacaoTool.h"
+#include "plugin/PluginTema.h"
 #include "tests/common/Ferramentas.h"
 #include "tests/common/TestSupport.h"
-#include "plugin/PluginTema.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -37,7 +37,7 @@ std::vector<KorvPonto> doisPlanos(const QString& camada)
         for (int j = 0; j <= 40; ++j) {
             const double x = i * 10.0, y = j * 10.0;
             KorvPonto p;
-            p.posicao = {x, y};
+            p.posicao = { x, y };
             p.cota = 100 + (x <= 500 ? x * 0.05 : 25 + (x - 500) * 0.2);
             p.camada = camada;
             pts.push_back(p);
@@ -53,8 +53,8 @@ protected:
         desenho->adicionarPontos(doisPlanos(kPontos));
         desenho->adicionarPolilinha(retangulo(100, 100, 200, 200), kTalhoes);
         desenho->adicionarPolilinha(retangulo(650, 100, 200, 200), kTalhoes);
-        desenho->adicionarTexto(Ferramentas::texto("SUAVE", {200, 200}, kTalhoes));
-        desenho->adicionarTexto(Ferramentas::texto("INGREME", {750, 200}, kTalhoes));
+        desenho->adicionarTexto(Ferramentas::texto("SUAVE", { 200, 200 }, kTalhoes));
+        desenho->adicionarTexto(Ferramentas::texto("INGREME", { 750, 200 }, kTalhoes));
     }
     QDialog* abrir() { return Ferramentas::abrirJanela(host, vindraMecanizacao); }
     // Types a machine name and enters a limit, as the user does.
@@ -86,33 +86,43 @@ TEST_F(MecanizacaoTool, AberturaSemDadosAvisaENaoAbre)
         std::function<void(HostSim::SimDesenho*)> montar;
         const char* texto; // empty: the dialog opens
     };
-    const char* semPontos = "O desenho precisa de pontos com cota para calcular a declividade.\n\nImporte o "
-                            "levantamento (Ferramentas > Importar Pontos) ou gere os pontos do MDE/DEM do drone ou "
-                            "das curvas de nível (menu Ferramentas).";
-    const char* semTalhoes = "Não há talhões (polígonos fechados) no desenho.\n\nDesenhe os talhões numa camada TALHÕES.";
+    const char* semPontos
+        = "O desenho precisa de pontos com cota para calcular a declividade.\n\nImporte o "
+          "levantamento (Ferramentas > Importar Pontos) ou gere os pontos do MDE/DEM do drone ou "
+          "das curvas de nível (menu Ferramentas).";
+    const char* semTalhoes
+        = "Não há talhões (polígonos fechados) no desenho.\n\nDesenhe os talhões numa camada TALHÕES.";
     auto pontos = [](int n) {
         return [n](HostSim::SimDesenho* d) {
             for (int i = 0; i < n; ++i)
-                d->adicionarPonto({QString(), QPointF(i, i * i), 10.0 + i, QStringLiteral("P")});
+                d->adicionarPonto({ QString(), QPointF(i, i * i), 10.0 + i, QStringLiteral("P") });
         };
     };
     const Caso casos[] = {
-        {"dois pontos", [&](HostSim::SimDesenho* d) {
-             pontos(2)(d);
-             d->adicionarPolilinha(retangulo(0, 0, 10, 10), kTalhoes);
-         }, semPontos},
-        {"só camada de manchas", [&](HostSim::SimDesenho* d) {
-             pontos(3)(d);
-             d->adicionarPolilinha(retangulo(0, 0, 10, 10), u("ACIMA DO LIMITE - TRATOR"));
-         }, semTalhoes},
-        {"três pontos não fecham", [&](HostSim::SimDesenho* d) {
-             pontos(3)(d);
-             d->adicionarPolilinha({{0, 0}, {10, 0}, {0, 0}}, kTalhoes);
-         }, semTalhoes},
-        {"quatro pontos quase fechados", [&](HostSim::SimDesenho* d) {
-             pontos(3)(d);
-             d->adicionarPolilinha({{0, 0}, {10, 0}, {10, 10}, {0.005, 0}}, kTalhoes);
-         }, ""},
+        { "dois pontos",
+            [&](HostSim::SimDesenho* d) {
+                pontos(2)(d);
+                d->adicionarPolilinha(retangulo(0, 0, 10, 10), kTalhoes);
+            },
+            semPontos },
+        { "só camada de manchas",
+            [&](HostSim::SimDesenho* d) {
+                pontos(3)(d);
+                d->adicionarPolilinha(retangulo(0, 0, 10, 10), u("ACIMA DO LIMITE - TRATOR"));
+            },
+            semTalhoes },
+        { "três pontos não fecham",
+            [&](HostSim::SimDesenho* d) {
+                pontos(3)(d);
+                d->adicionarPolilinha({ { 0, 0 }, { 10, 0 }, { 0, 0 } }, kTalhoes);
+            },
+            semTalhoes },
+        { "quatro pontos quase fechados",
+            [&](HostSim::SimDesenho* d) {
+                pontos(3)(d);
+                d->adicionarPolilinha({ { 0, 0 }, { 10, 0 }, { 10, 10 }, { 0.005, 0 } }, kTalhoes);
+            },
+            "" },
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -141,7 +151,7 @@ TEST_F(MecanizacaoTool, AberturaSemDadosAvisaENaoAbre)
 TEST_F(MecanizacaoTool, PreselecaoDaCamadaEMaquinaGuardada)
 {
     desenho->adicionarPontos(doisPlanos(kPontos));
-    for (const char* c : {"Contorno", "Talhões 2024", "Área 1", "ACIMA DO LIMITE - X"})
+    for (const char* c : { "Contorno", "Talhões 2024", "Área 1", "ACIMA DO LIMITE - X" })
         desenho->adicionarPolilinha(retangulo(100, 100, 50, 50), u(c));
     {
         QSettings cfg = vindraSettings();
@@ -154,7 +164,7 @@ TEST_F(MecanizacaoTool, PreselecaoDaCamadaEMaquinaGuardada)
     QStringList itens;
     for (int i = 0; i < camada->count(); ++i)
         itens << camada->itemText(i);
-    EXPECT_EQ(itens, QStringList({u("Área 1"), "Contorno", u("Talhões 2024")}));
+    EXPECT_EQ(itens, QStringList({ u("Área 1"), "Contorno", u("Talhões 2024") }));
     EXPECT_EQ(camada->currentText(), u("Talhões 2024"));
     auto* maquina = w<QComboBox>(j, "mecMaquina");
     EXPECT_EQ(maquina->count(), 2);
@@ -164,13 +174,14 @@ TEST_F(MecanizacaoTool, PreselecaoDaCamadaEMaquinaGuardada)
     EXPECT_EQ(w<QDoubleSpinBox>(j, "mecLimite")->text(), u("—"));
     EXPECT_EQ(w<QDoubleSpinBox>(j, "mecMinimo")->value(), 250);
     EXPECT_EQ(w<QLabel>(j, "mecLimiteGraus")->text(), QString());
-    EXPECT_EQ(w<QLabel>(j, "mecResumo")->text(), u("Informe a máquina e a declividade máxima que ela aceita."));
+    EXPECT_EQ(
+        w<QLabel>(j, "mecResumo")->text(), u("Informe a máquina e a declividade máxima que ela aceita."));
     EXPECT_EQ(w<QTableWidget>(j, "mecTabela")->rowCount(), 0);
 
     // The layer named by the plots window is preselected whatever its letter case.
     delete j;
     desenho->adicionarPolilinha(retangulo(100, 100, 50, 50), kTalhoes);
-    desenho->writeData("vindraTalhoes", QJsonObject {{"camada", u("talhões")}});
+    desenho->writeData("vindraTalhoes", QJsonObject { { "camada", u("talhões") } });
     j = abrir();
     EXPECT_EQ(w<QComboBox>(j, "mecCamada")->currentText(), kTalhoes);
 }
@@ -200,15 +211,16 @@ TEST_F(MecanizacaoTool, CadastroDaMaquinaETabela)
     EXPECT_EQ(t->item(1, 1)->textAlignment(), int(Qt::AlignRight | Qt::AlignVCenter));
     EXPECT_FALSE(t->item(1, 1)->flags() & Qt::ItemIsEditable);
     const QString resumo = w<QLabel>(j, "mecResumo")->text();
-    EXPECT_TRUE(resumo.startsWith(u("<b>Trator</b> (até 10,0% / 5,7°): <b style='color:#43a047'>"))) << resumo.toStdString();
+    EXPECT_TRUE(resumo.startsWith(u("<b>Trator</b> (até 10,0% / 5,7°): <b style='color:#43a047'>")))
+        << resumo.toStdString();
     EXPECT_TRUE(resumo.contains(u("(50,0% da área)"))) << resumo.toStdString();
 
     // A new limit replaces the old one; a limit of "—" stores nothing.
     cadastrar(j, "Trator", 25);
-    EXPECT_EQ(limitesGuardados(), QJsonObject({{"Trator", 25}}));
+    EXPECT_EQ(limitesGuardados(), QJsonObject({ { "Trator", 25 } }));
     EXPECT_EQ(t->item(1, 4)->text(), "0,0%");
     cadastrar(j, "Trator", 0);
-    EXPECT_EQ(limitesGuardados(), QJsonObject({{"Trator", 25}}));
+    EXPECT_EQ(limitesGuardados(), QJsonObject({ { "Trator", 25 } }));
     EXPECT_EQ(maquina->count(), 1);
 }
 
@@ -222,14 +234,14 @@ TEST_F(MecanizacaoTool, NomeQueSoDifereNaCaixaRecusadoEExclusao)
     ASSERT_EQ(host.caixas().size(), antes + 1);
     EXPECT_EQ(host.caixas().back().tipo, HostSim::TipoCaixa::Aviso);
     EXPECT_TRUE(host.caixas().back().texto.contains(u("Já existe a máquina \"Colhedora\"")));
-    EXPECT_EQ(limitesGuardados(), QJsonObject({{"Colhedora", 12}}));
+    EXPECT_EQ(limitesGuardados(), QJsonObject({ { "Colhedora", 12 } }));
     EXPECT_EQ(w<QComboBox>(j, "mecMaquina")->count(), 1);
 
     // Deleting a name never registered does nothing; a registered one leaves the boxes empty.
     const int commits = host.commits();
     w<QComboBox>(j, "mecMaquina")->setEditText("Outra");
     w<QPushButton>(j, "mecExcluirMaquina")->click();
-    EXPECT_EQ(limitesGuardados(), QJsonObject({{"Colhedora", 12}}));
+    EXPECT_EQ(limitesGuardados(), QJsonObject({ { "Colhedora", 12 } }));
     w<QComboBox>(j, "mecMaquina")->setEditText("Colhedora");
     EXPECT_EQ(w<QDoubleSpinBox>(j, "mecLimite")->value(), 12);
     w<QPushButton>(j, "mecExcluirMaquina")->click();
@@ -247,10 +259,11 @@ TEST_F(MecanizacaoTool, FecharGravaSoAsSuasChaves)
     // Another dialog registers a machine meanwhile; closing this one keeps it.
     vindraSettings().setValue("VINDRA/mecLimites", QByteArray("{\"Outra\":7,\"Trator\":10}"));
     j->close();
-    EXPECT_EQ(vindraSettings().value("VINDRA/mecLimites").toByteArray(), QByteArray("{\"Outra\":7,\"Trator\":10}"));
+    EXPECT_EQ(
+        vindraSettings().value("VINDRA/mecLimites").toByteArray(), QByteArray("{\"Outra\":7,\"Trator\":10}"));
     EXPECT_EQ(vindraSettings().value("VINDRA/mecMinimo").toDouble(), 500);
     EXPECT_EQ(vindraSettings().value("VINDRA/mecMaquina").toString(), "Trator");
-    EXPECT_EQ(vindraLimitesMaquinas(), QJsonObject({{"Outra", 7}, {"Trator", 10}}));
+    EXPECT_EQ(vindraLimitesMaquinas(), QJsonObject({ { "Outra", 7 }, { "Trator", 10 } }));
     EXPECT_EQ(vindraMaquinaMecanizacao(), "Trator");
 }
 
@@ -264,7 +277,7 @@ TEST_F(MecanizacaoTool, LimitesIlegiveisAvisadosEGuardados)
     EXPECT_TRUE(aviso->text().contains(u("ilegíveis")));
     cadastrar(j, "Trator", 10);
     EXPECT_EQ(vindraSettings().value("VINDRA/mecLimitesReserva").toByteArray(), QByteArray("{\"Trator\":"));
-    EXPECT_EQ(limitesGuardados(), QJsonObject({{"Trator", 10}}));
+    EXPECT_EQ(limitesGuardados(), QJsonObject({ { "Trator", 10 } }));
 }
 
 TEST_F(MecanizacaoTool, SemAnaliseOsBotoesSoGravamAjustes)
@@ -273,7 +286,7 @@ TEST_F(MecanizacaoTool, SemAnaliseOsBotoesSoGravamAjustes)
     QDialog* j = abrir();
     w<QComboBox>(j, "mecMaquina")->setEditText("Nova");
     const size_t mensagens = host.mensagens().size();
-    for (const char* b : {"mecDesenharMapa", "mecDesenharAreas", "mecQuadro", "mecExcel"})
+    for (const char* b : { "mecDesenharMapa", "mecDesenharAreas", "mecQuadro", "mecExcel" })
         w<QPushButton>(j, b)->click();
     EXPECT_EQ(host.commits(), 0);
     EXPECT_EQ(host.mensagens().size(), mensagens);
@@ -299,12 +312,14 @@ TEST_F(MecanizacaoTool, MapaComLegendaNumLoteDesfeitoPorUmCtrlZ)
     const double lw = 0.5 * std::max(mapa.largura, mapa.altura);
     EXPECT_DOUBLE_EQ(legenda.largura, lw);
     EXPECT_NEAR(legenda.altura, lw * legenda.imagem.height() / legenda.imagem.width(), 1e-9);
-    EXPECT_NEAR(legenda.centro.x() - legenda.largura / 2, mapa.centro.x() + mapa.largura / 2 + 0.1 * lw, 1e-6);
+    EXPECT_NEAR(
+        legenda.centro.x() - legenda.largura / 2, mapa.centro.x() + mapa.largura / 2 + 0.1 * lw, 1e-6);
     EXPECT_NEAR(legenda.centro.y() + legenda.altura / 2, mapa.centro.y() + mapa.altura / 2, 1e-6);
     EXPECT_EQ(legenda.imagem.width(), 860);
     EXPECT_EQ(desenho->currentLayer(), kTalhoes);
-    EXPECT_EQ(host.ultimaMensagem(), u("Mecanização — mapa (verde = aceita, vermelho = acima do limite) com "
-                                      "legenda na camada MECANIZAÇÃO - MAPA."));
+    EXPECT_EQ(host.ultimaMensagem(),
+        u("Mecanização — mapa (verde = aceita, vermelho = acima do limite) com "
+          "legenda na camada MECANIZAÇÃO - MAPA."));
     ASSERT_TRUE(host.desfazer());
     EXPECT_EQ(desenho->imagensDaCamada(u("MECANIZAÇÃO - MAPA")).size(), 2u);
     ASSERT_TRUE(host.desfazer());
@@ -323,7 +338,8 @@ TEST_F(MecanizacaoTool, ManchasNaCamadaDaMaquina)
     EXPECT_EQ(linhas[0].estilo, 1);
     EXPECT_EQ(desenho->corDaCamada(camada), QColor("#e53935"));
     EXPECT_EQ(host.commits(), 1);
-    EXPECT_EQ(host.ultimaMensagem(), u("Mecanização — 1 área(s) acima de 10,0% (Trator 4x4) na camada ") + camada + ".");
+    EXPECT_EQ(host.ultimaMensagem(),
+        u("Mecanização — 1 área(s) acima de 10,0% (Trator 4x4) na camada ") + camada + ".");
     // The patch lies in the steep plot.
     for (const QPointF& p : linhas[0].pontos)
         EXPECT_GT(p.x(), 640);
@@ -347,8 +363,9 @@ TEST_F(MecanizacaoTool, QuadroFechaODialogo)
     ASSERT_TRUE(desenho->temTabelaPendente());
     const HostSim::Tabela& t = desenho->tabelasPendentes().front();
     EXPECT_EQ(t.titulo, u("DECLIVIDADE ACEITA — TRATOR (ATÉ 10,0%)"));
-    EXPECT_EQ(t.cabecalhos, QStringList({u("TALHÃO"), u("ÁREA (ha)"), u("ACEITA (ha)"), u("ACIMA DO LIMITE (ha)"),
-                                         u("% ACIMA")}));
+    EXPECT_EQ(t.cabecalhos,
+        QStringList(
+            { u("TALHÃO"), u("ÁREA (ha)"), u("ACEITA (ha)"), u("ACIMA DO LIMITE (ha)"), u("% ACIMA") }));
     ASSERT_EQ(t.linhas.size(), 3u);
     EXPECT_EQ(t.linhas[2][0], "TOTAL");
     EXPECT_EQ(t.linhas[2][4], "50,0");
@@ -367,7 +384,7 @@ TEST_F(MecanizacaoTool, PlanilhaLidaPeloOpenpyxl)
     w<QPushButton>(j, "mecExcel")->click();
     const QString caminho = dir.filePath("Plano.xlsx");
     ASSERT_TRUE(QFile::exists(caminho));
-    EXPECT_EQ(host.arquivosAbertos(), QStringList({caminho}));
+    EXPECT_EQ(host.arquivosAbertos(), QStringList({ caminho }));
     EXPECT_EQ(host.ultimaMensagem(), u("Mecanização — planilha salva em ") + caminho);
     EXPECT_EQ(host.dialogosDeArquivo().back().nomePadrao, "Declividade mecanizacao.xlsx");
 
@@ -387,9 +404,9 @@ TEST_F(MecanizacaoTool, PlanilhaLidaPeloOpenpyxl)
     EXPECT_EQ(host.caixas().back().tipo, HostSim::TipoCaixa::Aviso);
     EXPECT_TRUE(host.caixas().back().texto.startsWith(u("Não foi possível salvar:\n")));
 
-    if (!TestSupport::pythonTemModulo(QStringLiteral("openpyxl")))
-        GTEST_SKIP() << "python3-openpyxl ausente";
-    const TestSupport::Saida s = TestSupport::rodarOraculo(QStringLiteral("declividade_xlsx.py"), {caminho});
+    if (!TestSupport::pythonTemModulo(QStringLiteral("openpyxl"))) GTEST_SKIP() << "python3-openpyxl ausente";
+    const TestSupport::Saida s
+        = TestSupport::rodarOraculo(QStringLiteral("declividade_xlsx.py"), { caminho });
     ASSERT_EQ(s.codigo, 0) << s.err.toStdString();
     const QJsonArray abas = QJsonDocument::fromJson(s.out.toUtf8()).array();
     ASSERT_EQ(abas.size(), 1);

@@ -68,8 +68,7 @@ Resposta responder(QMessageBox::StandardButton botao)
     Resposta r;
     QTimer::singleShot(0, qApp, [r, botao] {
         auto* caixa = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!caixa)
-            return;
+        if (!caixa) return;
         *r.veio = true;
         *r.texto = caixa->text();
         caixa->button(botao)->click();
@@ -94,8 +93,7 @@ QTreeWidgetItem* item(const QTreeWidget* t, const QString& nome)
 {
     for (int i = 0; i < t->topLevelItemCount(); ++i)
         for (int j = 0; j < t->topLevelItem(i)->childCount(); ++j)
-            if (t->topLevelItem(i)->child(j)->text(0) == nome)
-                return t->topLevelItem(i)->child(j);
+            if (t->topLevelItem(i)->child(j)->text(0) == nome) return t->topLevelItem(i)->child(j);
     ADD_FAILURE() << "sem item " << nome.toStdString();
     return nullptr;
 }
@@ -135,22 +133,23 @@ TEST_F(PerfisJanela, SemPerfilSoNovoImportarEFechar)
     EXPECT_EQ(j->windowTitle(), u("Perfis de Máquina — Vindra"));
     EXPECT_EQ(w<QStackedWidget>(j, "perfisPaginaLista")->currentIndex(), 0);
     EXPECT_EQ(w<QStackedWidget>(j, "perfisPaginaForm")->currentIndex(), 0);
-    for (const char* n : {"perfisNovo", "perfisImportar", "perfisFechar"})
+    for (const char* n : { "perfisNovo", "perfisImportar", "perfisFechar" })
         EXPECT_TRUE(b(j, n)->isEnabled()) << n;
-    for (const char* n : {"perfisDuplicar", "perfisExcluir", "perfisSalvar", "perfisUsar", "perfisExportar"})
+    for (const char* n :
+        { "perfisDuplicar", "perfisExcluir", "perfisSalvar", "perfisUsar", "perfisExportar" })
         EXPECT_FALSE(b(j, n)->isEnabled()) << n;
     EXPECT_TRUE(b(j, "perfisUsar")->isDefault());
 }
 
 TEST_F(PerfisJanela, CriarRecusaNomeRepetidoEVazio)
 {
-    guardar({perfil("Arado")});
+    guardar({ perfil("Arado") });
     QDialog* j = abrir();
     criar(j, "  Plantadeira  ");
-    EXPECT_EQ(nomes(guardados()), QStringList({"Arado", "Plantadeira"}));
+    EXPECT_EQ(nomes(guardados()), QStringList({ "Arado", "Plantadeira" }));
     EXPECT_EQ(w<QLineEdit>(j, "perfilNome")->text(), "Plantadeira");
     EXPECT_EQ(host.ultimaMensagem(),
-              u("Perfis de Máquina — \"Plantadeira\" criado; preencha os campos e clique em Salvar"));
+        u("Perfis de Máquina — \"Plantadeira\" criado; preencha os campos e clique em Salvar"));
     EXPECT_EQ(lista(j)->currentItem()->text(0), "Plantadeira");
     EXPECT_EQ(w<QLabel>(j, "perfisStatus")->text(), QString());
 
@@ -174,12 +173,13 @@ TEST_F(PerfisJanela, CriarRecusaNomeRepetidoEVazio)
 
 TEST_F(PerfisJanela, ListaPorTipoComFiltro)
 {
-    guardar({perfil("P1", {{"tipo", "Plantadeira"}, {"largura", 9.5}}), perfil("S1", {{"tipo", "  "}}),
-             perfil("P2", {{"tipo", "plantadeira"}, {"marca", "JD 2130"}}), perfil("D1", {{"tipo", "Distribuidor"}}),
-             perfil("S2")});
+    guardar(
+        { perfil("P1", { { "tipo", "Plantadeira" }, { "largura", 9.5 } }), perfil("S1", { { "tipo", "  " } }),
+            perfil("P2", { { "tipo", "plantadeira" }, { "marca", "JD 2130" } }),
+            perfil("D1", { { "tipo", "Distribuidor" } }), perfil("S2") });
     QDialog* j = abrir();
-    EXPECT_EQ(arvore(lista(j)), QStringList({"# DISTRIBUIDOR", "D1", "# PLANTADEIRA", "P1", "P2", "# SEM TIPO",
-                                             "S1", "S2"}));
+    EXPECT_EQ(arvore(lista(j)),
+        QStringList({ "# DISTRIBUIDOR", "D1", "# PLANTADEIRA", "P1", "P2", "# SEM TIPO", "S1", "S2" }));
     EXPECT_EQ(item(lista(j), "P1")->text(1), "9,50 m");
     EXPECT_EQ(item(lista(j), "S1")->text(1), u("—"));
     EXPECT_EQ(lista(j)->topLevelItem(0)->flags(), Qt::ItemIsEnabled);
@@ -189,22 +189,22 @@ TEST_F(PerfisJanela, ListaPorTipoComFiltro)
     QStringList tipos;
     for (int i = 0; i < tipo->count(); ++i)
         tipos << tipo->itemText(i);
-    EXPECT_EQ(tipos, QStringList({"Distribuidor", "Plantadeira"}));
+    EXPECT_EQ(tipos, QStringList({ "Distribuidor", "Plantadeira" }));
 
     w<QLineEdit>(j, "perfisFiltro")->setText("jd");
-    EXPECT_EQ(arvore(lista(j)), QStringList({"# PLANTADEIRA", "P2"}));
+    EXPECT_EQ(arvore(lista(j)), QStringList({ "# PLANTADEIRA", "P2" }));
     EXPECT_EQ(lista(j)->currentItem(), nullptr);
     EXPECT_EQ(w<QLineEdit>(j, "perfilNome")->text(), "P1"); // the hidden current profile stays in the form
 }
 
 TEST_F(PerfisJanela, SelecaoInicialSemDistinguirMaiusculas)
 {
-    guardar({perfil("a"), perfil("Soja"), perfil("b"), perfil("SOJA")});
+    guardar({ perfil("a"), perfil("Soja"), perfil("b"), perfil("SOJA") });
     struct Caso {
         const char* selecionado;
         const char* mostrado;
     };
-    for (const Caso& c : {Caso {"soja", "SOJA"}, Caso {"nenhum", "a"}, Caso {"", "a"}}) {
+    for (const Caso& c : { Caso { "soja", "SOJA" }, Caso { "nenhum", "a" }, Caso { "", "a" } }) {
         QDialog* j = abrir(c.selecionado);
         EXPECT_EQ(w<QLineEdit>(j, "perfilNome")->text(), c.mostrado) << c.selecionado;
         delete j;
@@ -213,7 +213,7 @@ TEST_F(PerfisJanela, SelecaoInicialSemDistinguirMaiusculas)
 
 TEST_F(PerfisJanela, LarguraPorLinhasEManobraForaDaFaixa)
 {
-    guardar({perfil("X", {{"tipo", "Outro"}, {"manobra", 7}, {"velocidade", 80}, {"extra", 1}})});
+    guardar({ perfil("X", { { "tipo", "Outro" }, { "manobra", 7 }, { "velocidade", 80 }, { "extra", 1 } }) });
     QDialog* j = abrir();
     // An unknown manoeuvre type reads as automatic; a speed above the field's range shows its maximum.
     EXPECT_EQ(w<QComboBox>(j, "perfilManobra")->currentIndex(), 0);
@@ -247,7 +247,7 @@ TEST_F(PerfisJanela, LarguraPorLinhasEManobraForaDaFaixa)
 
 TEST_F(PerfisJanela, TrocaComEdicoesPendentes)
 {
-    guardar({perfil("A"), perfil("B")});
+    guardar({ perfil("A"), perfil("B") });
     QDialog* j = abrir();
     editarNome(j, "A editado");
     // Cancel keeps the edits and the tree's current item.
@@ -275,12 +275,13 @@ TEST_F(PerfisJanela, TrocaComEdicoesPendentes)
     r = responder(QMessageBox::Discard);
     lista(j)->setCurrentItem(item(lista(j), "B"));
     EXPECT_EQ(w<QLineEdit>(j, "perfilNome")->text(), "B");
-    EXPECT_EQ(nomes(guardados()), QStringList({"A", "B"}));
+    EXPECT_EQ(nomes(guardados()), QStringList({ "A", "B" }));
 }
 
 TEST_F(PerfisJanela, DuplicarEExcluir)
 {
-    guardar({perfil("Arado", {{"largura", 3.0}}), perfil(u("Arado (cópia)")), perfil(u("arado (cópia) (2)"))});
+    guardar({ perfil("Arado", { { "largura", 3.0 } }), perfil(u("Arado (cópia)")),
+        perfil(u("arado (cópia) (2)")) });
     QDialog* j = abrir();
     b(j, "perfisDuplicar")->click();
     EXPECT_EQ(nomes(guardados()).last(), u("Arado (cópia) (3)"));
@@ -301,7 +302,7 @@ TEST_F(PerfisJanela, DuplicarEExcluir)
 
 TEST_F(PerfisJanela, UsarSalvaFechaEEntregaONome)
 {
-    guardar({perfil("A")});
+    guardar({ perfil("A") });
     QString usado;
     bool fechadaAoUsar = false;
     QPointer<QDialog> j = abrir("a", [&](const QString& n) {
@@ -312,7 +313,7 @@ TEST_F(PerfisJanela, UsarSalvaFechaEEntregaONome)
     b(j, "perfisUsar")->click();
     EXPECT_EQ(usado, "Novo nome");
     EXPECT_TRUE(fechadaAoUsar);
-    EXPECT_EQ(nomes(guardados()), QStringList({"Novo nome"}));
+    EXPECT_EQ(nomes(guardados()), QStringList({ "Novo nome" }));
     processarExclusoes();
     EXPECT_TRUE(j.isNull());
 
@@ -329,7 +330,7 @@ TEST_F(PerfisJanela, UsarSalvaFechaEEntregaONome)
 
 TEST_F(PerfisJanela, DuasJanelasAoMesmoTempoNaoPerdemMudancas)
 {
-    guardar({perfil("A"), perfil("B")});
+    guardar({ perfil("A"), perfil("B") });
     QDialog* um = abrir("A");
     QDialog* outro = abrir("B");
     w<QDoubleSpinBox>(um, "perfilVelocidade")->setValue(8);
@@ -343,7 +344,7 @@ TEST_F(PerfisJanela, DuasJanelasAoMesmoTempoNaoPerdemMudancas)
     processarExclusoes();
 
     const QJsonArray l = guardados();
-    EXPECT_EQ(nomes(l), QStringList({"A", "C2"}));
+    EXPECT_EQ(nomes(l), QStringList({ "A", "C2" }));
     EXPECT_EQ(l.at(0).toObject().value("velocidade").toDouble(), 8);
     // A name that the other window holds is refused.
     editarNome(outro, "a");
@@ -360,15 +361,17 @@ TEST_F(PerfisJanela, ListaIlegivelGuardadaEAvisada)
         cfg.setValue("VINDRA/perfisImplemento", QByteArray("[{quebrado"));
     }
     QDialog* j = abrir();
-    EXPECT_TRUE(w<QLabel>(j, "perfisStatus")->text().contains(u("ilegível"))) << w<QLabel>(j, "perfisStatus")->text().toStdString();
+    EXPECT_TRUE(w<QLabel>(j, "perfisStatus")->text().contains(u("ilegível")))
+        << w<QLabel>(j, "perfisStatus")->text().toStdString();
     criar(j, "Novo");
-    EXPECT_EQ(vindraSettings().value("VINDRA/perfisImplementoReserva").toByteArray(), QByteArray("[{quebrado"));
-    EXPECT_EQ(nomes(guardados()), QStringList({"Novo"}));
+    EXPECT_EQ(
+        vindraSettings().value("VINDRA/perfisImplementoReserva").toByteArray(), QByteArray("[{quebrado"));
+    EXPECT_EQ(nomes(guardados()), QStringList({ "Novo" }));
 }
 
 TEST_F(PerfisJanela, ExportarEImportarIdaEVolta)
 {
-    guardar({perfil("A", {{"largura", 9.0}, {"chave", "de fora"}}), perfil("B")});
+    guardar({ perfil("A", { { "largura", 9.0 }, { "chave", "de fora" } }), perfil("B") });
     QDialog* j = abrir();
     const QString caminho = dir.filePath("perfis.kperfil");
     host.responderArquivoSalvar(caminho);
@@ -385,7 +388,7 @@ TEST_F(PerfisJanela, ExportarEImportarIdaEVolta)
 
     host.responderArquivoAbrir(caminho);
     b(j, "perfisImportar")->click();
-    EXPECT_EQ(nomes(guardados()), QStringList({"A", "B", "A (2)", "B (2)"}));
+    EXPECT_EQ(nomes(guardados()), QStringList({ "A", "B", "A (2)", "B (2)" }));
     EXPECT_EQ(guardados().at(2).toObject().value("chave").toString(), "de fora");
     EXPECT_EQ(w<QLineEdit>(j, "perfilNome")->text(), "B (2)");
     EXPECT_EQ(host.ultimaMensagem(), u("Perfis de Máquina — 2 perfil(is) importado(s)"));
@@ -393,7 +396,7 @@ TEST_F(PerfisJanela, ExportarEImportarIdaEVolta)
 
 TEST_F(PerfisJanela, ImportacaoRecusadaENumerosConferidos)
 {
-    guardar({perfil("A")});
+    guardar({ perfil("A") });
     QDialog* j = abrir();
     const QString outro = dir.filePath("outro.kperfil");
     {
@@ -416,7 +419,8 @@ TEST_F(PerfisJanela, ImportacaoRecusadaENumerosConferidos)
     {
         QFile f(fora);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("{\"korvendo\": \"perfis-maquina\", \"perfis\": [{\"nome\": \"a\", \"largura\": 500, \"manobra\": 9}]}");
+        f.write("{\"korvendo\": \"perfis-maquina\", \"perfis\": [{\"nome\": \"a\", \"largura\": 500, "
+                "\"manobra\": 9}]}");
     }
     host.responderArquivoAbrir(fora);
     b(j, "perfisImportar")->click();
@@ -428,7 +432,7 @@ TEST_F(PerfisJanela, ImportacaoRecusadaENumerosConferidos)
 
 TEST_F(PerfisJanela, ExportacaoQueFalhaAvisaENaoGravaPelaMetade)
 {
-    guardar({perfil("A")});
+    guardar({ perfil("A") });
     QDialog* j = abrir();
     host.responderArquivoSalvar(dir.filePath("sem-pasta/perfis.kperfil"));
     const Resposta r = responder(QMessageBox::Ok);
@@ -446,7 +450,7 @@ TEST_F(PerfisJanela, ExportacaoQueFalhaAvisaENaoGravaPelaMetade)
 
 TEST_F(PerfisJanela, ComandoDoMenuSelecionaEUsaNosTiros)
 {
-    guardar({perfil("Soja"), perfil("Milho")});
+    guardar({ perfil("Soja"), perfil("Milho") });
     vindraSettings().setValue("VINDRA/tirosImplemento", "MILHO");
     KorvHost* aberto = nullptr;
     vindraPerfisMaquinaMenu(&host, [&](KorvHost* h) { aberto = h; });
@@ -469,16 +473,17 @@ TEST_F(PerfisJanela, ComandoDoMenuSelecionaEUsaNosTiros)
 
 TEST_F(PerfisJanela, EntradasDaLojaParaOsTiros)
 {
-    EXPECT_TRUE(vindraSalvarPerfisMaquina({perfil("Soja", {{"tipo", "Plantadeira"}}), perfil("Milho")}));
-    EXPECT_EQ(nomes(vindraPerfisMaquina()), QStringList({"Soja", "Milho"}));
+    EXPECT_TRUE(
+        vindraSalvarPerfisMaquina({ perfil("Soja", { { "tipo", "Plantadeira" } }), perfil("Milho") }));
+    EXPECT_EQ(nomes(vindraPerfisMaquina()), QStringList({ "Soja", "Milho" }));
     // One profile stored against the list as stored now: by name ignoring case, or appended.
     QJsonArray r;
-    guardar({perfil("Soja", {{"tipo", "Plantadeira"}}), perfil("Milho"), perfil("Trigo")});
-    ASSERT_TRUE(vindraGravarPerfilMaquina("SOJA", perfil("soja", {{"largura", 9.0}}), &r));
+    guardar({ perfil("Soja", { { "tipo", "Plantadeira" } }), perfil("Milho"), perfil("Trigo") });
+    ASSERT_TRUE(vindraGravarPerfilMaquina("SOJA", perfil("soja", { { "largura", 9.0 } }), &r));
     ASSERT_TRUE(vindraGravarPerfilMaquina("Nova", perfil("Nova"), &r));
-    EXPECT_EQ(nomes(r), QStringList({"soja", "Milho", "Trigo", "Nova"}));
+    EXPECT_EQ(nomes(r), QStringList({ "soja", "Milho", "Trigo", "Nova" }));
     EXPECT_EQ(guardados(), r);
-    EXPECT_EQ(vindraPerfilNormalizado(perfil("X", {{"manobra", 5}})).value("manobra").toInt(), 0);
+    EXPECT_EQ(vindraPerfilNormalizado(perfil("X", { { "manobra", 5 } })).value("manobra").toInt(), 0);
 }
 
 } // namespace
