@@ -33,9 +33,13 @@ void falha(const QString& m)
     std::fprintf(stderr, "%s\n", m.toLocal8Bit().constData());
 }
 
+// The samples folder: $VINDRA_SAMPLES, else beside the build folder's parent (build/bench/..).
 QString amostra(const QString& nome)
 {
-    return QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("../samples/") + nome);
+    const QString pasta = qEnvironmentVariableIsSet("VINDRA_SAMPLES")
+        ? qEnvironmentVariable("VINDRA_SAMPLES")
+        : QCoreApplication::applicationDirPath() + QStringLiteral("/../../samples");
+    return QDir(pasta).filePath(nome);
 }
 
 // A drawing with its plots and elevation points.
