@@ -5,7 +5,9 @@
 
 void demoTalhoes(DemoContexto& ctx);
 void demoDividirTalhao(DemoContexto& ctx);
+void demoPerfis(DemoContexto& ctx);
 void demoAmostragem(DemoContexto& ctx);
+void demoMecanizacao(DemoContexto& ctx);
 void demoMdtMaquina(DemoContexto& ctx);
 void demoTerracos(DemoContexto& ctx);
 void demoTerraplenagem(DemoContexto& ctx);
@@ -15,7 +17,9 @@ const std::vector<Passo>& passos()
     static const std::vector<Passo> p = {
         {"Talhões", demoTalhoes},
         {"Dividir talhão", demoDividirTalhao},
+        {"Perfis de máquina", demoPerfis},
         {"Amostragem de solo", demoAmostragem},
+        {"Declividade para mecanização", demoMecanizacao},
         {"MDT das cotas da máquina", demoMdtMaquina},
         {"Terraços e plantio em nível", demoTerracos},
         {"Terraplenagem e uso do solo", demoTerraplenagem},
