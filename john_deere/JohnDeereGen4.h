@@ -4,6 +4,8 @@
 // Points are geographic: x = longitude, y = latitude, WGS 84 degrees.
 
 #include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QPointF>
 #include <QString>
 #include <QStringList>
@@ -95,5 +97,17 @@ bool lerTalhaoGuardado(const QString& texto, Talhao* t);
 // The curve thinned to at least `minimo` metres between points and split so that no step exceeds
 // `maximo` metres (no split when maximo <= 0).
 Anel espacarVertices(const Anel& pontos, double minimo, double maximo);
+
+// ---- the drawing's record of display fields ("vindraJohnDeere") ----
+
+// The members both the import and the export store for a plot: ids, names, "areaHa" and "geo".
+QJsonObject entradaDoRegistro(const Talhao& t);
+// The import's rule: the first entry with the same "id" is replaced whole, else the entry is appended.
+void substituirEntrada(QJsonArray& talhoes, const QJsonObject& entrada);
+// The export's rule: the entry's members are copied into the first entry with the same "id" (its other
+// members stay), else the entry is appended.
+void atualizarEntrada(QJsonArray& talhoes, const QJsonObject& entrada);
+// The plots of the record's entries whose "geo" decodes, in order.
+std::vector<Talhao> talhoesDoRegistro(const QJsonObject& registro);
 
 } // namespace JohnDeereGen4

@@ -1,6 +1,7 @@
 #include "plugin/Install.h"
 
 #include "host_sdk/KorvHost.h"
+#include "john_deere/ui/JohnDeereJanela.h"
 #include "plots/ui/DividirTalhaoTool.h"
 #include "plots/ui/TalhoesJanela.h"
 #include "plugin/Icones.h"
@@ -73,6 +74,11 @@ std::vector<Icone> icones()
 std::vector<Comando> comandos()
 {
     return {
+        {1, {u("JOHNDEERE"), u("JD"), u("GEN4"), u("DADOSMAQUINA")}, u("Importar Dados de Máquina — John Deere"),
+         u("Lê a exportação do monitor John Deere Gen4 (MasterData.xml + SpatialFiles ou o .zip): lista Cliente › "
+           "Fazenda › Talhão, importa os talhões marcados em UTM (uma camada por fazenda, nome escrito), as áreas "
+           "internas e as linhas de direção (curvas adaptativas e AB)."),
+         vindraJohnDeere},
         {3, {u("MDTMAQUINA"), u("MDTCOTAS"), u("MDTGEOTIFF")}, u("MDT das Cotas da Máquina (GeoTIFF)"),
          u("Pontos com cota gravados pela máquina (SHP da operação) → MDT por triangulação dentro dos talhões, "
            "gravado em GeoTIFF de altitude (Float32, SIRGAS 2000 / UTM, sem dado = -9999); mapa hipsométrico com "
@@ -101,7 +107,13 @@ std::vector<Comando> comandos()
 std::vector<Secao> secoes()
 {
     return {
-        {u("1 · Entrada de dados"), {}},
+        {u("1 · Entrada de dados"),
+         {
+             {u("Importar Dados de Máquina (John Deere)..."), u("vindraJohnDeere"), u("vindrajohndeere"),
+              u("Importar Dados de Máquina — exportação do monitor John Deere Gen4: talhões por fazenda, áreas "
+                "internas e linhas de direção · JOHNDEERE"),
+              vindraJohnDeere},
+         }},
         {u("2 · Cadastro"),
          {
              {u("Talhões..."), u("vindraTalhoes"), u("vindratalhoes"),

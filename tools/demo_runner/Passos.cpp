@@ -3,6 +3,7 @@
 // Each tool adds its Demo<Tool>.cpp with `void demo<Tool>(DemoContexto&)`, its declaration here and one
 // row in the table, in the order of the workflow (the order of the menu's sections).
 
+void demoJohnDeere(DemoContexto& ctx);
 void demoTalhoes(DemoContexto& ctx);
 void demoDividirTalhao(DemoContexto& ctx);
 void demoMdtMaquina(DemoContexto& ctx);
@@ -11,6 +12,7 @@ void demoTerracos(DemoContexto& ctx);
 const std::vector<Passo>& passos()
 {
     static const std::vector<Passo> p = {
+        {"Importar dados de máquina (John Deere)", demoJohnDeere},
         {"Talhões", demoTalhoes},
         {"Dividir talhão", demoDividirTalhao},
         {"MDT das cotas da máquina", demoMdtMaquina},

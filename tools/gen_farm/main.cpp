@@ -1,5 +1,6 @@
 // Writes the sample farm: fazenda.json and the machine's cotas_maquina shapefile set.
 //   vindra_gen_farm [--out <folder>]     (default: the samples/ folder of the source tree)
+#include "AmostrasJohnDeere.h"
 #include "Fazenda.h"
 
 #include <QCoreApplication>
@@ -20,10 +21,12 @@ int main(int argc, char** argv)
         }
     }
     QString erro;
-    if (!Fazenda::gerar(pasta, &erro)) {
+    if (!Fazenda::gerar(pasta, &erro) || !AmostrasJohnDeere::gerar(pasta, &erro)) {
         std::fprintf(stderr, "%s\n", qPrintable(erro));
         return 1;
     }
     std::printf("%s/fazenda.json\n%s/cotas_maquina.shp .shx .dbf\n", qPrintable(pasta), qPrintable(pasta));
+    for (const QString& a : AmostrasJohnDeere::arquivos())
+        std::printf("%s/%s\n", qPrintable(pasta), qPrintable(a));
     return 0;
 }
