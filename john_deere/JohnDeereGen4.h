@@ -88,6 +88,24 @@ Leitura lerGs3(const Arquivos& arquivos);
 Arquivos escreverGen4(const std::vector<Talhao>& talhoes, const QByteArray& existente,
                       std::vector<Talhao>* escritos = nullptr, QString* erro = nullptr);
 
+// The splice of a writer's elements into an existing MasterData.xml text: the groups of new elements and
+// the identifiers of the boundaries and lines that are written again.
+struct Emenda {
+    QString clientes, fazendas, talhoes; // element texts, each group in order
+    QString trilhas;                     // AB lines then adaptive curves
+    QString limites;                     // boundaries
+    QStringList limitesApagar;           // StringGuid of OperationalBoundary elements to remove
+    QStringList linhasApagar;            // StringGuid of ABLine / AdaptiveCurve elements to remove
+};
+// The existing text with the elements removed by their exact spans (found in one XML pass) and the
+// groups inserted at their anchors, rebuilt in one go; empty with a message when the text is not well
+// formed or has no Setup element.
+QString emendarMasterData(const QString& existente, const Emenda& emenda, QString* erro = nullptr);
+// Decodes a MasterData.xml by its byte-order mark or declared encoding (UTF-8, UTF-16, ISO-8859-1,
+// US-ASCII), the declaration rewritten to UTF-8; false with a message when the encoding is unknown or the
+// bytes are not valid in it (nothing that lost characters is ever written back).
+bool decodificarMasterData(const QByteArray& bytes, QString* texto, QString* erro = nullptr);
+
 // ---- plot storage text and vertex spacing ----
 
 // The plot as printable ASCII (Base64 of the zlib-compressed compact JSON).
