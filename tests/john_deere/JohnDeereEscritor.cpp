@@ -240,8 +240,9 @@ TEST(JdEscritor, ExportarDuasVezesNaoDuplica)
     }
     // Every spatial file on the drive is named by MasterData.xml.
     for (const auto& [nome, bytes] : drive) {
-        if (nome != QLatin1String("MasterData.xml"))
+        if (nome != QLatin1String("MasterData.xml")) {
             EXPECT_TRUE(xml.contains(QFileInfo(nome).fileName().toUtf8())) << nome.toStdString();
+        }
     }
     for (size_t i = 0; i < primeiros.size(); ++i) {
         EXPECT_EQ(segundos[i].id, primeiros[i].id);
