@@ -8,6 +8,7 @@ void demoTalhoes(DemoContexto& ctx);
 void demoDividirTalhao(DemoContexto& ctx);
 void demoMdtMaquina(DemoContexto& ctx);
 void demoTerracos(DemoContexto& ctx);
+void demoJohnDeereExportar(DemoContexto& ctx);
 
 const std::vector<Passo>& passos()
 {
@@ -17,6 +18,7 @@ const std::vector<Passo>& passos()
         {"Dividir talhão", demoDividirTalhao},
         {"MDT das cotas da máquina", demoMdtMaquina},
         {"Terraços e plantio em nível", demoTerracos},
+        {"Exportar para o monitor (John Deere)", demoJohnDeereExportar},
     };
     return p;
 }
