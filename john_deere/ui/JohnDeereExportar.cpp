@@ -590,6 +590,7 @@ void vindraJohnDeereExportar(KorvHost* host)
     linhaBotoes->addStretch();
     s->contagem = new QLabel;
     s->contagem->setObjectName(QStringLiteral("jdExpContagem"));
+    s->contagem->setTextFormat(Qt::PlainText);
     linhaBotoes->addWidget(s->contagem);
     vLista->addLayout(linhaBotoes);
     vLista->addWidget(nota(QStringLiteral("Talhões e linhas importados do monitor já vêm com cliente, fazenda e o código (guid) "

@@ -1,6 +1,6 @@
 // Mutation harness for the display-export readers under the sanitizers: mutated .fdShape files,
-// GeoJSON boundaries and curves, MasterData.xml, catalogs and storage texts must each end in a result,
-// never in a crash, a hang or unbounded memory.
+// GeoJSON boundaries and curves, MasterData.xml (read, and spliced by the writer), catalogs and storage
+// texts must each end in a result, never in a crash, a hang or unbounded memory.
 #include "john_deere/JohnDeereGen4.h"
 
 #include "john_deere/JohnDeereApoio.h"
@@ -100,6 +100,11 @@ TEST(FuzzJohnDeere, LeitoresAguentamEntradasMutadas)
         for (const Talhao& x : s.talhoes)
             for (const Anel& a : x.exteriores)
                 ASSERT_GE(a.size(), 3u);
+        // The writer's splice over a mutated existing MasterData.xml: written whole or refused.
+        std::vector<Talhao> escritos;
+        QString erro;
+        const Arquivos w = escreverGen4({t}, mutar(xml, rng), &escritos, &erro);
+        ASSERT_TRUE(w.empty() ? !erro.isEmpty() : escritos.size() == 1u);
         Talhao destino;
         lerTalhaoGuardado(QString::fromLatin1(mutar(guardado, rng)), &destino);
         const QByteArray z = mutar(QByteArray::fromBase64(guardado), rng);
