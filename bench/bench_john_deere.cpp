@@ -238,6 +238,25 @@ void BM_ImportarNoDesenho(benchmark::State& state)
     state.counters["picoMB"] = double(picoDeMemoriaMb());
 }
 
+// The storage text of one large plot (a boundary of 2,000 vertices and a curve of 20,000 points), which the
+// import makes for every plot it stores in the drawing.
+void BM_GuardarTalhaoGrande(benchmark::State& state)
+{
+    Talhao t;
+    t.id = QString::fromLatin1(guid(1));
+    Anel anel, curva;
+    for (int i = 0; i < 2000; ++i)
+        anel.emplace_back(-51 + 0.01 * std::cos(i * 0.00314), -23 + 0.01 * std::sin(i * 0.00314));
+    for (int i = 0; i < 20000; ++i)
+        curva.emplace_back(-51.009 + 0.018 * i / 20000.0, -23 + 0.002 * std::sin(i / 800.0));
+    t.exteriores = {anel};
+    t.linhas = {Linha{QStringLiteral("C"), QString::fromLatin1(guid(2)), false, {curva}}};
+    qsizetype tamanho = 0;
+    for (auto _ : state)
+        tamanho = guardarTalhao(t).size();
+    state.counters["textoKB"] = double(tamanho) / 1024;
+}
+
 // ---- the splice ----
 
 QString masterDataGrande()
@@ -305,6 +324,7 @@ BENCHMARK(BM_LerGen4DaPasta)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DescompactarZip)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_LerGen4DoZip)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ImportarNoDesenho)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_GuardarTalhaoGrande)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EmendarMasterData20MB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
