@@ -1,6 +1,8 @@
 #include "plugin/Install.h"
 
 #include "host_sdk/KorvHost.h"
+#include "john_deere/ui/JohnDeereExportar.h"
+#include "john_deere/ui/JohnDeereJanela.h"
 #include "machines/ui/MecanizacaoTool.h"
 #include "machines/ui/PerfisMaquina.h"
 #include "plots/ui/DividirTalhaoTool.h"
@@ -88,6 +90,16 @@ std::vector<Icone> icones()
 std::vector<Comando> comandos()
 {
     return {
+        {1, {u("JOHNDEERE"), u("JD"), u("GEN4"), u("DADOSMAQUINA")}, u("Importar Dados de Máquina — John Deere"),
+         u("Lê a exportação do monitor John Deere Gen4 (MasterData.xml + SpatialFiles ou o .zip): lista Cliente › "
+           "Fazenda › Talhão, importa os talhões marcados em UTM (uma camada por fazenda, nome escrito), as áreas "
+           "internas e as linhas de direção (curvas adaptativas e AB)."),
+         vindraJohnDeere},
+        {2, {u("JDEXPORTAR"), u("EXPORTARMONITOR"), u("GEN4EXPORTAR")}, u("Exportar para o Monitor — John Deere"),
+         u("Grava os talhões e as linhas de direção do desenho (importados do monitor ou desenhados no Korvendo: "
+           "polilinha fechada = talhão; aberta com 2 pontos = linha AB, com mais = curva adaptativa) na pasta Gen4 do "
+           "pendrive (MasterData.xml + SpatialFiles)."),
+         vindraJohnDeereExportar},
         {3, {u("MDTMAQUINA"), u("MDTCOTAS"), u("MDTGEOTIFF")}, u("MDT das Cotas da Máquina (GeoTIFF)"),
          u("Pontos com cota gravados pela máquina (SHP da operação) → MDT por triangulação dentro dos talhões, "
            "gravado em GeoTIFF de altitude (Float32, SIRGAS 2000 / UTM, sem dado = -9999); mapa hipsométrico com "
@@ -130,7 +142,13 @@ std::vector<Comando> comandos()
 std::vector<Secao> secoes()
 {
     return {
-        {u("1 · Entrada de dados"), {}},
+        {u("1 · Entrada de dados"),
+         {
+             {u("Importar Dados de Máquina (John Deere)..."), u("vindraJohnDeere"), u("vindrajohndeere"),
+              u("Importar Dados de Máquina — exportação do monitor John Deere Gen4: talhões por fazenda, áreas "
+                "internas e linhas de direção · JOHNDEERE"),
+              vindraJohnDeere},
+         }},
         {u("2 · Cadastro"),
          {
              {u("Talhões..."), u("vindraTalhoes"), u("vindratalhoes"),
@@ -168,7 +186,13 @@ std::vector<Secao> secoes()
                 "linhas-guia de plantio · TERRACOS"),
               vindraTerracos},
          }},
-        {u("5 · Saída para o monitor"), {}},
+        {u("5 · Saída para o monitor"),
+         {
+             {u("Exportar para o Monitor (John Deere)..."), u("vindraJohnDeereExportar"), u("vindrajdexportar"),
+              u("Exportar para o Monitor — talhões e linhas de direção (AB e curvas adaptativas) do desenho para a pasta "
+                "Gen4 do pendrive · JDEXPORTAR"),
+              vindraJohnDeereExportar},
+         }},
     };
 }
 

@@ -2,6 +2,7 @@
 // farm has, and a machine shapefile that the host's import and GDAL read.
 #include <gtest/gtest.h>
 
+#include "AmostrasJohnDeere.h"
 #include "Fazenda.h"
 #include "common/TestSupport.h"
 #include "host_sim/ShpPontos.h"
@@ -88,7 +89,8 @@ TEST(Fazenda, AmostrasDoRepositorioSaoAsQueOGeradorFaz)
     ASSERT_TRUE(pasta.isValid());
     QString erro;
     ASSERT_TRUE(Fazenda::gerar(pasta.path(), &erro)) << erro.toStdString();
-    for (const QString& nome : kArquivos) {
+    ASSERT_TRUE(AmostrasJohnDeere::gerar(pasta.path(), &erro)) << erro.toStdString();
+    for (const QString& nome : kArquivos + AmostrasJohnDeere::arquivos()) {
         SCOPED_TRACE(nome.toStdString());
         const QByteArray gerado = ler(pasta.filePath(nome));
         ASSERT_FALSE(gerado.isEmpty());

@@ -420,9 +420,13 @@ TEST_F(Instalar, ComandosDoModuloSemDesenhoAvisam)
     vindraInstalar(host.get());
     EXPECT_EQ(host->ultimaMensagem(), u(kMensagem));
     EXPECT_EQ(host->icones().size(), 11);
-    // Every tool present in this build needs an open drawing, but for the profiles, which open their window.
+    // Every tool present in this build needs an open drawing, but the profiles, which open their window, and
+    // the John Deere import, which asks for it only when the user imports.
     const QStringList semDesenho {u("PERFIS"), u("PERFISMAQUINA"), u("IMPLEMENTOS")};
+    const auto abreSemDesenho = [](const QString& objeto) { return objeto == QLatin1String("vindraJohnDeere"); };
     for (const auto& c : host->comandos()) {
+        if (c.nomes.first() == QLatin1String("JOHNDEERE"))
+            continue;
         for (const QString& nome : c.nomes) {
             SCOPED_TRACE(nome.toStdString());
             const size_t antes = host->caixas().size();
@@ -441,7 +445,7 @@ TEST_F(Instalar, ComandosDoModuloSemDesenhoAvisam)
         }
     }
     for (QAction* a : barra()->actions()) {
-        if (a->isSeparator())
+        if (a->isSeparator() || abreSemDesenho(a->objectName()))
             continue;
         const size_t antes = host->caixas().size();
         a->trigger();

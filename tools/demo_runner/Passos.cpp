@@ -3,6 +3,7 @@
 // Each tool adds its Demo<Tool>.cpp with `void demo<Tool>(DemoContexto&)`, its declaration here and one
 // row in the table, in the order of the workflow (the order of the menu's sections).
 
+void demoJohnDeere(DemoContexto& ctx);
 void demoTalhoes(DemoContexto& ctx);
 void demoDividirTalhao(DemoContexto& ctx);
 void demoPerfis(DemoContexto& ctx);
@@ -10,11 +11,13 @@ void demoAmostragem(DemoContexto& ctx);
 void demoMecanizacao(DemoContexto& ctx);
 void demoMdtMaquina(DemoContexto& ctx);
 void demoTerracos(DemoContexto& ctx);
+void demoJohnDeereExportar(DemoContexto& ctx);
 void demoTerraplenagem(DemoContexto& ctx);
 
 const std::vector<Passo>& passos()
 {
     static const std::vector<Passo> p = {
+        {"Importar dados de máquina (John Deere)", demoJohnDeere},
         {"Talhões", demoTalhoes},
         {"Dividir talhão", demoDividirTalhao},
         {"Perfis de máquina", demoPerfis},
@@ -22,6 +25,7 @@ const std::vector<Passo>& passos()
         {"Declividade para mecanização", demoMecanizacao},
         {"MDT das cotas da máquina", demoMdtMaquina},
         {"Terraços e plantio em nível", demoTerracos},
+        {"Exportar para o monitor (John Deere)", demoJohnDeereExportar},
         {"Terraplenagem e uso do solo", demoTerraplenagem},
     };
     return p;

@@ -1,0 +1,336 @@
+// John Deere display data at farm-cooperative scale: a Gen4 export of 3,000 fields with 3,000
+// boundaries of 2,000 vertices and 1,000 adaptive curves of 20,000 points, read from memory (a folder's
+// files) and from a DEFLATE ZIP (the decoder's share timed on its own), then imported through the import
+// window into the simulated drawing; and the splice of 500 plots with 2 lines each into an existing
+// MasterData.xml of 5,000 fields (about 20 MB). VINDRA_BENCH_ESCALA (default 1) scales the export.
+#include "formats/Zip.h"
+#include "host_sim/SimHost.h"
+#include "john_deere/JohnDeereGen4.h"
+#include "john_deere/ui/JohnDeereJanela.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <string>
+
+namespace {
+
+using namespace JohnDeereGen4;
+
+double escala()
+{
+    const char* e = std::getenv("VINDRA_BENCH_ESCALA");
+    return e ? std::max(0.001, std::atof(e)) : 1.0;
+}
+
+long picoDeMemoriaMb()
+{
+    std::ifstream f("/proc/self/status");
+    std::string linha;
+    while (std::getline(f, linha))
+        if (linha.rfind("VmHWM:", 0) == 0)
+            return std::atol(linha.c_str() + 6) / 1024;
+    return 0;
+}
+
+QByteArray guid(int n)
+{
+    return QByteArray("0b5e1c2a-7d3f-4e21-8a6b-") + QByteArray::number(n).rightJustified(12, '0');
+}
+
+QByteArray coord(double v)
+{
+    return QByteArray::number(v, 'f', 9);
+}
+
+// The export's files: MasterData.xml, one boundary per field and one curve per third field.
+const Arquivos& exportacao()
+{
+    static const Arquivos a = [] {
+        const double k = escala();
+        const int nTalhoes = int(3000 * k), nCurvas = int(1000 * k);
+        std::mt19937 g(14);
+        std::uniform_real_distribution<double> ruido(-0.00002, 0.00002);
+        Arquivos r;
+        QByteArray xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?><SetupFile><Setup>";
+        for (int c = 0; c < 20; ++c)
+            xml += "<Client Archived=\"false\" StringGuid=\"" + guid(c) + "\" Name=\"Cliente " + QByteArray::number(c) + "\" />";
+        for (int f = 0; f < 150; ++f)
+            xml += "<Farm Archived=\"false\" StringGuid=\"" + guid(1000 + f) + "\" Name=\"Fazenda " + QByteArray::number(f)
+                   + "\" Client=\"" + guid(f % 20) + "\" />";
+        QByteArray limites, trilhas;
+        for (int t = 0; t < nTalhoes; ++t) {
+            const double lon = -52 + (t % 60) * 0.03, lat = -24 + (t / 60) * 0.03;
+            xml += "<Field Archived=\"false\" StringGuid=\"" + guid(10000 + t) + "\" Name=\"T-" + QByteArray::number(t)
+                   + "\"><Farm>" + guid(1000 + t % 150) + "</Farm></Field>";
+            QByteArray anel = "[";
+            for (int i = 0; i < 2000; ++i) {
+                const double a = 2 * M_PI * i / 2000;
+                anel += (i ? ",[" : "[") + coord(lon + 0.01 * std::cos(a) + ruido(g)) + "," + coord(lat + 0.01 * std::sin(a) + ruido(g)) + "]";
+            }
+            anel += "]";
+            const QByteArray nome = "Boundary" + guid(20000 + t) + ".gjson";
+            r.emplace_back(QStringLiteral("Gen4/SpatialFiles/") + QString::fromLatin1(nome),
+                           "{\"features\":[{\"geometry\":{\"coordinates\":[" + anel
+                               + "],\"type\":\"Polygon\"},\"properties\":{\"boundarytype\":\"Exterior\"},\"type\":\"Feature\"}],"
+                                 "\"type\":\"FeatureCollection\"}");
+            limites += "<OperationalBoundary Archived=\"false\" StringGuid=\"" + guid(20000 + t) + "\" TaggedEntity=\""
+                       + guid(10000 + t) + "\" Name=\"L\"><Geometry><FilenameWithExtension>" + nome
+                       + "</FilenameWithExtension></Geometry></OperationalBoundary>";
+            if (t % 3 == 0 && t / 3 < nCurvas) {
+                QByteArray linha = "[";
+                for (int i = 0; i < 20000; ++i)
+                    linha += (i ? ",[" : "[") + coord(lon - 0.009 + 0.018 * i / 20000.0) + ","
+                             + coord(lat + 0.002 * std::sin(i / 800.0)) + ",0,1]";
+                linha += "]";
+                const QByteArray nc = "AdaptiveCurve" + guid(30000 + t) + ".gjson";
+                r.emplace_back(QStringLiteral("Gen4/SpatialFiles/") + QString::fromLatin1(nc),
+                               "{\"geometry\":{\"coordinates\":[" + linha + "],\"type\":\"MultiLineString\"},\"type\":\"Feature\"}");
+                trilhas += "<AdaptiveCurve Archived=\"false\" StringGuid=\"" + guid(30000 + t) + "\" Name=\"C\" TaggedEntity=\""
+                           + guid(10000 + t) + "\"><Geometry><FilenameWithExtension>" + nc
+                           + "</FilenameWithExtension></Geometry></AdaptiveCurve>";
+            }
+        }
+        xml += "<Guidance><Tracks>" + trilhas + "</Tracks></Guidance>" + limites + "</Setup></SetupFile>";
+        r.insert(r.begin(), {QStringLiteral("Gen4/MasterData.xml"), xml});
+        return r;
+    }();
+    return a;
+}
+
+template <class T>
+void poe(QByteArray& b, T v)
+{
+    v = qToLittleEndian(v);
+    b.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
+// A ZIP with every entry DEFLATE-compressed (the module's writer stores only).
+QByteArray zipDeflate(const Arquivos& arquivos)
+{
+    QByteArray zip, central;
+    for (const auto& [nome, bytes] : arquivos) {
+        const QByteArray z = qCompress(bytes, 6);
+        const QByteArray raw = z.mid(6, z.size() - 10);
+        const QByteArray n = nome.toUtf8();
+        const quint32 crc = OdsWriter::crc32(bytes.constData(), bytes.size());
+        const quint32 local = quint32(zip.size());
+        const auto cabecalho = [&](QByteArray& b, bool central_) {
+            poe<quint32>(b, central_ ? 0x02014b50 : 0x04034b50);
+            if (central_)
+                poe<quint16>(b, 20);
+            poe<quint16>(b, 20);
+            poe<quint16>(b, 0x0800);
+            poe<quint16>(b, 8);
+            poe<quint32>(b, 0);
+            poe<quint32>(b, crc);
+            poe<quint32>(b, quint32(raw.size()));
+            poe<quint32>(b, quint32(bytes.size()));
+            poe<quint16>(b, quint16(n.size()));
+            poe<quint16>(b, 0);
+            if (central_) {
+                poe<quint16>(b, 0);
+                poe<quint16>(b, 0);
+                poe<quint16>(b, 0);
+                poe<quint32>(b, 0);
+                poe<quint32>(b, local);
+            }
+            b += n;
+        };
+        cabecalho(zip, false);
+        zip += raw;
+        cabecalho(central, true);
+    }
+    const quint32 inicio = quint32(zip.size());
+    zip += central;
+    poe<quint32>(zip, 0x06054b50);
+    poe<quint16>(zip, 0);
+    poe<quint16>(zip, 0);
+    poe<quint16>(zip, quint16(arquivos.size()));
+    poe<quint16>(zip, quint16(arquivos.size()));
+    poe<quint32>(zip, quint32(central.size()));
+    poe<quint32>(zip, inicio);
+    poe<quint16>(zip, 0);
+    return zip;
+}
+
+const QByteArray& zip()
+{
+    static const QByteArray z = zipDeflate(exportacao());
+    return z;
+}
+
+void BM_LerGen4DaPasta(benchmark::State& state)
+{
+    const Arquivos& a = exportacao();
+    size_t talhoes = 0;
+    for (auto _ : state) {
+        const Leitura r = ler(a);
+        talhoes = r.talhoes.size();
+        benchmark::DoNotOptimize(talhoes);
+    }
+    state.counters["talhoes"] = double(talhoes);
+    state.counters["picoMB"] = double(picoDeMemoriaMb());
+}
+
+void BM_DescompactarZip(benchmark::State& state)
+{
+    const QByteArray& z = zip();
+    for (auto _ : state) {
+        const OdsWriter::ZipEntries e = OdsWriter::readZip(z);
+        benchmark::DoNotOptimize(e.size());
+    }
+    state.counters["zipMB"] = double(z.size()) / (1024 * 1024);
+    state.counters["picoMB"] = double(picoDeMemoriaMb());
+}
+
+void BM_LerGen4DoZip(benchmark::State& state)
+{
+    const QByteArray& z = zip();
+    for (auto _ : state) {
+        const Leitura r = ler(OdsWriter::readZip(z));
+        benchmark::DoNotOptimize(r.talhoes.size());
+    }
+    state.counters["picoMB"] = double(picoDeMemoriaMb());
+}
+
+// The whole import through the window: reading the ZIP from disk, the tree, the conversion of every point
+// through the host and the drawing batch.
+void BM_ImportarNoDesenho(benchmark::State& state)
+{
+    QTemporaryDir tmp;
+    const QString caminho = tmp.filePath(QStringLiteral("export.zip"));
+    {
+        QFile f(caminho);
+        f.open(QIODevice::WriteOnly);
+        f.write(zip());
+    }
+    for (auto _ : state) {
+        HostSim::SimHost host;
+        host.definirTratadorDeFalha([](const QString& m) { std::fprintf(stderr, "%s\n", qPrintable(m)); });
+        host.novoDesenho()->definirFuso(22);
+        vindraJohnDeere(&host);
+        QWidget* j = host.janelasDeFerramenta().last().data();
+        host.responderArquivoAbrir(caminho);
+        QElapsedTimer relogio;
+        relogio.start();
+        j->findChild<QPushButton*>(QStringLiteral("jdAbrir"))->click();
+        state.counters["leituraMs"] = double(relogio.restart());
+        j->findChild<QPushButton*>(QStringLiteral("jdImportar"))->click();
+        state.counters["importacaoMs"] = double(relogio.elapsed());
+        benchmark::DoNotOptimize(host.desenho()->polylineCount());
+        state.counters["polilinhas"] = double(host.desenho()->polylineCount());
+    }
+    state.counters["picoMB"] = double(picoDeMemoriaMb());
+}
+
+// The storage text of one large plot (a boundary of 2,000 vertices and a curve of 20,000 points), which the
+// import makes for every plot it stores in the drawing.
+void BM_GuardarTalhaoGrande(benchmark::State& state)
+{
+    Talhao t;
+    t.id = QString::fromLatin1(guid(1));
+    Anel anel, curva;
+    for (int i = 0; i < 2000; ++i)
+        anel.emplace_back(-51 + 0.01 * std::cos(i * 0.00314), -23 + 0.01 * std::sin(i * 0.00314));
+    for (int i = 0; i < 20000; ++i)
+        curva.emplace_back(-51.009 + 0.018 * i / 20000.0, -23 + 0.002 * std::sin(i / 800.0));
+    t.exteriores = {anel};
+    t.linhas = {Linha{QStringLiteral("C"), QString::fromLatin1(guid(2)), false, {curva}}};
+    qsizetype tamanho = 0;
+    for (auto _ : state)
+        tamanho = guardarTalhao(t).size();
+    state.counters["textoKB"] = double(tamanho) / 1024;
+}
+
+// ---- the splice ----
+
+QString masterDataGrande()
+{
+    QString s = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><SetupFile><Setup>");
+    for (int c = 0; c < 50; ++c)
+        s += QStringLiteral("<Client Archived=\"false\" StringGuid=\"%1\" Name=\"Cliente %2\" />").arg(QString::fromLatin1(guid(c))).arg(c);
+    for (int f = 0; f < 500; ++f)
+        s += QStringLiteral("<Farm LastModifiedDate=\"2026-01-01T00:00:00.000Z\" Archived=\"false\" StringGuid=\"%1\" Name=\"F%2\" Client=\"%3\" />")
+                 .arg(QString::fromLatin1(guid(1000 + f))).arg(f).arg(QString::fromLatin1(guid(f % 50)));
+    QString trilhas, limites;
+    const QString enchimento(2400, QLatin1Char(' '));
+    for (int t = 0; t < 5000; ++t) {
+        const QString id = QString::fromLatin1(guid(10000 + t));
+        s += QStringLiteral("<Field LastModifiedDate=\"2026-01-01T00:00:00.000Z\" Archived=\"false\" StringGuid=\"%1\" Name=\"T%2\"><Farm>%3</Farm></Field>")
+                 .arg(id).arg(t).arg(QString::fromLatin1(guid(1000 + t % 500)));
+        for (int k = 0; k < 2; ++k)
+            trilhas += QStringLiteral("<ABLine Archived=\"false\" StringGuid=\"%1\" Name=\"AB\" TaggedEntity=\"%2\"><APoint Latitude=\"-23.5\" "
+                                      "Longitude=\"-51\" /><BPoint Latitude=\"-23.4\" Longitude=\"-51\" /><Nota>%3</Nota></ABLine>")
+                           .arg(QString::fromLatin1(guid(40000 + 2 * t + k)), id, enchimento.left(600));
+        limites += QStringLiteral("<OperationalBoundary Archived=\"false\" StringGuid=\"%1\" TaggedEntity=\"%2\" Name=\"L\"><Geometry>"
+                                  "<FilenameWithExtension>Boundary%1.gjson</FilenameWithExtension></Geometry><Nota>%3</Nota></OperationalBoundary>")
+                       .arg(QString::fromLatin1(guid(20000 + t)), id, enchimento);
+    }
+    return s + QStringLiteral("<Guidance><Tracks>") + trilhas + QStringLiteral("</Tracks></Guidance>") + limites
+           + QStringLiteral("</Setup></SetupFile>");
+}
+
+std::vector<Talhao> plotsParaEmendar()
+{
+    std::vector<Talhao> r;
+    for (int t = 0; t < 500; ++t) {
+        Talhao x;
+        x.cliente = QStringLiteral("Cliente %1").arg(t % 50);
+        x.clienteId = QString::fromLatin1(guid(t % 50));
+        x.fazenda = QStringLiteral("F%1").arg(t % 500);
+        x.fazendaId = QString::fromLatin1(guid(1000 + t % 500));
+        x.id = QString::fromLatin1(guid(10000 + t * 10));
+        x.nome = QStringLiteral("T%1").arg(t * 10);
+        x.limiteIds = {QString::fromLatin1(guid(20000 + t * 10))};
+        const double lon = -52 + (t % 30) * 0.03, lat = -24 + (t / 30) * 0.03;
+        x.exteriores = {{{lon, lat}, {lon + 0.01, lat}, {lon + 0.01, lat + 0.01}, {lon, lat + 0.01}}};
+        for (int k = 0; k < 2; ++k)
+            x.linhas.push_back(Linha{QStringLiteral("AB"), QString::fromLatin1(guid(40000 + 20 * t + k)), true,
+                                     {{{lon, lat}, {lon + 0.01, lat + 0.005}}}});
+        r.push_back(std::move(x));
+    }
+    return r;
+}
+
+void BM_EmendarMasterData20MB(benchmark::State& state)
+{
+    static const QByteArray existente = masterDataGrande().toUtf8();
+    static const std::vector<Talhao> plots = plotsParaEmendar();
+    for (auto _ : state) {
+        const Arquivos r = escreverGen4(plots, existente);
+        benchmark::DoNotOptimize(r.size());
+    }
+    state.counters["existenteMB"] = double(existente.size()) / (1024 * 1024);
+}
+
+} // namespace
+
+BENCHMARK(BM_LerGen4DaPasta)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DescompactarZip)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LerGen4DoZip)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ImportarNoDesenho)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_GuardarTalhaoGrande)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EmendarMasterData20MB)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

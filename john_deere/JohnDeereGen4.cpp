@@ -1,0 +1,283 @@
+// Geometry helpers, display order, plot storage text and vertex spacing.
+#include "john_deere/JohnDeereGen4.h"
+
+#include "formats/Inflate.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUuid>
+
+#include <algorithm>
+#include <cmath>
+
+namespace JohnDeereGen4 {
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kGrau = 0.017453292519943295;
+constexpr double kMetrosPorGrau = 111319.49079327357;
+constexpr double kMetrosPorGrauCurva = 111320.0;
+// A storage text never holds a plot anywhere near this; a header claiming more is damage.
+constexpr quint32 kMaiorTextoGuardado = 256u * 1024 * 1024;
+
+double arredondar9(double v)
+{
+    return std::round(v * 1e9) / 1e9;
+}
+
+QJsonArray listaDeAneis(const Aneis& aneis)
+{
+    QJsonArray r;
+    for (const Anel& anel : aneis) {
+        QJsonArray a;
+        for (const QPointF& p : anel) {
+            a.append(arredondar9(p.x()));
+            a.append(arredondar9(p.y()));
+        }
+        r.append(a);
+    }
+    return r;
+}
+
+Aneis aneisDe(const QJsonArray& lista)
+{
+    Aneis r;
+    r.reserve(size_t(lista.size()));
+    for (const QJsonValue& v : lista) {
+        const QJsonArray a = v.toArray();
+        Anel anel;
+        anel.reserve(size_t(a.size() / 2));
+        for (qsizetype i = 1; i < a.size(); i += 2)
+            anel.emplace_back(a.at(i - 1).toDouble(), a.at(i).toDouble());
+        r.push_back(std::move(anel));
+    }
+    return r;
+}
+
+QStringList textos(const QJsonValue& v)
+{
+    QStringList r;
+    for (const QJsonValue& x : v.toArray())
+        r << x.toString();
+    return r;
+}
+
+quint32 adler32(const QByteArray& b)
+{
+    quint32 a = 1, s = 0;
+    for (const char c : b) {
+        a = (a + uchar(c)) % 65521;
+        s = (s + a) % 65521;
+    }
+    return (s << 16) | a;
+}
+
+quint32 be32(const char* p)
+{
+    const auto* u = reinterpret_cast<const uchar*>(p);
+    return (quint32(u[0]) << 24) | (quint32(u[1]) << 16) | (quint32(u[2]) << 8) | quint32(u[3]);
+}
+
+// qCompress's layout (4-byte big-endian length, zlib stream) decoded without ever producing more than
+// the length the header gives, so a damaged or hostile text cannot make the decoder run away.
+QByteArray descomprimir(const QByteArray& z)
+{
+    if (z.size() < 4 + 2 + 4)
+        return {};
+    const quint32 n = be32(z.constData());
+    const auto cmf = uchar(z[4]), flg = uchar(z[5]);
+    if (n == 0 || n > kMaiorTextoGuardado || (cmf & 0x0f) != 8 || ((cmf << 8) | flg) % 31 != 0 || (flg & 0x20))
+        return {};
+    const QByteArray corpo = z.mid(6, z.size() - 6 - 4);
+    QByteArray r = Inflate::rawDeflate(corpo, int(n), int(n));
+    if (r.size() != int(n) || adler32(r) != be32(z.constData() + z.size() - 4))
+        return {};
+    return r;
+}
+
+double distancia(const QPointF& a, const QPointF& b, double kx)
+{
+    const double dx = (b.x() - a.x()) * kx * kMetrosPorGrauCurva;
+    const double dy = (b.y() - a.y()) * kMetrosPorGrauCurva;
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+} // namespace
+
+QString novoGuid()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
+}
+
+double rumoAB(const QPointF& a, const QPointF& b)
+{
+    const double f1 = a.y() * kPi / 180, f2 = b.y() * kPi / 180, dl = (b.x() - a.x()) * kPi / 180;
+    const double t = std::atan2(std::sin(dl) * std::cos(f2),
+                                std::cos(f1) * std::sin(f2) - std::sin(f1) * std::cos(f2) * std::cos(dl));
+    return std::fmod(t * 180 / kPi + 360, 360);
+}
+
+double areaHa(const Anel& anel)
+{
+    const size_t n = anel.size();
+    if (n < 3)
+        return 0;
+    double lat = 0;
+    for (const QPointF& p : anel)
+        lat += p.y();
+    lat /= double(n);
+    const double kx = std::cos(lat * kGrau) * kMetrosPorGrau, ky = kMetrosPorGrau;
+    double s = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const QPointF& a = anel[i];
+        const QPointF& b = anel[(i + 1) % n];
+        s += (a.x() * kx) * (b.y() * ky) - (b.x() * kx) * (a.y() * ky);
+    }
+    return 0.5 * std::abs(s) / 10000;
+}
+
+double areaHa(const Talhao& t)
+{
+    double a = 0;
+    for (const Anel& e : t.exteriores)
+        a += areaHa(e);
+    for (const Anel& i : t.interiores)
+        a -= areaHa(i);
+    return std::max(0.0, a);
+}
+
+int fusoDaLongitude(double longitude)
+{
+    const double z = std::floor((longitude + 180) / 6) + 1;
+    if (!(z > 0))
+        return 1;
+    return z > 60 ? 60 : int(z);
+}
+
+QPointF centro(const Talhao& t)
+{
+    double x = 0, y = 0;
+    size_t n = 0;
+    for (const Anel& e : t.exteriores)
+        for (const QPointF& p : e) {
+            x += p.x();
+            y += p.y();
+            ++n;
+        }
+    return n ? QPointF(x / double(n), y / double(n)) : QPointF();
+}
+
+bool soHexEHifen(const QString& s)
+{
+    if (s.isEmpty())
+        return false;
+    return std::all_of(s.begin(), s.end(), [](QChar c) {
+        const ushort u = c.unicode();
+        return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F') || u == '-';
+    });
+}
+
+void ordenarParaExibicao(std::vector<Talhao>& talhoes)
+{
+    // Lexicographic on the three keys, each by collation: names that collate as equal fall through to
+    // the next key, which keeps the ordering strict weak; full ties keep their reading order.
+    const auto chave = [](const QString& a, const QString& b) { return a == b ? 0 : QString::localeAwareCompare(a, b); };
+    std::stable_sort(talhoes.begin(), talhoes.end(), [&](const Talhao& a, const Talhao& b) {
+        if (const int c = chave(a.cliente, b.cliente))
+            return c < 0;
+        if (const int c = chave(a.fazenda, b.fazenda))
+            return c < 0;
+        return chave(a.nome, b.nome) < 0;
+    });
+}
+
+QString guardarTalhao(const Talhao& t)
+{
+    QJsonArray linhas;
+    for (const Linha& l : t.linhas)
+        linhas.append(QJsonObject{{QStringLiteral("id"), l.id},
+                                  {QStringLiteral("nome"), l.nome},
+                                  {QStringLiteral("ab"), l.ab},
+                                  {QStringLiteral("p"), listaDeAneis(l.partes)}});
+    const QJsonObject o{
+        {QStringLiteral("id"), t.id},
+        {QStringLiteral("nome"), t.nome},
+        {QStringLiteral("fazenda"), t.fazenda},
+        {QStringLiteral("fazendaId"), t.fazendaId},
+        {QStringLiteral("cliente"), t.cliente},
+        {QStringLiteral("clienteId"), t.clienteId},
+        {QStringLiteral("limites"), QJsonArray::fromStringList(t.limites)},
+        {QStringLiteral("limiteIds"), QJsonArray::fromStringList(t.limiteIds)},
+        {QStringLiteral("e"), listaDeAneis(t.exteriores)},
+        {QStringLiteral("i"), listaDeAneis(t.interiores)},
+        {QStringLiteral("l"), linhas},
+    };
+    const QByteArray json = QJsonDocument(o).toJson(QJsonDocument::Compact);
+    return QString::fromLatin1(qCompress(json, 9).toBase64());
+}
+
+bool lerTalhaoGuardado(const QString& texto, Talhao* t)
+{
+    const QByteArray json = descomprimir(QByteArray::fromBase64(texto.toLatin1()));
+    if (json.isEmpty())
+        return false;
+    const QJsonObject o = QJsonDocument::fromJson(json).object();
+    if (o.isEmpty())
+        return false;
+    Talhao r;
+    r.id = o.value(QStringLiteral("id")).toString();
+    r.nome = o.value(QStringLiteral("nome")).toString();
+    r.fazenda = o.value(QStringLiteral("fazenda")).toString();
+    r.fazendaId = o.value(QStringLiteral("fazendaId")).toString();
+    r.cliente = o.value(QStringLiteral("cliente")).toString();
+    r.clienteId = o.value(QStringLiteral("clienteId")).toString();
+    r.limites = textos(o.value(QStringLiteral("limites")));
+    r.limiteIds = textos(o.value(QStringLiteral("limiteIds")));
+    r.exteriores = aneisDe(o.value(QStringLiteral("e")).toArray());
+    r.interiores = aneisDe(o.value(QStringLiteral("i")).toArray());
+    for (const QJsonValue& v : o.value(QStringLiteral("l")).toArray()) {
+        const QJsonObject lo = v.toObject();
+        Linha l;
+        l.id = lo.value(QStringLiteral("id")).toString();
+        l.nome = lo.value(QStringLiteral("nome")).toString();
+        l.ab = lo.value(QStringLiteral("ab")).toBool(false);
+        l.partes = aneisDe(lo.value(QStringLiteral("p")).toArray());
+        r.linhas.push_back(std::move(l));
+    }
+    *t = std::move(r);
+    return true;
+}
+
+Anel espacarVertices(const Anel& pontos, double minimo, double maximo)
+{
+    const size_t n = pontos.size();
+    if (n < 2)
+        return pontos;
+    double lat = 0;
+    for (const QPointF& p : pontos)
+        lat += p.y();
+    const double kx = std::cos(lat / double(n) * kPi / 180);
+
+    Anel ralo{pontos.front()};
+    for (size_t i = 1; i + 1 < n; ++i)
+        if (distancia(ralo.back(), pontos[i], kx) >= minimo && distancia(pontos[i], pontos.back(), kx) >= minimo)
+            ralo.push_back(pontos[i]);
+    ralo.push_back(pontos.back());
+    if (maximo <= 0)
+        return ralo;
+
+    Anel r{ralo.front()};
+    for (size_t i = 1; i < ralo.size(); ++i) {
+        const QPointF a = ralo[i - 1], b = ralo[i];
+        const double q = std::ceil(distancia(a, b, kx) / maximo - 1e-9);
+        // A NaN or absurd step count (a degenerate coordinate) splits nothing rather than loop forever.
+        const long long k = (q >= 1 && q < 1e7) ? (long long)q : 1;
+        for (long long j = 1; j <= k; ++j)
+            r.push_back(j == k ? b : a + (b - a) * (double(j) / double(k)));
+    }
+    return r;
+}
+
+} // namespace JohnDeereGen4

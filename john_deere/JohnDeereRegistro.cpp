@@ -1,0 +1,63 @@
+// The drawing's record of display fields: one entry per plot id, merged by the import and the export.
+#include "john_deere/JohnDeereGen4.h"
+
+namespace JohnDeereGen4 {
+
+namespace {
+
+int posicaoDoId(const QJsonArray& talhoes, const QString& id)
+{
+    for (int i = 0; i < talhoes.size(); ++i)
+        if (talhoes.at(i).toObject().value(QStringLiteral("id")).toString() == id)
+            return i;
+    return -1;
+}
+
+} // namespace
+
+QJsonObject entradaDoRegistro(const Talhao& t)
+{
+    return {{QStringLiteral("id"), t.id},
+            {QStringLiteral("nome"), t.nome},
+            {QStringLiteral("fazenda"), t.fazenda},
+            {QStringLiteral("fazendaId"), t.fazendaId},
+            {QStringLiteral("cliente"), t.cliente},
+            {QStringLiteral("clienteId"), t.clienteId},
+            {QStringLiteral("areaHa"), areaHa(t)},
+            {QStringLiteral("geo"), guardarTalhao(t)}};
+}
+
+void substituirEntrada(QJsonArray& talhoes, const QJsonObject& entrada)
+{
+    const int i = posicaoDoId(talhoes, entrada.value(QStringLiteral("id")).toString());
+    if (i < 0)
+        talhoes.append(entrada);
+    else
+        talhoes.replace(i, entrada);
+}
+
+void atualizarEntrada(QJsonArray& talhoes, const QJsonObject& entrada)
+{
+    const int i = posicaoDoId(talhoes, entrada.value(QStringLiteral("id")).toString());
+    if (i < 0) {
+        talhoes.append(entrada);
+        return;
+    }
+    QJsonObject o = talhoes.at(i).toObject();
+    for (auto it = entrada.begin(); it != entrada.end(); ++it)
+        o.insert(it.key(), it.value());
+    talhoes.replace(i, o);
+}
+
+std::vector<Talhao> talhoesDoRegistro(const QJsonObject& registro)
+{
+    std::vector<Talhao> r;
+    for (const QJsonValue& v : registro.value(QStringLiteral("talhoes")).toArray()) {
+        Talhao t;
+        if (lerTalhaoGuardado(v.toObject().value(QStringLiteral("geo")).toString(), &t))
+            r.push_back(std::move(t));
+    }
+    return r;
+}
+
+} // namespace JohnDeereGen4

@@ -1,0 +1,27 @@
+#pragma once
+// The display export window: the plots kept from the display in the drawing's record plus plots and
+// lines picked in the drawing, written to the Gen4 folder of a pen drive under the display's identifiers.
+
+#include <QByteArray>
+#include <QString>
+
+#include <utility>
+#include <vector>
+
+class KorvHost;
+
+// The command: needs an open drawing.
+void vindraJohnDeereExportar(KorvHost* host);
+
+namespace JohnDeereExportar {
+
+// The Gen4 folder the export writes into: the chosen folder itself when it is named "Gen4" or already
+// holds a MasterData.xml, else its subfolder "Gen4".
+QString pastaGen4(const QString& escolhida);
+
+// Writes the writer's files under the Gen4 folder: every SpatialFiles member first, then MasterData.xml
+// through QSaveFile, keeping the previous one as MasterData.xml.bak beside it. False with a message at
+// the first failure (MasterData.xml is then left as it was).
+bool gravarGen4(const QString& pasta, const std::vector<std::pair<QString, QByteArray>>& arquivos, QString* erro);
+
+} // namespace JohnDeereExportar

@@ -1,0 +1,316 @@
+// The display export window driven through the simulated host: the list from the drawing's record,
+// plots and lines picked with the names dialog, removal, the writing to the drive (twice, and with the
+// drive failing) and the identifiers carried back into the list and the record.
+#include "common/Ferramentas.h"
+
+#include "john_deere/JohnDeereGen4.h"
+#include "john_deere/ui/JohnDeereExportar.h"
+
+#include "john_deere/JohnDeereApoio.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+using namespace JohnDeereGen4;
+using HostSim::TipoCaixa;
+
+namespace {
+
+const QString kTitulo = QStringLiteral("Exportar para o Monitor — John Deere");
+const QString kChave = QStringLiteral("vindraJohnDeere");
+
+QByteArray ler(const QString& caminho)
+{
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+Arquivos lerPasta(const QString& pasta)
+{
+    Arquivos r;
+    r.emplace_back(QStringLiteral("MasterData.xml"), ler(pasta + QStringLiteral("/MasterData.xml")));
+    for (const QString& n : QDir(pasta + QStringLiteral("/SpatialFiles")).entryList(QDir::Files))
+        r.emplace_back(QStringLiteral("SpatialFiles/") + n, ler(pasta + QStringLiteral("/SpatialFiles/") + n));
+    return r;
+}
+
+// A plot imported earlier: ids from the display, a boundary and two lines.
+Talhao importado()
+{
+    Talhao t;
+    t.cliente = QStringLiteral("Cliente");
+    t.fazenda = QStringLiteral("Boa Vista");
+    t.nome = QStringLiteral("T-01");
+    t.clienteId = QStringLiteral("aaaaaaaa-0000-4000-8000-000000000001");
+    t.fazendaId = QStringLiteral("aaaaaaaa-0000-4000-8000-000000000002");
+    t.id = QStringLiteral("aaaaaaaa-0000-4000-8000-000000000003");
+    t.limites = {QStringLiteral("LIMITE")};
+    t.limiteIds = {QStringLiteral("{GS3-ERID}")};
+    t.exteriores = {JdApoio::quadrado(-51.0, -23.5, 0.01)};
+    t.linhas = {Linha{QStringLiteral("AB 1"), QStringLiteral("aaaaaaaa-0000-4000-8000-000000000004"), true,
+                      {{{-51.0, -23.5}, {-50.99, -23.5}}}},
+                Linha{QStringLiteral("Curva"), QStringLiteral("não-hex"), false,
+                      {{{-51.0, -23.499}, {-50.995, -23.498}, {-50.99, -23.499}}}}};
+    return t;
+}
+
+class ExportarJd : public Ferramentas::TesteDeJanela {
+public:
+    void SetUp() override
+    {
+        TesteDeJanela::SetUp();
+        desenho->definirFuso(22);
+        ASSERT_TRUE(tmp.isValid());
+    }
+
+    void guardar(const std::vector<Talhao>& ts)
+    {
+        QJsonArray a;
+        for (const Talhao& t : ts) {
+            QJsonObject e = entradaDoRegistro(t);
+            e.insert(QStringLiteral("camada"), QStringLiteral("TALHÕES - BOA VISTA"));
+            a.append(e);
+        }
+        desenho->writeData(kChave, QJsonObject{{QStringLiteral("talhoes"), a}, {QStringLiteral("monitor"), QStringLiteral("Gen4")}});
+    }
+
+    QDialog* abrir()
+    {
+        QDialog* j = Ferramentas::abrirJanela(host, vindraJohnDeereExportar);
+        EXPECT_NE(j, nullptr);
+        return j;
+    }
+
+    void nomes(const QString& cliente, const QString& fazenda, const QString& nome)
+    {
+        host.definirExecDialog([=](QDialog* d) {
+            if (auto* c = d->findChild<QComboBox*>(QStringLiteral("jdExpCliente")); c && c->isVisibleTo(d))
+                c->setCurrentText(cliente);
+            if (auto* f = d->findChild<QComboBox*>(QStringLiteral("jdExpFazenda")); f && f->isVisibleTo(d))
+                f->setCurrentText(fazenda);
+            d->findChild<QLineEdit*>(QStringLiteral("jdExpNome"))->setText(nome);
+            return 1;
+        });
+    }
+
+    QString contagem(QDialog* j) { return w<QLabel>(j, "jdExpContagem")->text(); }
+
+    QTemporaryDir tmp;
+};
+
+} // namespace
+
+TEST_F(ExportarJd, SemDesenhoAvisa)
+{
+    host.fecharDesenho();
+    EXPECT_EQ(Ferramentas::abrirJanela(host, vindraJohnDeereExportar), nullptr);
+    ASSERT_EQ(host.caixas().size(), 1u);
+    EXPECT_EQ(host.caixas()[0].titulo, kTitulo);
+    EXPECT_EQ(host.caixas()[0].texto, QStringLiteral("Abra um desenho primeiro."));
+}
+
+TEST_F(ExportarJd, TalhaoELinhaDoDesenhoGravadosDuasVezes)
+{
+    QDialog* j = abrir();
+    ASSERT_TRUE(j);
+    EXPECT_EQ(j->objectName(), QStringLiteral("vindraJdExportar"));
+    EXPECT_EQ(contagem(j), QStringLiteral("Nenhum talhão importado do monitor — use \"Adicionar talhão do desenho <<\""));
+
+    // A closed polyline with its first point repeated: the ring keeps four points.
+    const std::vector<QPointF> talhao = Ferramentas::retangulo(600000, 7400000, 500, 400);
+    w<QPushButton>(j, "jdExpAddTalhao")->click();
+    EXPECT_FALSE(j->isVisible());
+    nomes(QStringLiteral("Agro & <Cia>"), QStringLiteral("Fazenda %1"), QStringLiteral("Talhão \"novo\""));
+    ASSERT_TRUE(desenho->responderPolilinha(talhao));
+    EXPECT_EQ(contagem(j), QStringLiteral("1 talhão(ões) · 0 linha(s)"));
+    auto* arvore = w<QTreeWidget>(j, "jdExpArvore");
+    ASSERT_EQ(arvore->topLevelItemCount(), 1);
+    EXPECT_EQ(arvore->topLevelItem(0)->text(0), QStringLiteral("Agro & <Cia> › Fazenda %1 › Talhão \"novo\"  (desenhado no Korvendo)"));
+    EXPECT_EQ(arvore->topLevelItem(0)->text(2), QStringLiteral("limite"));
+
+    // A line of five points inside it: an adaptive curve proposed as "CURVA 1".
+    QString proposto;
+    host.definirExecDialog([&proposto](QDialog* d) {
+        proposto = d->findChild<QLineEdit*>(QStringLiteral("jdExpNome"))->text();
+        return 1;
+    });
+    w<QPushButton>(j, "jdExpAddLinha")->click();
+    ASSERT_TRUE(desenho->responderPolilinha({{600050, 7400050}, {600150, 7400060}, {600250, 7400050}, {600350, 7400060}, {600450, 7400050}}));
+    EXPECT_EQ(proposto, QStringLiteral("CURVA 1"));
+    EXPECT_EQ(contagem(j), QStringLiteral("1 talhão(ões) · 1 linha(s)"));
+    EXPECT_TRUE(arvore->topLevelItem(0)->isExpanded());
+    EXPECT_EQ(arvore->topLevelItem(0)->child(0)->text(2), QStringLiteral("curva adaptativa · 1 parte(s)"));
+
+    const QString pendrive = tmp.filePath(QStringLiteral("pendrive"));
+    ASSERT_TRUE(QDir().mkpath(pendrive));
+    w<QLineEdit>(j, "jdExpPasta")->setText(pendrive);
+    w<QPushButton>(j, "jdExpExportar")->click();
+    ASSERT_EQ(host.caixas().size(), 1u);
+    EXPECT_EQ(host.caixas()[0].tipo, TipoCaixa::Informacao);
+    const QString gen4 = pendrive + QStringLiteral("/Gen4");
+    EXPECT_EQ(host.ultimaMensagem(), QStringLiteral("John Deere (Gen4) — 1 talhão(ões) e 1 linha(s) de direção gravados em %1.")
+                                         .arg(QDir::toNativeSeparators(gen4)));
+    Leitura r = JohnDeereGen4::ler(lerPasta(gen4));
+    ASSERT_TRUE(r.erro.isEmpty()) << r.erro.toStdString();
+    ASSERT_EQ(r.talhoes.size(), 1u);
+    EXPECT_EQ(r.talhoes[0].cliente, QStringLiteral("Agro & <Cia>"));
+    ASSERT_EQ(r.talhoes[0].linhas.size(), 1u);
+    EXPECT_GT(r.talhoes[0].linhas[0].partes[0].size(), 5u); // split to at most 10 m steps
+
+    const QJsonArray reg = desenho->readData(kChave).value(QStringLiteral("talhoes")).toArray();
+    ASSERT_EQ(reg.size(), 1);
+    const QString id = reg[0].toObject().value(QStringLiteral("id")).toString();
+    EXPECT_EQ(id, r.talhoes[0].id);
+    EXPECT_EQ(vindraSettings().value(QStringLiteral("VINDRA/jdExpPasta")).toString(), pendrive);
+
+    // Second export: same identities, the earlier MasterData.xml kept beside it.
+    const QByteArray primeiro = ler(gen4 + QStringLiteral("/MasterData.xml"));
+    w<QPushButton>(j, "jdExpExportar")->click();
+    EXPECT_TRUE(host.ultimaMensagem().endsWith(QStringLiteral(" (acrescentados ao MasterData.xml que já estava no pendrive).")));
+    EXPECT_EQ(ler(gen4 + QStringLiteral("/MasterData.xml.bak")), primeiro);
+    r = JohnDeereGen4::ler(lerPasta(gen4));
+    ASSERT_EQ(r.talhoes.size(), 1u);
+    EXPECT_EQ(r.talhoes[0].id, id);
+    EXPECT_EQ(r.talhoes[0].linhas.size(), 1u);
+    EXPECT_EQ(QDir(gen4 + QStringLiteral("/SpatialFiles")).entryList(QDir::Files).size(), 2);
+    EXPECT_EQ(desenho->readData(kChave).value(QStringLiteral("talhoes")).toArray().size(), 1);
+
+    // Choosing the Gen4 folder itself writes into it, not into Gen4/Gen4.
+    w<QLineEdit>(j, "jdExpPasta")->setText(gen4);
+    w<QPushButton>(j, "jdExpExportar")->click();
+    EXPECT_FALSE(QFileInfo::exists(gen4 + QStringLiteral("/Gen4")));
+}
+
+TEST_F(ExportarJd, RegistroDoMonitorSoALinhaEIdentificadoresDeVolta)
+{
+    guardar({importado()});
+    QDialog* j = abrir();
+    ASSERT_TRUE(j);
+    auto* arvore = w<QTreeWidget>(j, "jdExpArvore");
+    ASSERT_EQ(arvore->topLevelItemCount(), 1);
+    QTreeWidgetItem* row = arvore->topLevelItem(0);
+    EXPECT_FALSE(row->isExpanded());
+    EXPECT_EQ(row->child(0)->text(2), QStringLiteral("linha AB (A → B, rumo 90,00°)"));
+    // Only the curve of the plot: sent without rings under the plot's identifiers.
+    row->setCheckState(0, Qt::Unchecked);
+    row->child(0)->setCheckState(0, Qt::Unchecked);
+    w<QDoubleSpinBox>(j, "jdExpVertMin")->setValue(8);
+    w<QLineEdit>(j, "jdExpPasta")->setText(tmp.path());
+    w<QPushButton>(j, "jdExpExportar")->click();
+    EXPECT_TRUE(host.ultimaMensagem().contains(QStringLiteral("1 talhão(ões) e 1 linha(s)")));
+    EXPECT_EQ(vindraSettings().value(QStringLiteral("VINDRA/jdExpVertMin")).toDouble(), 8.0);
+    const Leitura r = JohnDeereGen4::ler(lerPasta(tmp.filePath(QStringLiteral("Gen4"))));
+    ASSERT_EQ(r.talhoes.size(), 1u);
+    EXPECT_EQ(r.talhoes[0].id, importado().id);
+    EXPECT_TRUE(r.talhoes[0].exteriores.empty());
+    ASSERT_EQ(r.talhoes[0].linhas.size(), 1u);
+
+    // The replaced line id came back into the record; the import's members stayed.
+    const QJsonObject e = desenho->readData(kChave).value(QStringLiteral("talhoes")).toArray()[0].toObject();
+    EXPECT_EQ(e.value(QStringLiteral("camada")).toString(), QStringLiteral("TALHÕES - BOA VISTA"));
+    Talhao t;
+    ASSERT_TRUE(lerTalhaoGuardado(e.value(QStringLiteral("geo")).toString(), &t));
+    EXPECT_EQ(t.linhas[1].id, r.talhoes[0].linhas[0].id);
+    EXPECT_EQ(t.linhas[0].id, importado().linhas[0].id);
+    EXPECT_EQ(t.limiteIds, importado().limiteIds); // the boundary was not sent
+    EXPECT_EQ(desenho->readData(kChave).value(QStringLiteral("monitor")).toString(), QStringLiteral("Gen4"));
+}
+
+TEST_F(ExportarJd, RemoverEAvisos)
+{
+    guardar({importado(), importado()});
+    QDialog* j = abrir();
+    ASSERT_TRUE(j);
+    auto* arvore = w<QTreeWidget>(j, "jdExpArvore");
+    EXPECT_EQ(contagem(j), QStringLiteral("2 talhão(ões) · 4 linha(s)"));
+    arvore->setCurrentItem(arvore->topLevelItem(0)->child(1));
+    w<QPushButton>(j, "jdExpRemover")->click();
+    EXPECT_EQ(contagem(j), QStringLiteral("2 talhão(ões) · 3 linha(s)"));
+    arvore->setCurrentItem(arvore->topLevelItem(1));
+    w<QPushButton>(j, "jdExpRemover")->click();
+    EXPECT_EQ(contagem(j), QStringLiteral("1 talhão(ões) · 1 linha(s)"));
+
+    w<QPushButton>(j, "jdExpExportar")->click();
+    EXPECT_EQ(host.caixas().back().texto, QStringLiteral("Escolha a pasta do pendrive."));
+    w<QLineEdit>(j, "jdExpPasta")->setText(tmp.path());
+    arvore->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+    arvore->topLevelItem(0)->child(0)->setCheckState(0, Qt::Unchecked);
+    w<QPushButton>(j, "jdExpExportar")->click();
+    EXPECT_EQ(host.caixas().back().texto, QStringLiteral("Marque ao menos um talhão ou uma linha."));
+
+    // A line outside every plot with no current row.
+    arvore->setCurrentItem(nullptr);
+    w<QPushButton>(j, "jdExpAddLinha")->click();
+    ASSERT_TRUE(desenho->responderPolilinha({{100, 100}, {200, 200}}));
+    EXPECT_EQ(host.caixas().back().texto,
+              QStringLiteral("A linha não está dentro de nenhum talhão da lista. Selecione o talhão na lista e tente de novo."));
+    EXPECT_TRUE(j->isVisible());
+}
+
+TEST_F(ExportarJd, DriveQueFalhaNaoPerdeOMasterData)
+{
+    guardar({importado()});
+    const QByteArray original = JdApoio::masterData(JdApoio::cliente("c9", "Outro") + JdApoio::talhao("t9", "Fora", "f9"));
+    const QString gen4 = tmp.filePath(QStringLiteral("Gen4"));
+    ASSERT_TRUE(QDir().mkpath(gen4));
+    const auto escrever = [](const QString& caminho, const QByteArray& b) {
+        QFile f(caminho);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(b);
+    };
+    escrever(gen4 + QStringLiteral("/MasterData.xml"), original);
+    const QJsonObject antes = desenho->readData(kChave);
+
+    QDialog* j = abrir();
+    ASSERT_TRUE(j);
+    w<QLineEdit>(j, "jdExpPasta")->setText(tmp.path());
+
+    // SpatialFiles is a plain file.
+    escrever(gen4 + QStringLiteral("/SpatialFiles"), "x");
+    w<QPushButton>(j, "jdExpExportar")->click();
+    EXPECT_EQ(host.caixas().back().tipo, TipoCaixa::Aviso);
+    EXPECT_TRUE(host.caixas().back().texto.startsWith(QStringLiteral("Não foi possível gravar "))) << host.caixas().back().texto.toStdString();
+    EXPECT_EQ(ler(gen4 + QStringLiteral("/MasterData.xml")), original);
+    EXPECT_EQ(desenho->readData(kChave), antes);
+    QFile::remove(gen4 + QStringLiteral("/SpatialFiles"));
+
+    // The backup cannot be made (a folder stands in its place): MasterData.xml is not replaced.
+    ASSERT_TRUE(QDir().mkpath(gen4 + QStringLiteral("/MasterData.xml.bak")));
+    w<QPushButton>(j, "jdExpExportar")->click();
+    EXPECT_TRUE(host.caixas().back().texto.contains(QStringLiteral("MasterData.xml.bak")));
+    EXPECT_EQ(ler(gen4 + QStringLiteral("/MasterData.xml")), original);
+    EXPECT_EQ(desenho->readData(kChave), antes);
+    QDir(gen4 + QStringLiteral("/MasterData.xml.bak")).removeRecursively();
+
+    // An existing MasterData.xml that is not of the Gen4 format stops before anything is written.
+    escrever(gen4 + QStringLiteral("/MasterData.xml"), "<nada/>");
+    w<QPushButton>(j, "jdExpExportar")->click();
+    EXPECT_EQ(host.caixas().back().texto, QStringLiteral("O MasterData.xml do pendrive não parece do Gen4 (sem <Setup>)."));
+
+    // Finally a sound drive: the other fields of the display stay.
+    escrever(gen4 + QStringLiteral("/MasterData.xml"), original);
+    w<QPushButton>(j, "jdExpExportar")->click();
+    EXPECT_EQ(host.caixas().back().tipo, TipoCaixa::Informacao);
+    const Leitura r = JohnDeereGen4::ler(lerPasta(gen4));
+    EXPECT_EQ(r.talhoes.size(), 2u);
+}
+
+TEST(ExportarJdFuncoes, PastaGen4)
+{
+    QTemporaryDir tmp;
+    EXPECT_EQ(JohnDeereExportar::pastaGen4(tmp.path()), tmp.filePath(QStringLiteral("Gen4")));
+    EXPECT_EQ(JohnDeereExportar::pastaGen4(tmp.filePath(QStringLiteral("GEN4"))), tmp.filePath(QStringLiteral("GEN4")));
+    QFile f(tmp.filePath(QStringLiteral("MasterData.xml")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    EXPECT_EQ(JohnDeereExportar::pastaGen4(tmp.path()), QDir::cleanPath(tmp.path()));
+}
