@@ -1,5 +1,6 @@
 #include "host_sim/Rasters.h"
 
+#include "host_sim/RasterGdal.h"
 #include "host_sim/Utm.h"
 
 #include <QFile>
@@ -131,7 +132,9 @@ int tamanhoDoTipo(quint16 t)
     }
 }
 
-bool lerGeoTiff(const QByteArray& b, int epsgPadrao, RasterMemoria* r, QString* erro)
+// `outroArranjo` is set when the file is a TIFF whose layout this reader does not handle (compression,
+// tiles, sample type, georeference tags), so that GDAL may read it.
+bool lerGeoTiff(const QByteArray& b, int epsgPadrao, RasterMemoria* r, QString* erro, bool* outroArranjo)
 {
     const QString inval = QStringLiteral("GeoTIFF inválido ou não suportado: ");
     if (b.size() < 8 || !(b.startsWith("II") || b.startsWith("MM"))) {
@@ -175,12 +178,14 @@ bool lerGeoTiff(const QByteArray& b, int epsgPadrao, RasterMemoria* r, QString* 
         return false;
     }
     if (valor(259, 0, 1) != 1 || campos.contains(322)) {
+        *outroArranjo = true;
         falha(erro, inval + QStringLiteral("só imagens sem compressão, em faixas"));
         return false;
     }
     const bool tipoOk = (formato == 3 && (bits == 32 || bits == 64)) || ((formato == 1 || formato == 2) &&
                                                                        (bits == 8 || bits == 16 || bits == 32));
     if (!tipoOk || !campos.contains(273) || !campos.contains(33550) || !campos.contains(33922)) {
+        *outroArranjo = true;
         falha(erro, inval + QStringLiteral("tipo de amostra ou georreferência"));
         return false;
     }
@@ -285,7 +290,8 @@ bool rasterConsistente(const RasterMemoria& r, QString* erro)
     return true;
 }
 
-bool lerRasterDeArquivo(const QString& caminho, int epsgPadrao, RasterMemoria* r, QString* erro)
+bool lerRasterDeArquivo(const QString& caminho, int epsgPadrao, RasterMemoria* r, QString* erro,
+                        const std::vector<int>* bandas)
 {
     QFile f(caminho);
     if (!f.open(QIODevice::ReadOnly)) {
@@ -296,8 +302,12 @@ bool lerRasterDeArquivo(const QString& caminho, int epsgPadrao, RasterMemoria* r
     const QString suf = QFileInfo(caminho).suffix().toLower();
     double w[6];
     const bool temWorld = lerWorldFile(caminho, w);
-    if ((suf == "tif" || suf == "tiff") && !temWorld)
-        return lerGeoTiff(bytes, epsgPadrao, r, erro) && rasterConsistente(*r, erro);
+    if ((suf == "tif" || suf == "tiff") && !temWorld) {
+        bool outroArranjo = false;
+        if (lerGeoTiff(bytes, epsgPadrao, r, erro, &outroArranjo))
+            return rasterConsistente(*r, erro);
+        return outroArranjo && lerGeoTiffGdal(caminho, epsgPadrao, bandas, r, erro);
+    }
 
     QImage img;
     if (!img.loadFromData(bytes)) {

@@ -6,9 +6,12 @@
 
 namespace HostSim {
 
-// An image Qt reads with its world file (.pgw, .jgw, .tfw, .wld or the suffix + "w"), or an uncompressed
-// GeoTIFF. `epsgPadrao` is the system when the file names none.
-bool lerRasterDeArquivo(const QString& caminho, int epsgPadrao, RasterMemoria* r, QString* erro);
+// An image Qt reads with its world file (.pgw, .jgw, .tfw, .wld or the suffix + "w"), or a GeoTIFF:
+// uncompressed strips read here, any other layout through GDAL, which reads only the bands listed in
+// `bandas` (every band when null; the others stay empty). `epsgPadrao` is the system when the file
+// names none.
+bool lerRasterDeArquivo(const QString& caminho, int epsgPadrao, RasterMemoria* r, QString* erro,
+                        const std::vector<int>* bandas = nullptr);
 // Checks bands and sizes; false with a message when inconsistent.
 bool rasterConsistente(const RasterMemoria& r, QString* erro);
 // Samples `amostras` cell centres of `area` (in `epsg`), rows from the top; one array per band.
