@@ -4,6 +4,7 @@
 #include "plots/ui/DividirTalhaoTool.h"
 #include "plots/ui/TalhoesJanela.h"
 #include "plugin/Icones.h"
+#include "sampling/ui/IndicesTool.h"
 #include "terrain/ui/MdtMaquinaTool.h"
 #include "terrain/ui/TerracosTool.h"
 
@@ -88,6 +89,11 @@ std::vector<Comando> comandos()
            "× D^0,58 × (u+m)/2, ou EV fixo), terraços em nível recortados pelo talhão, linhas-guia de plantio em "
            "nível e tabela com o comprimento."),
          vindraTerracos},
+        {9, {u("NDVI"), u("INDICES"), u("ÍNDICES"), u("ZONAS")}, u("Índices e Zonas de Manejo"),
+         u("Índice de vegetação da imagem de drone ou satélite (NDVI, NDRE, GNDVI; VARI e GLI com foto RGB comum) "
+           "por célula dentro dos talhões, zonas de manejo (baixo, médio, alto vigor), dose por zona e SHP de "
+           "prescrição para o monitor de taxa variável."),
+         vindraIndices},
         {11, {u("TALHOES"), u("TALHÕES"), u("TALHAO")}, u("Talhões"),
          u("Ficha de cada talhão (uso, cultura ou espécie, variedade ou clone, safra ou plantio, espaçamento), área "
            "total e área útil descontando APP, Reserva Legal, estradas e carreadores; mapa colorido por cultura, "
@@ -115,6 +121,10 @@ std::vector<Secao> secoes()
          }},
         {u("3 · Diagnóstico"),
          {
+             {u("Índices e Zonas de Manejo..."), u("vindraIndices"), u("vindrandvi"),
+              u("Índices e Zonas de Manejo — NDVI e outros índices da imagem de drone ou satélite, zonas de manejo e "
+                "SHP de prescrição · NDVI"),
+              vindraIndices},
              {u("MDT das Cotas da Máquina (GeoTIFF)..."), u("vindraMdtMaquina"), u("vindramdt"),
               u("MDT das Cotas da Máquina — interpola as cotas gravadas pela máquina (RTK) dentro dos talhões e "
                 "grava em GeoTIFF de altitude; mapa por altitude, declividade e curvas · MDTMAQUINA"),
