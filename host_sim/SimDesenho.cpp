@@ -249,7 +249,11 @@ SimDesenho::~SimDesenho() = default;
 
 std::vector<KorvPonto> SimDesenho::points() const
 {
-    return d->atual.pontos;
+    // The host lists the labelled markers among the point entities, after the plain points.
+    std::vector<KorvPonto> r = d->atual.pontos;
+    for (const KorvMarcador& m : d->atual.marcadores)
+        r.push_back({m.nome, m.posicao, m.cota, m.camada});
+    return r;
 }
 
 int SimDesenho::polylineCount() const

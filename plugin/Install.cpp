@@ -4,6 +4,7 @@
 #include "plots/ui/DividirTalhaoTool.h"
 #include "plots/ui/TalhoesJanela.h"
 #include "plugin/Icones.h"
+#include "sampling/ui/AmostragemTool.h"
 #include "sampling/ui/IndicesTool.h"
 #include "terrain/ui/MdtMaquinaTool.h"
 #include "terrain/ui/TerracosTool.h"
@@ -94,6 +95,11 @@ std::vector<Comando> comandos()
            "por célula dentro dos talhões, zonas de manejo (baixo, médio, alto vigor), dose por zona e SHP de "
            "prescrição para o monitor de taxa variável."),
          vindraIndices},
+        {10, {u("AMOSTRAGEM"), u("AMOSTRAS"), u("SOLO")}, u("Amostragem de Solo"),
+         u("Grade de pontos de amostragem dentro dos talhões (1 a cada N ha), exportação KML/GPX/CSV para o campo, "
+           "importação do laudo do laboratório (CSV), mapas de fertilidade em classes com legenda e necessidade de "
+           "calagem (saturação por bases) por talhão."),
+         vindraAmostragem},
         {11, {u("TALHOES"), u("TALHÕES"), u("TALHAO")}, u("Talhões"),
          u("Ficha de cada talhão (uso, cultura ou espécie, variedade ou clone, safra ou plantio, espaçamento), área "
            "total e área útil descontando APP, Reserva Legal, estradas e carreadores; mapa colorido por cultura, "
@@ -121,6 +127,10 @@ std::vector<Secao> secoes()
          }},
         {u("3 · Diagnóstico"),
          {
+             {u("Amostragem de Solo..."), u("vindraAmostragem"), u("vindraamostragem"),
+              u("Amostragem de Solo — grade de pontos nos talhões, exportar para o campo, laudo do laboratório, mapas "
+                "de fertilidade e calagem · AMOSTRAGEM"),
+              vindraAmostragem},
              {u("Índices e Zonas de Manejo..."), u("vindraIndices"), u("vindrandvi"),
               u("Índices e Zonas de Manejo — NDVI e outros índices da imagem de drone ou satélite, zonas de manejo e "
                 "SHP de prescrição · NDVI"),

@@ -5,6 +5,7 @@
 
 void demoTalhoes(DemoContexto& ctx);
 void demoDividirTalhao(DemoContexto& ctx);
+void demoAmostragem(DemoContexto& ctx);
 void demoMdtMaquina(DemoContexto& ctx);
 void demoTerracos(DemoContexto& ctx);
 
@@ -13,6 +14,7 @@ const std::vector<Passo>& passos()
     static const std::vector<Passo> p = {
         {"Talhões", demoTalhoes},
         {"Dividir talhão", demoDividirTalhao},
+        {"Amostragem de solo", demoAmostragem},
         {"MDT das cotas da máquina", demoMdtMaquina},
         {"Terraços e plantio em nível", demoTerracos},
     };

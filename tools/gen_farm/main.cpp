@@ -1,6 +1,8 @@
-// Writes the sample farm: fazenda.json and the machine's cotas_maquina shapefile set.
+// Writes the sample farm: fazenda.json, the machine's cotas_maquina shapefile set and the soil samples'
+// laboratory report.
 //   vindra_gen_farm [--out <folder>]     (default: the samples/ folder of the source tree)
 #include "Fazenda.h"
+#include "LaudoAmostras.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -20,10 +22,11 @@ int main(int argc, char** argv)
         }
     }
     QString erro;
-    if (!Fazenda::gerar(pasta, &erro)) {
+    if (!Fazenda::gerar(pasta, &erro) || !LaudoAmostras::gerar(pasta, &erro)) {
         std::fprintf(stderr, "%s\n", qPrintable(erro));
         return 1;
     }
     std::printf("%s/fazenda.json\n%s/cotas_maquina.shp .shx .dbf\n", qPrintable(pasta), qPrintable(pasta));
+    std::printf("%s/%s\n", qPrintable(pasta), LaudoAmostras::kArquivo);
     return 0;
 }
