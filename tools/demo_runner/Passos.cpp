@@ -6,6 +6,7 @@
 void demoTalhoes(DemoContexto& ctx);
 void demoDividirTalhao(DemoContexto& ctx);
 void demoAmostragem(DemoContexto& ctx);
+void demoIndices(DemoContexto& ctx);
 void demoMdtMaquina(DemoContexto& ctx);
 void demoTerracos(DemoContexto& ctx);
 
@@ -15,6 +16,7 @@ const std::vector<Passo>& passos()
         {"Talhões", demoTalhoes},
         {"Dividir talhão", demoDividirTalhao},
         {"Amostragem de solo", demoAmostragem},
+        {"Índices e zonas de manejo", demoIndices},
         {"MDT das cotas da máquina", demoMdtMaquina},
         {"Terraços e plantio em nível", demoTerracos},
     };
