@@ -123,7 +123,7 @@ QByteArray tiff(const std::vector<quint16>& amostras, int spp, int bytes, quint1
         uLongf n = compressBound(uLong(cru.size()));
         QByteArray z(int(n), '\0');
         compress2(reinterpret_cast<Bytef*>(z.data()), &n, reinterpret_cast<const Bytef*>(cru.constData()),
-                  uLong(cru.size()), 6);
+                  uLong(cru.size()), 1);
         z.truncate(int(n));
         inicios.push_back(quint32(out.size()));
         tamanhos.push_back(quint32(z.size()));
