@@ -169,7 +169,12 @@ TEST_F(IndicesToolTest, MapaDoIndiceDeImagemDeCincoBandas)
     ASSERT_TRUE(desenho->temCamada("MAPA - NDVI"));
     EXPECT_EQ(desenho->corDaCamada("MAPA - NDVI"), QColor("#9ccc65"));
     const auto imgs = desenho->imagensDaCamada("MAPA - NDVI");
-    ASSERT_GE(imgs.size(), 1u);
+    ASSERT_EQ(imgs.size(), 2u);
+    // The legend (640 × 310 pixels for 5 classes) 0.28 of the map's size wide, its top level with the map's.
+    EXPECT_DOUBLE_EQ(imgs[1].largura, 28);
+    EXPECT_DOUBLE_EQ(imgs[1].altura, 28 * 310 / 640.0);
+    EXPECT_DOUBLE_EQ(imgs[1].centro.x(), kX0 + 100 + 0.6 * 28);
+    EXPECT_DOUBLE_EQ(imgs[1].centro.y(), kY0 + 40 - imgs[1].altura / 2);
     EXPECT_EQ(imgs[0].imagem.size(), QSize(10, 4));
     EXPECT_EQ(imgs[0].centro, QPointF(kX0 + 50, kY0 + 20));
     EXPECT_EQ(imgs[0].largura, 100);
@@ -194,6 +199,17 @@ TEST_F(IndicesToolTest, MapaDoIndiceDeImagemDeCincoBandas)
     EXPECT_FALSE(desenho->temCamada("MAPA - VARI"));
 }
 
+TEST_F(IndicesToolTest, QuatroPorQuatroAmostrasPorCelula)
+{
+    // NIR alternates between pixel columns: NDVI 0.6 on odd columns and 0 on even ones. Cells of 10 m are
+    // read at 4 × 4 samples of 2.5 m, two on each kind of column: every plot's mean is 0.3 (one sample per
+    // cell would give 0.6).
+    QDialog* dlg = abrirPronto(imagem("listras.tif", {"--valor", "100 + (b == 5) * 300 * (c % 2)"}));
+    clicar(dlg, "ndviGerarIndice");
+    EXPECT_TRUE(resultado(dlg).endsWith(QStringLiteral("Média por talhão — T-01: 0,300 · T-02: 0,300")))
+        << resultado(dlg).toStdString();
+}
+
 TEST_F(IndicesToolTest, ZonasDosesEPrescricao)
 {
     QDialog* dlg = abrirPronto(imagem("drone.tif"));
@@ -207,7 +223,10 @@ TEST_F(IndicesToolTest, ZonasDosesEPrescricao)
         << resultado(dlg).toStdString();
     EXPECT_TRUE(resultado(dlg).endsWith(QStringLiteral("ha.<br>Informe a dose de cada zona para exportar a prescrição.")));
     EXPECT_EQ(host.commits(), 1);
-    EXPECT_TRUE(desenho->temCamada("ZONAS DE MANEJO - NDVI"));
+    const auto zonas = desenho->imagensDaCamada("ZONAS DE MANEJO - NDVI");
+    ASSERT_EQ(zonas.size(), 2u);
+    EXPECT_DOUBLE_EQ(zonas[1].altura, 28 * 222 / 640.0); // 3 classes: 90 + 44 × 3 pixels high
+    EXPECT_DOUBLE_EQ(zonas[1].centro.y(), kY0 + 40 - zonas[1].altura / 2 - 0.62 * 28);
     EXPECT_TRUE(w<QPushButton>(dlg, "ndviExportar")->isEnabled());
     auto* t = w<QTableWidget>(dlg, "ndviDoses");
     ASSERT_EQ(t->rowCount(), 3);
