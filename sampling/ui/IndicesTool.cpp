@@ -33,6 +33,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -149,6 +150,8 @@ bool fonteDaImagem(const EstadoPtr& s, Fonte* f)
 
 void aplicarPredefinicao(const EstadoPtr& s)
 {
+    if (!janelaAtiva(s->janela))
+        return;
     const std::vector<Indices::Predefinicao> p = Indices::predefinicoes();
     const int i = s->preset->currentIndex();
     const bool outra = i < 0 || size_t(i) >= p.size();
@@ -362,7 +365,7 @@ void atualizarTotal(const EstadoPtr& s)
         const QTableWidgetItem* it = s->doses->item(r, 2);
         bool ok = false;
         const double dose = s->br.toDouble(it ? it->text() : QString(), &ok);
-        if (ok)
+        if (ok && std::isfinite(dose))
             total += dose * areas[size_t(r)];
     }
     QString unidade = s->unidade->text().trimmed().section(QLatin1Char('/'), 0, 0).trimmed();
@@ -443,7 +446,8 @@ void exportar(const EstadoPtr& s)
         const QTableWidgetItem* it = s->doses->item(r, 2);
         bool ok = false;
         const double dose = it ? s->br.toDouble(it->text().trimmed(), &ok) : 0.0;
-        if (!ok) {
+        // "nan" and "inf" read as numbers but are no dose a controller can apply.
+        if (!ok || !std::isfinite(dose)) {
             host->warning(dlg, kTituloPrescricao,
                           QStringLiteral("Informe a dose de todas as zonas (número, ex.: 120 ou 85,5)."));
             return;

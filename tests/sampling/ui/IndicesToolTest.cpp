@@ -248,9 +248,12 @@ TEST_F(IndicesToolTest, ZonasDosesEPrescricao)
     ASSERT_EQ(host.caixas().size(), 1u);
     EXPECT_EQ(host.caixas()[0].titulo, QStringLiteral("Prescrição"));
     EXPECT_EQ(host.caixas()[0].texto, QStringLiteral("Informe a dose de todas as zonas (número, ex.: 120 ou 85,5)."));
-    dose(dlg, 2, "abc");
-    clicar(dlg, "ndviExportar");
-    EXPECT_EQ(host.caixas().size(), 2u);
+    for (const char* texto : {"abc", "nan", "inf"}) {
+        dose(dlg, 2, texto);
+        clicar(dlg, "ndviExportar");
+    }
+    EXPECT_EQ(host.caixas().size(), 4u);
+    EXPECT_EQ(host.caixas().back().texto, host.caixas().front().texto);
     dose(dlg, 2, "60");
     const double a[3] = {QLocale(QLocale::Portuguese, QLocale::Brazil).toDouble(t->item(0, 1)->text()),
                          QLocale(QLocale::Portuguese, QLocale::Brazil).toDouble(t->item(1, 1)->text()),
