@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace Amostragem {
@@ -79,46 +80,84 @@ Grade gradeDoFator(const QRectF& caixa, double s, double f)
     return g;
 }
 
-// Row range [j0, j1] whose y may fall in [y1, y2); the exact test is left to the caller.
-bool linhasDaAresta(const Grade& g, const Aresta& a, int* j0, int* j1)
-{
-    const double lo = (g.y0 - a.y2) / g.d, hi = (g.y0 - a.y1) / g.d;
-    const double a0 = std::isnan(lo) ? 0.0 : std::floor(lo) - 1, a1 = std::isnan(hi) ? g.ny - 1.0 : std::ceil(hi) + 1;
-    if (a1 < 0 || a0 > g.ny - 1)
-        return false;
-    *j0 = static_cast<int>(std::max(a0, 0.0));
-    *j1 = static_cast<int>(std::min(a1, g.ny - 1.0));
-    return *j0 <= *j1;
-}
-
-// The candidates inside the polygon by an even-odd scan of each row: the crossings of every edge with a
-// row are found as QPolygonF::containsPoint finds them (same comparisons, same arithmetic), so the points
-// are exactly those that test inside one by one. With `saida` null only the count is made.
-int varrer(const std::vector<Aresta>& as, const Grade& g, std::vector<std::vector<double>>& cortes,
-           std::vector<QPointF>* saida)
-{
-    if (static_cast<int>(cortes.size()) < g.ny)
-        cortes.resize(static_cast<size_t>(g.ny));
-    for (int j = 0; j < g.ny; ++j)
-        cortes[static_cast<size_t>(j)].clear();
-    for (const Aresta& a : as) {
-        int j0, j1;
-        if (!linhasDaAresta(g, a, &j0, &j1))
-            continue;
-        const double inclinacao = (a.x2 - a.x1) / (a.y2 - a.y1);
-        for (int j = j0; j <= j1; ++j) {
-            const double y = g.y(j);
-            if (y >= a.y1 && y < a.y2) {
-                const double x = a.x1 + inclinacao * (y - a.y1);
-                if (!std::isnan(x))
-                    cortes[static_cast<size_t>(j)].push_back(x);
+// The edges filed by horizontal bands of the polygon's height, so that a row looks only at the edges
+// of its band: each edge sits in every band its closed y-span touches, and since the band of a y is
+// monotone in y, an edge with y1 <= y < y2 is always in the band of y.
+class ArestasPorFaixa {
+public:
+    explicit ArestasPorFaixa(std::vector<Aresta> as) : m_as(std::move(as))
+    {
+        double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+        for (const Aresta& a : m_as) {
+            if (std::isfinite(a.y1) && std::isfinite(a.y2)) {
+                lo = std::min(lo, a.y1);
+                hi = std::max(hi, a.y2);
+            }
+        }
+        m_n = static_cast<int>(std::clamp<size_t>(m_as.size(), 1, 4096));
+        m_y0 = std::isfinite(lo) ? lo : 0.0;
+        m_passo = std::isfinite(lo) && hi > lo ? (hi - lo) / m_n : 1.0;
+        std::vector<int> conta(static_cast<size_t>(m_n) + 1, 0);
+        for (int pass = 0; pass < 2; ++pass) {
+            std::vector<int> pos(m_inicio.begin(), m_inicio.end());
+            for (size_t i = 0; i < m_as.size(); ++i) {
+                const Aresta& a = m_as[i];
+                // Edges with an end that is not finite go in every band: they are rare and never wrong there.
+                const bool finita = std::isfinite(a.y1) && std::isfinite(a.y2);
+                const int b0 = finita ? faixa(a.y1) : 0, b1 = finita ? faixa(a.y2) : m_n - 1;
+                for (int b = b0; b <= b1; ++b) {
+                    if (pass == 0)
+                        ++conta[static_cast<size_t>(b) + 1];
+                    else
+                        m_lista[static_cast<size_t>(pos[static_cast<size_t>(b)]++)] = static_cast<int>(i);
+                }
+            }
+            if (pass == 0) {
+                m_inicio.assign(static_cast<size_t>(m_n) + 1, 0);
+                for (int b = 0; b < m_n; ++b)
+                    m_inicio[static_cast<size_t>(b) + 1] = m_inicio[static_cast<size_t>(b)] + conta[static_cast<size_t>(b) + 1];
+                m_lista.resize(static_cast<size_t>(m_inicio.back()));
             }
         }
     }
+
+    // Calls f(edge) for every edge that may span y (the caller makes the exact test).
+    template <class F> void naFaixa(double y, F f) const
+    {
+        if (m_lista.empty() || std::isnan(y))
+            return;
+        const int b = faixa(y);
+        for (int k = m_inicio[static_cast<size_t>(b)]; k < m_inicio[static_cast<size_t>(b) + 1]; ++k)
+            f(m_as[static_cast<size_t>(m_lista[static_cast<size_t>(k)])]);
+    }
+
+private:
+    int faixa(double y) const { return Espacial::celulaLimitada(y, m_y0, m_passo, m_n); }
+
+    std::vector<Aresta> m_as;
+    double m_y0 = 0, m_passo = 1;
+    int m_n = 1;
+    std::vector<int> m_inicio = std::vector<int>(2, 0);
+    std::vector<int> m_lista;
+};
+
+// The candidates inside the polygon by an even-odd scan of each row: the crossings of the edges with a
+// row are found as QPolygonF::containsPoint finds them (same comparisons, same arithmetic), so the points
+// are exactly those that test inside one by one. With `saida` null only the count is made.
+int varrer(const ArestasPorFaixa& as, const Grade& g, std::vector<double>& xs, std::vector<QPointF>* saida)
+{
     int total = 0;
     for (int j = 0; j < g.ny; ++j) {
-        std::vector<double>& xs = cortes[static_cast<size_t>(j)];
-        if (xs.size() < 1)
+        const double y = g.y(j);
+        xs.clear();
+        as.naFaixa(y, [&](const Aresta& a) {
+            if (y >= a.y1 && y < a.y2) {
+                const double x = a.x1 + ((a.x2 - a.x1) / (a.y2 - a.y1)) * (y - a.y1);
+                if (!std::isnan(x))
+                    xs.push_back(x);
+            }
+        });
+        if (xs.empty())
             continue;
         std::sort(xs.begin(), xs.end());
         size_t antes = 0; // crossings at or west of the candidate
@@ -126,14 +165,31 @@ int varrer(const std::vector<Aresta>& as, const Grade& g, std::vector<std::vecto
             const double px = g.x(k);
             while (antes < xs.size() && xs[antes] <= px)
                 ++antes;
+            if (antes == xs.size() && antes % 2 == 0)
+                break;
             if (antes % 2 == 1) {
                 ++total;
                 if (saida)
-                    saida->push_back(QPointF(px, g.y(j)));
+                    saida->push_back(QPointF(px, y));
             }
         }
     }
     return total;
+}
+
+constexpr double kMaxCandidatos = 2e8;
+
+// The one point of a plot no grid point falls in: its centroid when inside, else the mean of the ring
+// points at 0, n/3 and 2n/3 (the centroid again for an empty ring).
+QPointF unicoPonto(const Talhoes::Talhao& t, const QPolygonF& p)
+{
+    if (p.containsPoint(t.centro, Qt::OddEvenFill) || t.anel.empty())
+        return t.centro;
+    const size_t n = t.anel.size();
+    const QPointF& a = t.anel[0];
+    const QPointF& b = t.anel[n / 3];
+    const QPointF& c = t.anel[2 * n / 3];
+    return QPointF((a.x() + b.x() + c.x()) / 3, (a.y() + b.y() + c.y()) / 3);
 }
 
 double areaDoAnel(const std::vector<QPointF>& anel)
@@ -146,12 +202,17 @@ double areaDoAnel(const std::vector<QPointF>& anel)
     return std::abs(soma / 2);
 }
 
-std::vector<QPointF> pontosDoTalhao(const Talhoes::Talhao& t, double area, double s,
-                                    std::vector<std::vector<double>>& cortes)
+std::vector<QPointF> pontosDoTalhao(const Talhoes::Talhao& t, double area, double s, std::vector<double>& cortes)
 {
     const QPolygonF p = poligono(t.anel);
     const QRectF caixa = p.boundingRect();
-    const std::vector<Aresta> as = arestas(p);
+    // An outline off the drawing's plane (coordinates that are not finite, or a box of more than 2e8
+    // candidates: a plot of a million hectares at the finest density) gets no grid, only the single point.
+    const bool plano = std::isfinite(caixa.x()) && std::isfinite(caixa.y()) && std::isfinite(caixa.width())
+                       && std::isfinite(caixa.height()) && caixa.width() * caixa.height() / (0.49 * area) < kMaxCandidatos;
+    if (!plano)
+        return {unicoPonto(t, p)};
+    const ArestasPorFaixa as(arestas(p));
     const double alvo = std::max(1.0, std::round(areaDoAnel(t.anel) / area));
 
     double melhorFator = 1.0;
@@ -168,14 +229,7 @@ std::vector<QPointF> pontosDoTalhao(const Talhoes::Talhao& t, double area, doubl
     varrer(as, gradeDoFator(caixa, s, melhorFator), cortes, &pontos);
     if (!pontos.empty())
         return pontos;
-
-    if (p.containsPoint(t.centro, Qt::OddEvenFill) || t.anel.empty())
-        return {t.centro};
-    const size_t n = t.anel.size();
-    const QPointF& a = t.anel[0];
-    const QPointF& b = t.anel[n / 3];
-    const QPointF& c = t.anel[2 * n / 3];
-    return {QPointF((a.x() + b.x() + c.x()) / 3, (a.y() + b.y() + c.y()) / 3)};
+    return {unicoPonto(t, p)};
 }
 
 // ---- Field files ----
@@ -386,6 +440,45 @@ AmostrasIdw prepararIdw(const std::vector<std::pair<QPointF, double>>& validas)
     return a;
 }
 
+// Four doubles side by side (the compiler's vector extension): one AVX register where the processor has
+// it, two SSE2 registers otherwise; the clone is picked when the program loads.
+typedef double Quatro __attribute__((vector_size(32)));
+
+// Sums of the weights and weighted values and the smallest squared distance over samples [0, fim), fim
+// a multiple of 8. The divisions are the cost, so they run eight at a time in independent sums.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void somasIdw(const double* xs, const double* ys, const double* vs, size_t fim, double cx, double cy, double* sw,
+              double* swv, double* menor)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const Quatro um = {1, 1, 1, 1}, px = {cx, cx, cx, cx}, py = {cy, cy, cy, cy};
+    Quatro sw0 = {0, 0, 0, 0}, sw1 = sw0, swv0 = sw0, swv1 = sw0, m0 = {inf, inf, inf, inf}, m1 = m0;
+    for (size_t i = 0; i < fim; i += 8) {
+        Quatro x0, y0, v0, x1, y1, v1;
+        std::memcpy(&x0, xs + i, sizeof x0);
+        std::memcpy(&y0, ys + i, sizeof y0);
+        std::memcpy(&v0, vs + i, sizeof v0);
+        std::memcpy(&x1, xs + i + 4, sizeof x1);
+        std::memcpy(&y1, ys + i + 4, sizeof y1);
+        std::memcpy(&v1, vs + i + 4, sizeof v1);
+        const Quatro dx0 = x0 - px, dy0 = y0 - py, dx1 = x1 - px, dy1 = y1 - py;
+        const Quatro d0 = dx0 * dx0 + dy0 * dy0, d1 = dx1 * dx1 + dy1 * dy1;
+        const Quatro w0 = um / d0, w1 = um / d1;
+        sw0 += w0;
+        sw1 += w1;
+        swv0 += w0 * v0;
+        swv1 += w1 * v1;
+        m0 = d0 < m0 ? d0 : m0;
+        m1 = d1 < m1 ? d1 : m1;
+    }
+    const Quatro sw2 = sw0 + sw1, swv2 = swv0 + swv1, m2 = m0 < m1 ? m0 : m1;
+    *sw = (sw2[0] + sw2[1]) + (sw2[2] + sw2[3]);
+    *swv = (swv2[0] + swv2[1]) + (swv2[2] + swv2[3]);
+    *menor = std::min(std::min(m2[0], m2[1]), std::min(m2[2], m2[3]));
+}
+
 // The inverse-distance mean (power 2) at (cx, cy), in the scaled values; NaN when the weights sum to 0.
 // A sample within 1e-6 m of the centre gives its own value: the first such one in input order.
 double idwNaCelula(const AmostrasIdw& a, double cx, double cy)
@@ -394,24 +487,16 @@ double idwNaCelula(const AmostrasIdw& a, double cx, double cy)
     const double* xs = a.x.data();
     const double* ys = a.y.data();
     const double* vs = a.v.data();
-    double sw0 = 0, sw1 = 0, swv0 = 0, swv1 = 0, menor = std::numeric_limits<double>::infinity();
-    size_t i = 0;
-    for (; i + 1 < n; i += 2) {
-        const double dx0 = xs[i] - cx, dy0 = ys[i] - cy, dx1 = xs[i + 1] - cx, dy1 = ys[i + 1] - cy;
-        const double d0 = dx0 * dx0 + dy0 * dy0, d1 = dx1 * dx1 + dy1 * dy1;
-        const double w0 = 1.0 / d0, w1 = 1.0 / d1;
-        sw0 += w0;
-        sw1 += w1;
-        swv0 += w0 * vs[i];
-        swv1 += w1 * vs[i + 1];
-        menor = std::min(menor, std::min(d0, d1));
-    }
-    for (; i < n; ++i) {
+    const size_t fim = n - n % 8;
+    double sw = 0, swv = 0, menor = std::numeric_limits<double>::infinity();
+    if (fim > 0)
+        somasIdw(xs, ys, vs, fim, cx, cy, &sw, &swv, &menor);
+    for (size_t i = fim; i < n; ++i) {
         const double dx = xs[i] - cx, dy = ys[i] - cy;
         const double d = dx * dx + dy * dy;
         const double w = 1.0 / d;
-        sw0 += w;
-        swv0 += w * vs[i];
+        sw += w;
+        swv += w * vs[i];
         menor = std::min(menor, d);
     }
     if (menor < kNoCentro) {
@@ -421,10 +506,9 @@ double idwNaCelula(const AmostrasIdw& a, double cx, double cy)
                 return vs[k];
         }
     }
-    const double sw = sw0 + sw1;
     if (!(sw > 0))
         return kNaN;
-    return (swv0 + swv1) / sw;
+    return swv / sw;
 }
 
 } // namespace
@@ -438,7 +522,7 @@ std::vector<Amostra> gerarGrade(const std::vector<Talhoes::Talhao>& talhoes, dou
         return r;
     const double area = haPorAmostra * 10000;
     const double s = std::sqrt(area);
-    std::vector<std::vector<double>> cortes;
+    std::vector<double> cortes;
     for (const Talhoes::Talhao& t : talhoes) {
         const std::vector<QPointF> pontos = pontosDoTalhao(t, area, s, cortes);
         int numero = 0;

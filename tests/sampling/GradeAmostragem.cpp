@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 
 namespace {
@@ -163,7 +164,7 @@ TEST(GradeAmostragem, VarreduraIgualAoTesteUmAUm)
     std::mt19937 rng(1234);
     std::uniform_real_distribution<double> u(0, 1);
     for (int caso = 0; caso < 60; ++caso) {
-        const int n = 3 + int(u(rng) * 40);
+        const int n = caso < 6 ? 1000 : 3 + int(u(rng) * 40); // long rings fill many bands
         const double raio = 100 + u(rng) * 900;
         const QPointF c(500000 + u(rng) * 1000, 7400000 + u(rng) * 1000);
         std::vector<QPointF> anel;
@@ -193,6 +194,22 @@ TEST(GradeAmostragem, BordasHorizontaisEVerticaisSobreACandidata)
         const Talhoes::Talhao t = retangulo("Q", 0, 0, 100, 100);
         EXPECT_EQ(pontosDe(Amostragem::gerarGrade({t}, ha)), gerarOraculo(t, ha)) << ha;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(GradeAmostragem, ContornoForaDoPlanoFicaComUmPonto)
+{
+    // A vertex that is not finite, or a plot of 100 000 km² at the finest density, would give billions of
+    // candidates: such a plot gets its single point at once.
+    Talhoes::Talhao t = retangulo("X", 0, 0, 100, 100);
+    t.anel[2] = QPointF(std::numeric_limits<double>::infinity(), 100);
+    EXPECT_EQ(Amostragem::gerarGrade({t}, 1.0).size(), 1u);
+    const auto enorme = Amostragem::gerarGrade({retangulo("G", 0, 0, 1e6, 1e5)}, 0.01);
+    EXPECT_EQ(enorme.size(), 1u);
+    EXPECT_EQ(Amostragem::gerarGrade({retangulo("N", 0, 0, 100, 100)}, 5e-324).size(), 1u);
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -306,6 +307,41 @@ TEST_F(AmostragemToolTest, LaudoImportadoEGuardadoNoDesenho)
     EXPECT_EQ(w<QTableWidget>(dlg, "amoTabelaLaudo")->rowCount(), 3);
 }
 
+TEST_F(AmostragemToolTest, LaudoGuardadoLidoAoAbrir)
+{
+    fazenda();
+    QJsonObject valores;
+    for (int i = 1; i <= 13; ++i)
+        valores.insert(QStringLiteral("S<%1>").arg(i, 2, 10, QLatin1Char('0')), QJsonArray({i, QJsonValue(), "x"}));
+    valores.insert("CURTA", QJsonArray({1.5}));
+    desenho->writeData("vindraAmostragem",
+        QJsonObject({{"atributos", QJsonArray({"pH", "Al", 7})}, {"valores", valores}}));
+    QDialog* dlg = abrir();
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(w<QTabWidget>(dlg, "amoAbas")->currentIndex(), 0); // no sample point yet
+    auto* t = w<QTableWidget>(dlg, "amoTabelaLaudo");
+    ASSERT_EQ(t->rowCount(), 14);
+    EXPECT_EQ(t->horizontalHeaderItem(3)->text(), "");
+    EXPECT_EQ(t->item(0, 0)->text(), "CURTA");
+    EXPECT_EQ(t->item(0, 2), nullptr); // a shorter stored row leaves cells without an item
+    EXPECT_EQ(t->item(1, 0)->text(), "S<01>");
+    EXPECT_EQ(t->item(1, 2)->text(), "");  // null: no value
+    EXPECT_EQ(t->item(1, 3)->text(), "0"); // a string: 0
+    const QString info = w<QLabel>(dlg, "amoInfoLaudo")->text();
+    EXPECT_TRUE(info.contains(QString::fromUtf8("Sem ponto no desenho: CURTA, S&lt;01&gt;, S&lt;02&gt;, S&lt;03&gt;, "
+                                                "S&lt;04&gt;, S&lt;05&gt;, S&lt;06&gt;, S&lt;07&gt;, S&lt;08&gt;, "
+                                                "S&lt;09&gt;, S&lt;10&gt;, S&lt;11&gt;…</span>")))
+        << qPrintable(info);
+    // The layer "Al" ticks "Vermelho para os valores altos"; pH clears it.
+    auto* at = w<QComboBox>(dlg, "amoAtributo");
+    EXPECT_EQ(at->count(), 3); // no CTC: no liming item
+    at->setCurrentIndex(1);
+    EXPECT_TRUE(w<QCheckBox>(dlg, "amoInverter")->isChecked());
+    EXPECT_FALSE(w<QWidget>(dlg, "amoV2")->isEnabled());
+    at->setCurrentIndex(0);
+    EXPECT_FALSE(w<QCheckBox>(dlg, "amoInverter")->isChecked());
+}
+
 TEST_F(AmostragemToolTest, MapaDeAtributoNumLoteSo)
 {
     QDialog* dlg = comLaudo(laudoTipico());
@@ -397,6 +433,24 @@ TEST_F(AmostragemToolTest, ValoresNaoNumericosSaoAvisadosENaoDesenhados)
     const QString r = w<QLabel>(dlg, "amoResultado")->text();
     EXPECT_TRUE(r.contains("(5 pontos,")) << qPrintable(r);
     EXPECT_TRUE(r.contains("3 ponto(s) do laudo sem valor numérico ficaram fora do mapa.")) << qPrintable(r);
+    EXPECT_EQ(desenho->imagensDaCamada("MAPA - pH").size(), 2u);
+}
+
+TEST_F(AmostragemToolTest, LaudoDeMilharesDeLinhas)
+{
+    // 6000 lines, most for samples the drawing does not have, repeated names and absurd numbers.
+    QByteArray b = "Amostra;pH;V%;CTC\n";
+    for (int i = 0; i < 6000; ++i)
+        b += "L-" + QByteArray::number(i % 5000) + ";" + QByteArray::number(4 + (i % 30) / 10.0) + ";" + (i % 7 ? "50" : "1e308") + ";8\n";
+    b += laudoTipico().mid(int(laudoTipico().indexOf('\n')) + 1).replace(";0,1\r\n", "\r\n");
+    QDialog* dlg = comLaudo(b);
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(w<QTableWidget>(dlg, "amoTabelaLaudo")->rowCount(), 5008);
+    EXPECT_TRUE(w<QLabel>(dlg, "amoInfoLaudo")->text().contains(QString::fromUtf8("8 de 8 pontos do desenho com resultado")));
+    w<QDoubleSpinBox>(dlg, "amoResolucao")->setValue(10);
+    w<QSpinBox>(dlg, "amoClasses")->setValue(4);
+    w<QComboBox>(dlg, "amoAtributo")->setCurrentIndex(1);
+    w<QPushButton>(dlg, "amoGerarMapa")->click();
     EXPECT_EQ(desenho->imagensDaCamada("MAPA - pH").size(), 2u);
 }
 
