@@ -210,6 +210,17 @@ TEST_F(IndicesToolTest, QuatroPorQuatroAmostrasPorCelula)
         << resultado(dlg).toStdString();
 }
 
+TEST_F(IndicesToolTest, DeslocamentoDoRasterNoDesenho)
+{
+    // The image 100 km west of the plots, placed by the raster's offset (drawing = image + offset).
+    const QString tif = imagem("deslocada.tif", {"--oeste", "499990", "--valor", "100 + (b == 5) * 300 * (c % 2)"});
+    desenho->adicionarRaster(KorvRaster{"Deslocada", tif, 31982, {100000, 0}, false});
+    QDialog* dlg = abrir();
+    w<QDoubleSpinBox>(dlg, "ndviCelula")->setValue(10);
+    clicar(dlg, "ndviGerarIndice");
+    EXPECT_TRUE(resultado(dlg).endsWith(QStringLiteral("T-01: 0,300 · T-02: 0,300"))) << resultado(dlg).toStdString();
+}
+
 TEST_F(IndicesToolTest, ZonasDosesEPrescricao)
 {
     QDialog* dlg = abrirPronto(imagem("drone.tif"));
