@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <map>
 #include <random>
 #include <algorithm>
 
@@ -145,6 +146,68 @@ void BM_ZonasSuavizadas(benchmark::State& state)
     state.counters["celulas"] = double(g.celulas.size());
 }
 BENCHMARK(BM_ZonasSuavizadas)->Arg(1000)->Arg(2236)->Unit(benchmark::kMillisecond);
+
+// The smoothing pass alone with its neighbours looked up in an ordered map of (column, row), for
+// comparison with the dense index zonear uses.
+void BM_SuavizacaoComMapaOrdenado(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    Indices::Grade g = gradeQuadrada(n);
+    std::mt19937 rng(n);
+    std::uniform_real_distribution<double> u(0.2, 0.9);
+    for (auto& c : g.celulas) {
+        c.valor = u(rng);
+        c.valido = true;
+        c.talhao = c.coluna * 4 / n;
+    }
+    Indices::zonear(g, 5, true, false);
+    for (auto _ : state) {
+        std::map<std::pair<int, int>, int> indice;
+        for (size_t i = 0; i < g.celulas.size(); ++i)
+            indice.emplace(std::make_pair(g.celulas[i].coluna, g.celulas[i].linha), int(i));
+        std::vector<int> novas(g.celulas.size());
+        for (size_t i = 0; i < g.celulas.size(); ++i) {
+            const Indices::Celula& c = g.celulas[i];
+            int conta[10] = {0}, m = 0;
+            for (int dr = -1; dr <= 1; ++dr)
+                for (int dc = -1; dc <= 1; ++dc) {
+                    const auto it = indice.find({c.coluna + dc, c.linha + dr});
+                    if ((dr || dc) && it != indice.end() && g.celulas[size_t(it->second)].talhao == c.talhao) {
+                        ++m;
+                        ++conta[g.celulas[size_t(it->second)].zona];
+                    }
+                }
+            int melhor = c.zona;
+            if (m > 2 && conta[c.zona] < 2) {
+                melhor = 1;
+                for (int z = 1; z <= 9; ++z)
+                    if (conta[z] > conta[melhor])
+                        melhor = z;
+            }
+            novas[i] = melhor;
+        }
+        benchmark::DoNotOptimize(novas.data());
+    }
+    state.counters["celulas"] = double(g.celulas.size());
+}
+BENCHMARK(BM_SuavizacaoComMapaOrdenado)->Arg(1000)->Arg(2236)->Unit(benchmark::kMillisecond);
+
+// zonear's grouping and breaks alone (no smoothing), to set the smoothing's share apart.
+void BM_ZonasSemSuavizar(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    Indices::Grade g = gradeQuadrada(n);
+    std::mt19937 rng(n);
+    std::uniform_real_distribution<double> u(0.2, 0.9);
+    for (auto& c : g.celulas) {
+        c.valor = u(rng);
+        c.valido = true;
+        c.talhao = c.coluna * 4 / n;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Indices::zonear(g, 5, true, false));
+}
+BENCHMARK(BM_ZonasSemSuavizar)->Arg(1000)->Arg(2236)->Unit(benchmark::kMillisecond);
 
 // A field of /proc/self/status in kB ("VmRSS", "VmHWM").
 long statusKb(const char* campo)
