@@ -50,13 +50,12 @@ int epsgDoArquivo(GDALDatasetH ds)
     return epsg;
 }
 
-// The band's values as floats, NaN at its no-data value or where its mask is 0.
-bool lerBanda(GDALRasterBandH banda, int largura, int altura, std::vector<float>* valores)
+// A window of the band as floats, NaN at its no-data value or where its mask is 0.
+bool lerJanela(GDALRasterBandH banda, int c0, int l0, int w, int h, float* valores)
 {
-    valores->assign(size_t(largura) * size_t(altura), 0.0f);
-    if (GDALRasterIO(banda, GF_Read, 0, 0, largura, altura, valores->data(), largura, altura, GDT_Float32, 0, 0)
-        != CE_None)
+    if (GDALRasterIO(banda, GF_Read, c0, l0, w, h, valores, w, h, GDT_Float32, 0, 0) != CE_None)
         return false;
+    const size_t n = size_t(w) * size_t(h);
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const int flags = GDALGetMaskFlags(banda);
     if (flags & GMF_ALL_VALID)
@@ -67,19 +66,27 @@ bool lerBanda(GDALRasterBandH banda, int largura, int altura, std::vector<float>
         if (!tem)
             return true;
         const float f = float(semDado);
-        for (float& v : *valores)
-            if (v == f || (std::isnan(semDado) && std::isnan(v)))
-                v = nan;
+        for (size_t i = 0; i < n; ++i)
+            if (valores[i] == f || (std::isnan(semDado) && std::isnan(valores[i])))
+                valores[i] = nan;
         return true;
     }
-    std::vector<unsigned char> mascara(valores->size());
-    if (GDALRasterIO(GDALGetMaskBand(banda), GF_Read, 0, 0, largura, altura, mascara.data(), largura, altura,
-                     GDT_Byte, 0, 0) != CE_None)
+    std::vector<unsigned char> mascara(n);
+    if (GDALRasterIO(GDALGetMaskBand(banda), GF_Read, c0, l0, w, h, mascara.data(), w, h, GDT_Byte, 0, 0) != CE_None)
         return false;
-    for (size_t i = 0; i < mascara.size(); ++i)
+    for (size_t i = 0; i < n; ++i)
         if (!mascara[i])
-            (*valores)[i] = nan;
+            valores[i] = nan;
     return true;
+}
+
+Dataset abrir(const QString& caminho)
+{
+    static std::once_flag registro;
+    std::call_once(registro, [] { GDALAllRegister(); });
+    const char* const drivers[] = {"GTiff", nullptr};
+    return Dataset(GDALOpenEx(caminho.toUtf8().constData(), GDAL_OF_RASTER | GDAL_OF_READONLY, drivers, nullptr,
+                              nullptr));
 }
 
 } // namespace
@@ -87,13 +94,9 @@ bool lerBanda(GDALRasterBandH banda, int largura, int altura, std::vector<float>
 bool lerGeoTiffGdal(const QString& caminho, int epsgPadrao, const std::vector<int>* bandas, RasterMemoria* r,
                     QString* erro)
 {
-    static std::once_flag registro;
-    std::call_once(registro, [] { GDALAllRegister(); });
     const QString nome = QFileInfo(caminho).fileName();
     Silencio silencio;
-    const char* const drivers[] = {"GTiff", nullptr};
-    Dataset ds(GDALOpenEx(caminho.toUtf8().constData(), GDAL_OF_RASTER | GDAL_OF_READONLY, drivers, nullptr,
-                          nullptr));
+    Dataset ds = abrir(caminho);
     if (!ds) {
         falha(erro, QStringLiteral("GeoTIFF inválido ou não suportado: %1 (%2)").arg(nome, silencio.mensagem()));
         return false;
@@ -144,12 +147,30 @@ bool lerGeoTiffGdal(const QString& caminho, int epsgPadrao, const std::vector<in
     for (int b : *bandas) {
         if (b < 1 || b > nb || !r->bandas[size_t(b - 1)].empty())
             continue;
-        if (!lerBanda(GDALGetRasterBand(ds.get(), b), largura, altura, &r->bandas[size_t(b - 1)])) {
+        std::vector<float>& v = r->bandas[size_t(b - 1)];
+        v.resize(size_t(largura) * size_t(altura));
+        if (!lerJanela(GDALGetRasterBand(ds.get(), b), 0, 0, largura, altura, v.data())) {
             falha(erro, QStringLiteral("Falha ao ler a banda %1 de %2: %3").arg(b).arg(nome, silencio.mensagem()));
             return false;
         }
     }
     return true;
+}
+
+LerBloco leitorGdal(const QString& caminho, QString* erro)
+{
+    Silencio silencio;
+    std::shared_ptr<void> ds(abrir(caminho).release(), Fechar());
+    if (!ds) {
+        falha(erro, QStringLiteral("GeoTIFF inválido ou não suportado: %1 (%2)")
+                        .arg(QFileInfo(caminho).fileName(), silencio.mensagem()));
+        return {};
+    }
+    return [ds](int banda, int c0, int l0, int w, int h, float* destino) {
+        Silencio quieto;
+        GDALRasterBandH b = GDALGetRasterBand(ds.get(), banda);
+        return b && lerJanela(b, c0, l0, w, h, destino);
+    };
 }
 
 } // namespace HostSim

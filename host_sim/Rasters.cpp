@@ -290,8 +290,11 @@ bool rasterConsistente(const RasterMemoria& r, QString* erro)
     return true;
 }
 
-bool lerRasterDeArquivo(const QString& caminho, int epsgPadrao, RasterMemoria* r, QString* erro,
-                        const std::vector<int>* bandas)
+namespace {
+
+// lerRasterDeArquivo, telling whether GDAL read the file.
+bool lerArquivo(const QString& caminho, int epsgPadrao, RasterMemoria* r, QString* erro,
+                const std::vector<int>* bandas, bool* viaGdal)
 {
     QFile f(caminho);
     if (!f.open(QIODevice::ReadOnly)) {
@@ -306,6 +309,8 @@ bool lerRasterDeArquivo(const QString& caminho, int epsgPadrao, RasterMemoria* r
         bool outroArranjo = false;
         if (lerGeoTiff(bytes, epsgPadrao, r, erro, &outroArranjo))
             return rasterConsistente(*r, erro);
+        if (viaGdal)
+            *viaGdal = outroArranjo;
         return outroArranjo && lerGeoTiffGdal(caminho, epsgPadrao, bandas, r, erro);
     }
 
@@ -353,8 +358,11 @@ bool lerRasterDeArquivo(const QString& caminho, int epsgPadrao, RasterMemoria* r
     return rasterConsistente(*r, erro);
 }
 
-bool amostrarRaster(const RasterMemoria& r, int epsg, const QRectF& area, const QSize& amostras,
-                    const std::vector<int>& bandas, std::vector<std::vector<float>>* valores, QString* erro)
+// Samples the cell centres of `area` on the raster's pixel grid, reading through `ler` the block of
+// pixels under each row of samples (one pixel row when the area is in the raster's own system).
+bool amostrar(const RasterMemoria& r, int epsg, const QRectF& area, const QSize& amostras,
+              const std::vector<int>& bandas, std::vector<std::vector<float>>* valores, QString* erro,
+              const LerBloco& ler)
 {
     if (!valores) {
         falha(erro, QStringLiteral("Nenhum destino para os valores do raster."));
@@ -385,21 +393,105 @@ bool amostrarRaster(const RasterMemoria& r, int epsg, const QRectF& area, const 
     const double py = r.extensao.height() / r.altura;
     const double topo = r.extensao.top() + r.extensao.height(); // northern edge
     valores->assign(bandas.size(), std::vector<float>(size_t(nx) * size_t(ny), std::numeric_limits<float>::quiet_NaN()));
+    std::vector<int> col(static_cast<size_t>(nx)), lin(static_cast<size_t>(nx));
+    // The block read last, kept while the next rows of samples fall in it.
+    int bc0 = 0, bl0 = 0, bw = 0, bh = 0;
+    std::vector<std::vector<float>> bloco(bandas.size());
+    constexpr qint64 kMaxBloco = 16'000'000;
     for (int j = 0; j < ny; ++j) {
         const double y = a.top() + a.height() - (j + 0.5) * a.height() / ny;
+        int c0 = r.largura, c1 = -1, l0 = r.altura, l1 = -1;
         for (int i = 0; i < nx; ++i) {
             const double x = a.left() + (i + 0.5) * a.width() / nx;
             const QPointF q = converter(QPointF(x, y), epsgArea, epsgRaster);
-            const double col = std::floor((q.x() - r.extensao.left()) / px);
-            const double lin = std::floor((topo - q.y()) / py);
-            if (!(col >= 0 && col < r.largura && lin >= 0 && lin < r.altura))
+            const double c = std::floor((q.x() - r.extensao.left()) / px);
+            const double l = std::floor((topo - q.y()) / py);
+            const bool dentro = c >= 0 && c < r.largura && l >= 0 && l < r.altura;
+            col[size_t(i)] = dentro ? int(c) : -1;
+            lin[size_t(i)] = dentro ? int(l) : -1;
+            if (dentro) {
+                c0 = std::min(c0, int(c));
+                c1 = std::max(c1, int(c));
+                l0 = std::min(l0, int(l));
+                l1 = std::max(l1, int(l));
+            }
+        }
+        if (c1 < 0)
+            continue;
+        const bool noBloco = bw > 0 && c0 >= bc0 && c1 < bc0 + bw && l0 >= bl0 && l1 < bl0 + bh;
+        const bool grandeDemais = qint64(c1 - c0 + 1) * (l1 - l0 + 1) > kMaxBloco;
+        if (!noBloco && !grandeDemais) {
+            bc0 = c0;
+            bl0 = l0;
+            bw = c1 - c0 + 1;
+            bh = l1 - l0 + 1;
+            for (size_t b = 0; b < bandas.size(); ++b) {
+                bloco[b].resize(size_t(bw) * size_t(bh));
+                if (!ler(bandas[b], bc0, bl0, bw, bh, bloco[b].data())) {
+                    falha(erro, QStringLiteral("Falha ao ler a banda %1 do raster.").arg(bandas[b]));
+                    return false;
+                }
+            }
+        }
+        for (int i = 0; i < nx; ++i) {
+            if (col[size_t(i)] < 0)
                 continue;
-            const size_t k = size_t(lin) * size_t(r.largura) + size_t(col);
-            for (size_t b = 0; b < bandas.size(); ++b)
-                (*valores)[b][size_t(j) * nx + i] = r.bandas[size_t(bandas[b] - 1)][k];
+            for (size_t b = 0; b < bandas.size(); ++b) {
+                float v;
+                if (grandeDemais) {
+                    if (!ler(bandas[b], col[size_t(i)], lin[size_t(i)], 1, 1, &v)) {
+                        falha(erro, QStringLiteral("Falha ao ler a banda %1 do raster.").arg(bandas[b]));
+                        return false;
+                    }
+                } else {
+                    v = bloco[b][size_t(lin[size_t(i)] - bl0) * size_t(bw) + size_t(col[size_t(i)] - bc0)];
+                }
+                (*valores)[b][size_t(j) * nx + i] = v;
+            }
         }
     }
     return true;
+}
+
+// Blocks of an in-memory raster.
+LerBloco leitorDeMemoria(const RasterMemoria& r)
+{
+    return [&r](int banda, int c0, int l0, int w, int h, float* destino) {
+        const std::vector<float>& v = r.bandas[size_t(banda - 1)];
+        if (v.size() != size_t(r.largura) * size_t(r.altura))
+            return false;
+        for (int l = 0; l < h; ++l)
+            std::copy_n(v.begin() + qint64(l0 + l) * r.largura + c0, w, destino + qint64(l) * w);
+        return true;
+    };
+}
+
+} // namespace
+
+bool lerRasterDeArquivo(const QString& caminho, int epsgPadrao, RasterMemoria* r, QString* erro,
+                        const std::vector<int>* bandas)
+{
+    return lerArquivo(caminho, epsgPadrao, r, erro, bandas, nullptr);
+}
+
+bool amostrarRaster(const RasterMemoria& r, int epsg, const QRectF& area, const QSize& amostras,
+                    const std::vector<int>& bandas, std::vector<std::vector<float>>* valores, QString* erro)
+{
+    return amostrar(r, epsg, area, amostras, bandas, valores, erro, leitorDeMemoria(r));
+}
+
+bool amostrarArquivo(const QString& caminho, int epsgPadrao, int epsg, const QRectF& area, const QSize& amostras,
+                     const std::vector<int>& bandas, std::vector<std::vector<float>>* valores, QString* erro)
+{
+    RasterMemoria r;
+    bool viaGdal = false;
+    const std::vector<int> nenhuma;
+    if (!lerArquivo(caminho, epsgPadrao, &r, erro, &nenhuma, &viaGdal))
+        return false;
+    if (!viaGdal)
+        return amostrarRaster(r, epsg, area, amostras, bandas, valores, erro);
+    const LerBloco ler = leitorGdal(caminho, erro);
+    return ler && amostrar(r, epsg, area, amostras, bandas, valores, erro, ler);
 }
 
 } // namespace HostSim

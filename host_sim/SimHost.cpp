@@ -351,8 +351,11 @@ bool SimHost::rasterInfo(const QString& path, int epsg, int* bands, double* pixe
 bool SimHost::readRaster(const QString& path, int epsg, const QRectF& area, const QSize& samples,
                          const std::vector<int>& bands, std::vector<std::vector<float>>* values, QString* error)
 {
+    auto it = d->rasters.constFind(path);
+    if (it == d->rasters.constEnd())
+        return amostrarArquivo(path, epsg, epsg, area, samples, bands, values, error);
     RasterMemoria r;
-    if (!d->raster(path, epsg, &r, error, &bands))
+    if (!d->raster(path, epsg, &r, error))
         return false;
     return amostrarRaster(r, epsg, area, samples, bands, values, error);
 }

@@ -3,6 +3,7 @@
 // of the area's cells, rows from the north, the area given by its lower-left corner, NaN outside the
 // image or at no-data.
 #include "common/TestSupport.h"
+#include "host_sim/Rasters.h"
 #include "tests/host_sim/SimNoTeste.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <random>
 
 namespace {
 
@@ -138,4 +140,42 @@ TEST(SimHostRasterGdal, MascaraAlfaSistemaDoArquivoEErros)
     // Missing bands and rotated images are refused with a message.
     EXPECT_FALSE(h.host.readRaster(foto, 31982, QRectF(600000, 7400000, 10, 10), QSize(1, 1), {5}, &v, &erro));
     EXPECT_TRUE(erro.contains("Banda 5")) << erro.toStdString();
+}
+
+TEST(SimHostRasterGdal, LeituraPorBlocosIgualAImagemInteiraNaMemoria)
+{
+    if (!TestSupport::pythonTemModulo("osgeo"))
+        GTEST_SKIP() << "python3-gdal ausente";
+    QTemporaryDir dir;
+    SimNoTeste::Host h;
+    // 37 × 23 pixels of 3 m with no-data pixels, tiled: sampled from the file block by block, and the same
+    // image read whole and served from memory, over areas inside, across and beside it, in two zones.
+    const QString tif = criar(dir, "blocos.tif",
+                              {"--tamanho", "37", "23", "--pixel", "3", "--nodata", "0", "--valor",
+                               "0 if (r * 7 + c) % 11 == 0 else 100 * b + 10 * r + c", "--tipo", "UInt16", "--co",
+                               "TILED=YES,BLOCKXSIZE=16,BLOCKYSIZE=16,COMPRESS=DEFLATE"});
+    HostSim::RasterMemoria inteira;
+    QString erro;
+    ASSERT_TRUE(HostSim::lerRasterDeArquivo(tif, 0, &inteira, &erro)) << erro.toStdString();
+    h.host.registrarRaster("mem:inteira", inteira);
+    std::mt19937 rng(37);
+    std::uniform_real_distribution<double> u(-0.3, 1.3);
+    std::uniform_int_distribution<int> n(1, 60);
+    const double oeste = 600000, sul = 7400020 - 69;
+    for (int k = 0; k < 40; ++k) {
+        const double x = oeste + 111 * u(rng), y = sul + 69 * u(rng);
+        const QRectF area(x, y, 111 * (u(rng) + 0.4), 69 * (u(rng) + 0.4));
+        const QSize amostras(n(rng), n(rng));
+        const int epsg = k % 4 == 3 ? 31983 : 31982;
+        const QRectF a = epsg == 31982 ? area : QRectF(h.host.fromGeographic(h.host.toGeographic(area.topLeft(), 22), 23),
+                                                       area.size());
+        std::vector<std::vector<float>> v1, v2;
+        ASSERT_TRUE(h.host.readRaster(tif, epsg, a, amostras, {3, 1}, &v1, &erro)) << erro.toStdString();
+        ASSERT_TRUE(h.host.readRaster("mem:inteira", epsg, a, amostras, {3, 1}, &v2, &erro));
+        ASSERT_EQ(v1.size(), 2u);
+        for (size_t b = 0; b < 2; ++b)
+            for (size_t i = 0; i < v1[b].size(); ++i)
+                ASSERT_TRUE(v1[b][i] == v2[b][i] || (std::isnan(v1[b][i]) && std::isnan(v2[b][i])))
+                    << k << " " << b << " " << i << ": " << v1[b][i] << " " << v2[b][i];
+    }
 }
