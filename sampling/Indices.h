@@ -74,6 +74,7 @@ double calcular(Indice indice, const std::vector<double>& valores);
 bool dimensoesDaGrade(const std::vector<Talhoes::Talhao>& talhoes, double celula, long long* colunas,
                       long long* linhas);
 // The grid of cells of side `celula` over the plots; each cell to the first plot holding its centre.
+// Past kMaxPosicoes positions the grid keeps its extent and gets no cells.
 Grade gradeDosTalhoes(const std::vector<Talhoes::Talhao>& talhoes, double celula);
 // Sets valor and valido of every cell from bands of colunas × linhas samples over the grid's rectangle.
 void preencher(Grade& grade, Indice indice, const std::vector<std::vector<float>>& bandas, int colunas,
