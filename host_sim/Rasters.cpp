@@ -1,5 +1,6 @@
 #include "host_sim/Rasters.h"
 
+#include "host_sim/RasterGdal.h"
 #include "host_sim/Utm.h"
 
 #include <QFile>
@@ -131,7 +132,9 @@ int tamanhoDoTipo(quint16 t)
     }
 }
 
-bool lerGeoTiff(const QByteArray& b, int epsgPadrao, RasterMemoria* r, QString* erro)
+// `outroArranjo` is set when the file is a TIFF whose layout this reader does not handle (compression,
+// tiles, sample type, georeference tags), so that GDAL may read it.
+bool lerGeoTiff(const QByteArray& b, int epsgPadrao, RasterMemoria* r, QString* erro, bool* outroArranjo)
 {
     const QString inval = QStringLiteral("GeoTIFF inválido ou não suportado: ");
     if (b.size() < 8 || !(b.startsWith("II") || b.startsWith("MM"))) {
@@ -175,12 +178,14 @@ bool lerGeoTiff(const QByteArray& b, int epsgPadrao, RasterMemoria* r, QString* 
         return false;
     }
     if (valor(259, 0, 1) != 1 || campos.contains(322)) {
+        *outroArranjo = true;
         falha(erro, inval + QStringLiteral("só imagens sem compressão, em faixas"));
         return false;
     }
     const bool tipoOk = (formato == 3 && (bits == 32 || bits == 64)) || ((formato == 1 || formato == 2) &&
                                                                        (bits == 8 || bits == 16 || bits == 32));
     if (!tipoOk || !campos.contains(273) || !campos.contains(33550) || !campos.contains(33922)) {
+        *outroArranjo = true;
         falha(erro, inval + QStringLiteral("tipo de amostra ou georreferência"));
         return false;
     }
@@ -285,7 +290,11 @@ bool rasterConsistente(const RasterMemoria& r, QString* erro)
     return true;
 }
 
-bool lerRasterDeArquivo(const QString& caminho, int epsgPadrao, RasterMemoria* r, QString* erro)
+namespace {
+
+// lerRasterDeArquivo, telling whether GDAL read the file.
+bool lerArquivo(const QString& caminho, int epsgPadrao, RasterMemoria* r, QString* erro,
+                const std::vector<int>* bandas, bool* viaGdal)
 {
     QFile f(caminho);
     if (!f.open(QIODevice::ReadOnly)) {
@@ -296,8 +305,14 @@ bool lerRasterDeArquivo(const QString& caminho, int epsgPadrao, RasterMemoria* r
     const QString suf = QFileInfo(caminho).suffix().toLower();
     double w[6];
     const bool temWorld = lerWorldFile(caminho, w);
-    if ((suf == "tif" || suf == "tiff") && !temWorld)
-        return lerGeoTiff(bytes, epsgPadrao, r, erro) && rasterConsistente(*r, erro);
+    if ((suf == "tif" || suf == "tiff") && !temWorld) {
+        bool outroArranjo = false;
+        if (lerGeoTiff(bytes, epsgPadrao, r, erro, &outroArranjo))
+            return rasterConsistente(*r, erro);
+        if (viaGdal)
+            *viaGdal = outroArranjo;
+        return outroArranjo && lerGeoTiffGdal(caminho, epsgPadrao, bandas, r, erro);
+    }
 
     QImage img;
     if (!img.loadFromData(bytes)) {
@@ -343,8 +358,11 @@ bool lerRasterDeArquivo(const QString& caminho, int epsgPadrao, RasterMemoria* r
     return rasterConsistente(*r, erro);
 }
 
-bool amostrarRaster(const RasterMemoria& r, int epsg, const QRectF& area, const QSize& amostras,
-                    const std::vector<int>& bandas, std::vector<std::vector<float>>* valores, QString* erro)
+// Samples the cell centres of `area` on the raster's pixel grid, reading through `ler` the block of
+// pixels under each row of samples (one pixel row when the area is in the raster's own system).
+bool amostrar(const RasterMemoria& r, int epsg, const QRectF& area, const QSize& amostras,
+              const std::vector<int>& bandas, std::vector<std::vector<float>>* valores, QString* erro,
+              const LerBloco& ler)
 {
     if (!valores) {
         falha(erro, QStringLiteral("Nenhum destino para os valores do raster."));
@@ -375,21 +393,105 @@ bool amostrarRaster(const RasterMemoria& r, int epsg, const QRectF& area, const 
     const double py = r.extensao.height() / r.altura;
     const double topo = r.extensao.top() + r.extensao.height(); // northern edge
     valores->assign(bandas.size(), std::vector<float>(size_t(nx) * size_t(ny), std::numeric_limits<float>::quiet_NaN()));
+    std::vector<int> col(static_cast<size_t>(nx)), lin(static_cast<size_t>(nx));
+    // The block read last, kept while the next rows of samples fall in it.
+    int bc0 = 0, bl0 = 0, bw = 0, bh = 0;
+    std::vector<std::vector<float>> bloco(bandas.size());
+    constexpr qint64 kMaxBloco = 16'000'000;
     for (int j = 0; j < ny; ++j) {
         const double y = a.top() + a.height() - (j + 0.5) * a.height() / ny;
+        int c0 = r.largura, c1 = -1, l0 = r.altura, l1 = -1;
         for (int i = 0; i < nx; ++i) {
             const double x = a.left() + (i + 0.5) * a.width() / nx;
             const QPointF q = converter(QPointF(x, y), epsgArea, epsgRaster);
-            const double col = std::floor((q.x() - r.extensao.left()) / px);
-            const double lin = std::floor((topo - q.y()) / py);
-            if (!(col >= 0 && col < r.largura && lin >= 0 && lin < r.altura))
+            const double c = std::floor((q.x() - r.extensao.left()) / px);
+            const double l = std::floor((topo - q.y()) / py);
+            const bool dentro = c >= 0 && c < r.largura && l >= 0 && l < r.altura;
+            col[size_t(i)] = dentro ? int(c) : -1;
+            lin[size_t(i)] = dentro ? int(l) : -1;
+            if (dentro) {
+                c0 = std::min(c0, int(c));
+                c1 = std::max(c1, int(c));
+                l0 = std::min(l0, int(l));
+                l1 = std::max(l1, int(l));
+            }
+        }
+        if (c1 < 0)
+            continue;
+        const bool noBloco = bw > 0 && c0 >= bc0 && c1 < bc0 + bw && l0 >= bl0 && l1 < bl0 + bh;
+        const bool grandeDemais = qint64(c1 - c0 + 1) * (l1 - l0 + 1) > kMaxBloco;
+        if (!noBloco && !grandeDemais) {
+            bc0 = c0;
+            bl0 = l0;
+            bw = c1 - c0 + 1;
+            bh = l1 - l0 + 1;
+            for (size_t b = 0; b < bandas.size(); ++b) {
+                bloco[b].resize(size_t(bw) * size_t(bh));
+                if (!ler(bandas[b], bc0, bl0, bw, bh, bloco[b].data())) {
+                    falha(erro, QStringLiteral("Falha ao ler a banda %1 do raster.").arg(bandas[b]));
+                    return false;
+                }
+            }
+        }
+        for (int i = 0; i < nx; ++i) {
+            if (col[size_t(i)] < 0)
                 continue;
-            const size_t k = size_t(lin) * size_t(r.largura) + size_t(col);
-            for (size_t b = 0; b < bandas.size(); ++b)
-                (*valores)[b][size_t(j) * nx + i] = r.bandas[size_t(bandas[b] - 1)][k];
+            for (size_t b = 0; b < bandas.size(); ++b) {
+                float v;
+                if (grandeDemais) {
+                    if (!ler(bandas[b], col[size_t(i)], lin[size_t(i)], 1, 1, &v)) {
+                        falha(erro, QStringLiteral("Falha ao ler a banda %1 do raster.").arg(bandas[b]));
+                        return false;
+                    }
+                } else {
+                    v = bloco[b][size_t(lin[size_t(i)] - bl0) * size_t(bw) + size_t(col[size_t(i)] - bc0)];
+                }
+                (*valores)[b][size_t(j) * nx + i] = v;
+            }
         }
     }
     return true;
+}
+
+// Blocks of an in-memory raster.
+LerBloco leitorDeMemoria(const RasterMemoria& r)
+{
+    return [&r](int banda, int c0, int l0, int w, int h, float* destino) {
+        const std::vector<float>& v = r.bandas[size_t(banda - 1)];
+        if (v.size() != size_t(r.largura) * size_t(r.altura))
+            return false;
+        for (int l = 0; l < h; ++l)
+            std::copy_n(v.begin() + qint64(l0 + l) * r.largura + c0, w, destino + qint64(l) * w);
+        return true;
+    };
+}
+
+} // namespace
+
+bool lerRasterDeArquivo(const QString& caminho, int epsgPadrao, RasterMemoria* r, QString* erro,
+                        const std::vector<int>* bandas)
+{
+    return lerArquivo(caminho, epsgPadrao, r, erro, bandas, nullptr);
+}
+
+bool amostrarRaster(const RasterMemoria& r, int epsg, const QRectF& area, const QSize& amostras,
+                    const std::vector<int>& bandas, std::vector<std::vector<float>>* valores, QString* erro)
+{
+    return amostrar(r, epsg, area, amostras, bandas, valores, erro, leitorDeMemoria(r));
+}
+
+bool amostrarArquivo(const QString& caminho, int epsgPadrao, int epsg, const QRectF& area, const QSize& amostras,
+                     const std::vector<int>& bandas, std::vector<std::vector<float>>* valores, QString* erro)
+{
+    RasterMemoria r;
+    bool viaGdal = false;
+    const std::vector<int> nenhuma;
+    if (!lerArquivo(caminho, epsgPadrao, &r, erro, &nenhuma, &viaGdal))
+        return false;
+    if (!viaGdal)
+        return amostrarRaster(r, epsg, area, amostras, bandas, valores, erro);
+    const LerBloco ler = leitorGdal(caminho, erro);
+    return ler && amostrar(r, epsg, area, amostras, bandas, valores, erro, ler);
 }
 
 } // namespace HostSim

@@ -112,8 +112,10 @@ struct SimHost::Impl {
                        tipo == TipoCaixa::Pergunta ? (resposta ? " → sim" : " → não") : ""));
     }
 
-    // The raster behind a path: registered in memory, else read from the file.
-    bool raster(const QString& caminho, int epsg, RasterMemoria* r, QString* erro) const
+    // The raster behind a path: registered in memory, else read from the file (of a file read through
+    // GDAL only the listed bands hold values).
+    bool raster(const QString& caminho, int epsg, RasterMemoria* r, QString* erro,
+                const std::vector<int>* bandas = nullptr) const
     {
         auto it = rasters.constFind(caminho);
         if (it != rasters.constEnd()) {
@@ -122,7 +124,7 @@ struct SimHost::Impl {
                 r->epsg = epsg;
             return true;
         }
-        return lerRasterDeArquivo(caminho, epsg, r, erro);
+        return lerRasterDeArquivo(caminho, epsg, r, erro, bandas);
     }
 
     bool fusoValido(int fuso, const char* operacao)
@@ -332,7 +334,8 @@ bool SimHost::rasterInfo(const QString& path, int epsg, int* bands, double* pixe
                          QString* error)
 {
     RasterMemoria r;
-    if (!d->raster(path, epsg, &r, error))
+    const std::vector<int> nenhuma;
+    if (!d->raster(path, epsg, &r, error, &nenhuma))
         return false;
     if (bands)
         *bands = int(r.bandas.size());
@@ -348,6 +351,9 @@ bool SimHost::rasterInfo(const QString& path, int epsg, int* bands, double* pixe
 bool SimHost::readRaster(const QString& path, int epsg, const QRectF& area, const QSize& samples,
                          const std::vector<int>& bands, std::vector<std::vector<float>>* values, QString* error)
 {
+    auto it = d->rasters.constFind(path);
+    if (it == d->rasters.constEnd())
+        return amostrarArquivo(path, epsg, epsg, area, samples, bands, values, error);
     RasterMemoria r;
     if (!d->raster(path, epsg, &r, error))
         return false;

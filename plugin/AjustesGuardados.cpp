@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <QSpinBox>
 
 void lerAjustes(const std::vector<AjusteGuardado>& ajustes)
@@ -17,6 +18,8 @@ void lerAjustes(const std::vector<AjusteGuardado>& ajustes)
             d->setValue(v.toDouble());
         else if (auto* n = qobject_cast<QSpinBox*>(a.campo))
             n->setValue(v.toInt());
+        else if (auto* t = qobject_cast<QLineEdit*>(a.campo))
+            t->setText(v.toString());
     }
 }
 
@@ -30,5 +33,7 @@ void gravarAjustes(const std::vector<AjusteGuardado>& ajustes)
             cfg.setValue(a.chave, d->value());
         else if (auto* n = qobject_cast<QSpinBox*>(a.campo))
             cfg.setValue(a.chave, n->value());
+        else if (auto* t = qobject_cast<QLineEdit*>(a.campo))
+            cfg.setValue(a.chave, t->text());
     }
 }

@@ -12,7 +12,7 @@ class QWidget;
 struct AjusteGuardado {
     QString chave;            // key in vindraSettings()
     QVariant padrao;          // value when the key is missing
-    QWidget* campo = nullptr; // a QAbstractButton (bool), QSpinBox (int) or QDoubleSpinBox (double)
+    QWidget* campo = nullptr; // a QAbstractButton (bool), QSpinBox (int), QDoubleSpinBox (double) or QLineEdit (text)
 };
 
 // Sets every widget from the settings store, to its default where the key is missing.

@@ -9,6 +9,7 @@
 #include "plots/ui/TalhoesJanela.h"
 #include "plugin/Icones.h"
 #include "sampling/ui/AmostragemTool.h"
+#include "sampling/ui/IndicesTool.h"
 #include "terrain/ui/MdtMaquinaTool.h"
 #include "terrain/ui/TerracosTool.h"
 
@@ -119,6 +120,11 @@ std::vector<Comando> comandos()
            "× D^0,58 × (u+m)/2, ou EV fixo), terraços em nível recortados pelo talhão, linhas-guia de plantio em "
            "nível e tabela com o comprimento."),
          vindraTerracos},
+        {9, {u("NDVI"), u("INDICES"), u("ÍNDICES"), u("ZONAS")}, u("Índices e Zonas de Manejo"),
+         u("Índice de vegetação da imagem de drone ou satélite (NDVI, NDRE, GNDVI; VARI e GLI com foto RGB comum) "
+           "por célula dentro dos talhões, zonas de manejo (baixo, médio, alto vigor), dose por zona e SHP de "
+           "prescrição para o monitor de taxa variável."),
+         vindraIndices},
         {10, {u("AMOSTRAGEM"), u("AMOSTRAS"), u("SOLO")}, u("Amostragem de Solo"),
          u("Grade de pontos de amostragem dentro dos talhões (1 a cada N ha), exportação KML/GPX/CSV para o campo, "
            "importação do laudo do laboratório (CSV), mapas de fertilidade em classes com legenda e necessidade de "
@@ -170,6 +176,10 @@ std::vector<Secao> secoes()
               u("Amostragem de Solo — grade de pontos nos talhões, exportar para o campo, laudo do laboratório, mapas "
                 "de fertilidade e calagem · AMOSTRAGEM"),
               vindraAmostragem},
+             {u("Índices e Zonas de Manejo..."), u("vindraIndices"), u("vindrandvi"),
+              u("Índices e Zonas de Manejo — NDVI e outros índices da imagem de drone ou satélite, zonas de manejo e "
+                "SHP de prescrição · NDVI"),
+              vindraIndices},
              {u("Declividade para Mecanização..."), u("vindraMecanizacao"), u("vindramecanizacao"),
               u("Declividade para Mecanização — limite (%) de cada tipo de máquina, área aceita e acima do limite "
                 "por talhão, mapa, polígonos, quadro e Excel · MECANIZACAO"),

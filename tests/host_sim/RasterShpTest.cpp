@@ -192,7 +192,7 @@ TEST(SimHostRaster, GeoTiffEscritoPeloGdalEmVariosArranjos)
     }
 }
 
-TEST(SimHostRaster, GeoTiffComprimidoERecusadoComMensagem)
+TEST(SimHostRaster, GeoTiffComprimidoLidoPeloGdal)
 {
     if (!TestSupport::pythonTemModulo("osgeo"))
         GTEST_SKIP() << "python3-gdal ausente";
@@ -201,9 +201,16 @@ TEST(SimHostRaster, GeoTiffComprimidoERecusadoComMensagem)
     const QString tif = dir.filePath("comprimido.tif");
     const auto s = TestSupport::rodarOraculo("gdal_criar.py", {"geotiff", tif, "Float32", "COMPRESS=DEFLATE"});
     ASSERT_EQ(s.codigo, 0) << s.err.toStdString();
-    QString erro;
-    EXPECT_FALSE(h.host.rasterInfo(tif, 31982, nullptr, nullptr, nullptr, &erro));
-    EXPECT_TRUE(erro.contains("sem compressão")) << erro.toStdString();
+    int bandas = 0;
+    QString erro, descricao;
+    ASSERT_TRUE(h.host.rasterInfo(tif, 31982, &bandas, nullptr, &descricao, &erro)) << erro.toStdString();
+    EXPECT_EQ(bandas, 2);
+    EXPECT_TRUE(descricao.contains("DEFLATE")) << descricao.toStdString();
+    std::vector<std::vector<float>> v;
+    ASSERT_TRUE(h.host.readRaster(tif, 31982, QRectF(600000, 7400020, 100, 80), QSize(10, 8), {2, 1}, &v, &erro))
+        << erro.toStdString();
+    EXPECT_EQ(v[0][13], float(2000 + 10 + 3));
+    EXPECT_TRUE(ehNan(v[1][0])); // the no-data cell
 }
 
 namespace {

@@ -8,6 +8,7 @@ void demoTalhoes(DemoContexto& ctx);
 void demoDividirTalhao(DemoContexto& ctx);
 void demoPerfis(DemoContexto& ctx);
 void demoAmostragem(DemoContexto& ctx);
+void demoIndices(DemoContexto& ctx);
 void demoMecanizacao(DemoContexto& ctx);
 void demoMdtMaquina(DemoContexto& ctx);
 void demoTerracos(DemoContexto& ctx);
@@ -22,6 +23,7 @@ const std::vector<Passo>& passos()
         {"Dividir talhão", demoDividirTalhao},
         {"Perfis de máquina", demoPerfis},
         {"Amostragem de solo", demoAmostragem},
+        {"Índices e zonas de manejo", demoIndices},
         {"Declividade para mecanização", demoMecanizacao},
         {"MDT das cotas da máquina", demoMdtMaquina},
         {"Terraços e plantio em nível", demoTerracos},

@@ -1,0 +1,6 @@
+#pragma once
+
+class KorvHost;
+
+// Opens the non-modal vegetation-indices and management-zones dialog on the active drawing.
+void vindraIndices(KorvHost* host);

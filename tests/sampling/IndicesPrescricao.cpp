@@ -1,0 +1,232 @@
+// Prescription shapefile set: the bytes of each member, the records kept, and the ZIP as the real readers
+// see it (python's zipfile, ogrinfo, gdalsrsinfo, OGR's fields and rings, PROJ for the degrees).
+#include "sampling/Indices.h"
+
+#include "common/TestSupport.h"
+#include "formats/Zip.h"
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <cstring>
+
+using namespace Indices;
+
+namespace {
+
+qint32 be32(const QByteArray& b, int p)
+{
+    return qint32((quint32(uchar(b[p])) << 24) | (quint32(uchar(b[p + 1])) << 16) | (quint32(uchar(b[p + 2])) << 8) |
+                  quint32(uchar(b[p + 3])));
+}
+
+qint32 le32(const QByteArray& b, int p)
+{
+    qint32 v;
+    std::memcpy(&v, b.constData() + p, 4);
+    return v;
+}
+
+double leD(const QByteArray& b, int p)
+{
+    double d;
+    std::memcpy(&d, b.constData() + p, 8);
+    return d;
+}
+
+Celula celula(double x, double y, double lado, int zona, int coluna = 0, int linha = 0)
+{
+    Celula c;
+    c.x = x;
+    c.y = y;
+    c.largura = c.altura = lado;
+    c.zona = zona;
+    c.coluna = coluna;
+    c.linha = linha;
+    c.valido = zona > 0;
+    return c;
+}
+
+// A 3 × 2 grid of 25 m cells in zone 22, zones 1 … 3 and one cell without a zone.
+Grade gradeDaFazenda()
+{
+    Grade g;
+    g.celula = 25;
+    g.x0 = 600000;
+    g.y0 = 7400000;
+    g.largura = 75;
+    g.altura = 50;
+    const int zonas[6] = {1, 2, 3, -1, 3, 2};
+    for (int k = 0; k < 6; ++k) {
+        const int c = k % 3, r = k / 3;
+        g.celulas.push_back(celula(g.x0 + 25 * c, g.y0 + 25 - 25 * r, 25, zonas[k], c, r));
+    }
+    return g;
+}
+
+} // namespace
+
+TEST(IndicesPrescricao, BytesDeUmaCelula)
+{
+    Grade g;
+    g.celula = 10;
+    g.celulas = {celula(500, 700, 10, 1)};
+    const OdsWriter::ZipEntries e = prescricaoShp(g, {120}, QStringLiteral("ureia"), false, 22);
+    ASSERT_EQ(e.size(), 5u);
+    const QStringList nomes = {"ureia.shp", "ureia.shx", "ureia.dbf", "ureia.prj", "ureia.cpg"};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(e[size_t(i)].first, nomes[i]);
+    const QByteArray shp = e[0].second, shx = e[1].second, dbf = e[2].second;
+    ASSERT_EQ(shp.size(), 236);
+    EXPECT_EQ(be32(shp, 0), 9994);
+    EXPECT_EQ(be32(shp, 24), 118);
+    EXPECT_EQ(le32(shp, 28), 1000);
+    EXPECT_EQ(le32(shp, 32), 5);
+    EXPECT_EQ(leD(shp, 36), 500);
+    EXPECT_EQ(leD(shp, 60), 710);
+    EXPECT_EQ(be32(shp, 100), 1);
+    EXPECT_EQ(be32(shp, 104), 64);
+    EXPECT_EQ(le32(shp, 144), 1);
+    EXPECT_EQ(le32(shp, 148), 5);
+    // Clockwise: lower-left, upper-left, upper-right, lower-right, lower-left.
+    const double anel[10] = {500, 700, 500, 710, 510, 710, 510, 700, 500, 700};
+    for (int k = 0; k < 10; ++k)
+        EXPECT_EQ(leD(shp, 156 + 8 * k), anel[k]) << k;
+    ASSERT_EQ(shx.size(), 108);
+    EXPECT_EQ(be32(shx, 24), 54);
+    EXPECT_EQ(be32(shx, 100), 50);
+    EXPECT_EQ(be32(shx, 104), 64);
+    EXPECT_EQ(shx.mid(28, 72), shp.mid(28, 72));
+    ASSERT_EQ(dbf.size(), 158);
+    const QDate hoje = QDate::currentDate();
+    EXPECT_EQ(uchar(dbf[1]), hoje.year() - 1900);
+    EXPECT_EQ(dbf[2], hoje.month());
+    EXPECT_EQ(le32(dbf, 4), 1);
+    EXPECT_EQ(dbf.mid(32, 4), "ZONA");
+    EXPECT_EQ(dbf[32 + 11], 'N');
+    EXPECT_EQ(dbf[64 + 16], 12);
+    EXPECT_EQ(dbf[64 + 17], 3);
+    EXPECT_EQ(dbf.mid(96, 8), QByteArray("AREA_HA\0", 8));
+    EXPECT_EQ(dbf[128], 0x0D);
+    EXPECT_EQ(dbf.mid(129, 28), QByteArray(" ") + "  1" + "     120.000" + "      0.0100");
+    EXPECT_EQ(dbf[157], 0x1A);
+    EXPECT_EQ(e[4].second, "UTF-8");
+    EXPECT_TRUE(QString::fromUtf8(e[3].second).contains("UTM_Zone_22S")) << e[3].second.constData();
+}
+
+TEST(IndicesPrescricao, RegistrosMantidosENomes)
+{
+    Grade g = gradeDaFazenda();
+    // Zone 3 has no dose: only zones 1 and 2 remain, in grid order; a long dose is cut to 12 characters.
+    const auto e = prescricaoShp(g, {1234567890.5, 85.5}, QString(), false, 22);
+    ASSERT_EQ(e.size(), 5u);
+    EXPECT_EQ(e[0].first, "prescricao.shp");
+    EXPECT_EQ(e[4].first, "prescricao.cpg");
+    const QByteArray dbf = e[2].second;
+    EXPECT_EQ(le32(dbf, 4), 3);
+    EXPECT_EQ(dbf.mid(129 + 4, 12), "1234567890.5");
+    EXPECT_EQ(dbf.mid(129 + 28 + 4, 12), "      85.500");
+    EXPECT_EQ(dbf.mid(129 + 56 + 1, 3), "  2");
+
+    QString erro;
+    Grade semZona = gradeDaFazenda();
+    for (Celula& c : semZona.celulas)
+        c.zona = -1;
+    EXPECT_TRUE(prescricaoShp(semZona, {1, 2, 3}, "x", false, 22, &erro).empty());
+    EXPECT_EQ(erro, QStringLiteral("Nenhuma célula com zona."));
+    QTemporaryDir dir;
+    const QString zip = dir.filePath("p.zip");
+    erro.clear();
+    EXPECT_FALSE(escreverPrescricaoShp(zip, g, {}, "x", false, 22, &erro));
+    EXPECT_EQ(erro, QStringLiteral("Nenhuma célula com zona."));
+    EXPECT_FALSE(QFile::exists(zip));
+    EXPECT_FALSE(escreverPrescricaoShp(zip, Grade{}, {1}, "x", false, 22));
+}
+
+TEST(IndicesPrescricao, EscritaInteiraOuNada)
+{
+    QTemporaryDir dir;
+    const QString zip = dir.filePath("p.zip");
+    QFile antigo(zip);
+    ASSERT_TRUE(antigo.open(QIODevice::WriteOnly));
+    antigo.write("anterior");
+    antigo.close();
+    QString erro;
+    // A folder that does not exist: the message of the ZIP writer, nothing written.
+    EXPECT_FALSE(escreverPrescricaoShp(dir.filePath("nao/existe.zip"), gradeDaFazenda(), {1, 2, 3}, "a", false,
+                                       22, &erro));
+    EXPECT_FALSE(erro.isEmpty());
+    EXPECT_FALSE(escreverPrescricaoShp(zip, gradeDaFazenda(), {}, "a", false, 22, &erro));
+    ASSERT_TRUE(antigo.open(QIODevice::ReadOnly));
+    EXPECT_EQ(antigo.readAll(), "anterior");
+    antigo.close();
+    ASSERT_TRUE(escreverPrescricaoShp(zip, gradeDaFazenda(), {1, 2, 3}, "a", false, 22, &erro));
+    QFile f(zip);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const auto lidos = OdsWriter::readZip(f.readAll());
+    ASSERT_EQ(lidos.size(), 5u);
+    EXPECT_EQ(lidos[0].first, "a.shp");
+}
+
+TEST(IndicesPrescricao, LidoPelosLeitoresReais)
+{
+    if (!TestSupport::pythonTemModulo("osgeo") || !TestSupport::existePrograma("gdalsrsinfo") ||
+        !TestSupport::existePrograma("ogrinfo"))
+        GTEST_SKIP() << "GDAL ausente";
+    QTemporaryDir dir;
+    const Grade g = gradeDaFazenda();
+    const QString geo = dir.filePath("geo.zip"), utm = dir.filePath("utm.zip");
+    QString erro;
+    ASSERT_TRUE(escreverPrescricaoShp(geo, g, {120, 85.5, 60}, "prescricao_ureia", true, 22, &erro))
+        << erro.toStdString();
+    ASSERT_TRUE(escreverPrescricaoShp(utm, g, {120, 85.5, 60}, "prescricao_ureia", false, 22, &erro));
+
+    const auto s = TestSupport::rodarOraculo("prescricao_oracle.py", {geo, "prescricao_ureia", utm, "22"});
+    ASSERT_EQ(s.codigo, 0) << s.err.toStdString();
+    const QJsonObject o = QJsonDocument::fromJson(s.out.toUtf8()).object();
+    EXPECT_EQ(o["nomes"].toArray().size(), 5);
+    EXPECT_EQ(o["nomes"].toArray()[0].toString(), "prescricao_ureia.shp");
+    EXPECT_TRUE(o["crcRuim"].isNull());
+    EXPECT_EQ(o["cpg"].toString(), "UTF-8");
+    EXPECT_EQ(o["ogrinfo"].toInt(), 0);
+    EXPECT_EQ(o["epsg"].toInt(), 4674);
+    EXPECT_EQ(o["tipo"].toString(), "Polygon");
+    EXPECT_EQ(o["count"].toInt(), 5);
+    const QJsonArray campos = o["campos"].toArray();
+    ASSERT_EQ(campos.size(), 3);
+    EXPECT_EQ(campos[0].toArray()[0].toString(), "ZONA");
+    EXPECT_EQ(campos[0].toArray()[2].toInt(), 3);
+    EXPECT_EQ(campos[1].toArray()[1].toString(), "Real");
+    EXPECT_EQ(campos[1].toArray()[3].toInt(), 3);
+    EXPECT_EQ(campos[2].toArray()[0].toString(), "AREA_HA");
+    EXPECT_EQ(campos[2].toArray()[3].toInt(), 4);
+    const QJsonArray linhas = o["linhas"].toArray();
+    const int zonas[5] = {1, 2, 3, 3, 2};
+    const double doses[4] = {0, 120, 85.5, 60};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(linhas[i].toArray()[0].toInt(), zonas[i]);
+        EXPECT_DOUBLE_EQ(linhas[i].toArray()[1].toDouble(), doses[zonas[i]]);
+        EXPECT_DOUBLE_EQ(linhas[i].toArray()[2].toDouble(), 0.0625);
+    }
+    // Degrees against PROJ, point by point, and still clockwise.
+    EXPECT_LT(o["difGraus"].toDouble(), 1e-8);
+    const QJsonArray anel = o["aneis"].toArray()[0].toArray();
+    ASSERT_EQ(anel.size(), 5);
+    double area2 = 0;
+    for (int k = 0; k < 4; ++k) {
+        const QJsonArray a = anel[k].toArray(), b = anel[k + 1].toArray();
+        area2 += a[0].toDouble() * b[1].toDouble() - b[0].toDouble() * a[1].toDouble();
+    }
+    EXPECT_LT(area2, 0) << s.out.left(600).toStdString();
+    EXPECT_NEAR(anel[0].toArray()[0].toDouble(), -50.02, 0.01); // 100 km east of the meridian 51° W
+
+    const auto u = TestSupport::rodarOraculo("prescricao_oracle.py", {utm, "prescricao_ureia"});
+    ASSERT_EQ(u.codigo, 0) << u.err.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(u.out.toUtf8()).object()["epsg"].toInt(), 31982);
+}
