@@ -1,6 +1,7 @@
 #include "plugin/Install.h"
 
 #include "host_sdk/KorvHost.h"
+#include "passes_tool/TirosTool.h"
 #include "plots/ui/DividirTalhaoTool.h"
 #include "plots/ui/TalhoesJanela.h"
 #include "plugin/Icones.h"
@@ -83,6 +84,16 @@ std::vector<Comando> comandos()
            "estrada): as partes ficam na mesma camada com nome (T-01 A, T-01 B) e área; o original vai para uma "
            "camada desligada. Um Ctrl+Z desfaz."),
          vindraDividirTalhao},
+        {6, {u("DESNIVEL"), u("DESNIVELCONTROLADO"), u("TIROXDESNIVEL")}, u("Tiros da Máquina — desnível controlado"),
+         u("Abre os Tiros da Máquina, onde a direção pode ser reta (melhor rumo ou ângulo) ou em DESNÍVEL CONTROLADO "
+           "(curvas paralelas a uma linha-base que acompanha o relevo); o botão Comparar mostra manobras, arremates e "
+           "desnível das duas formas."),
+         vindraTiros},
+        {7, {u("TIROS"), u("TIRO"), u("PASSADAS")}, u("Tiros da Máquina"),
+         u("Planeja as passadas do implemento em cada talhão: cabeceira (voltas na divisa), tiros paralelos a cada "
+           "largura de trabalho, melhor direção (menos manobras), comprimento dos tiros, manobras, horas, rendimento "
+           "(ha/h) e combustível."),
+         vindraTiros},
         {8, {u("TERRACOS"), u("TERRAÇOS"), u("TERRACO"), u("NIVEL")}, u("Terraços e Plantio em Nível"),
          u("Declividade média de cada talhão pelo MDT, espaçamento entre terraços (fórmula do IAC: EV = 0,4518 × K "
            "× D^0,58 × (u+m)/2, ou EV fixo), terraços em nível recortados pelo talhão, linhas-guia de plantio em "
@@ -126,6 +137,10 @@ std::vector<Secao> secoes()
               u("Terraços e Plantio em Nível — declividade de cada talhão, espaçamento pelo IAC, terraços em nível e "
                 "linhas-guia de plantio · TERRACOS"),
               vindraTerracos},
+             {u("Tiros da Máquina..."), u("vindraTiros"), u("vindratiros"),
+              u("Tiros da Máquina — passadas retas, em desnível controlado ou no sentido pré-definido, percurso "
+                "contínuo, cabeceira, manobras, horas, rendimento, combustível · TIROS"),
+              vindraTiros},
          }},
         {u("5 · Saída para o monitor"), {}},
     };
