@@ -1,0 +1,110 @@
+#pragma once
+// Region geometry of the pass engine: offsets, band strokes and Boolean operations on polygon regions
+// (Clipper on integer millimetres around a local origin), the even-odd scanline that cuts pass lines
+// to a region, and a point-in-region test. The public functions of the engine convert their
+// QPainterPath arguments at the edges and work on these values in between.
+
+#include <QPainterPath>
+#include <QPointF>
+#include <QRectF>
+
+#include <algorithm>
+#include <vector>
+
+namespace Regioes {
+
+using Anel = std::vector<QPointF>;
+
+// Polygon rings (open: no closing repeat) with the fill rule that says which points are inside.
+struct Regiao {
+    std::vector<Anel> aneis;
+    bool parImpar = true; // odd-even; false: winding (non-zero)
+    bool vazia() const { return aneis.empty(); }
+};
+
+// The path's subpath polygons, rings of fewer than 3 points dropped, with its fill rule.
+Regiao deCaminho(const QPainterPath& caminho);
+// One ring, odd-even.
+Regiao deAnel(const Anel& anel);
+// Each ring a closed subpath, odd-even fill.
+QPainterPath paraCaminho(const Regiao& regiao);
+// Bounding rectangle of the vertices (null without vertices).
+QRectF caixa(const Regiao& regiao);
+QRectF caixa(const Anel& anel);
+
+enum class Operacao { Uniao, Diferenca, Intersecao };
+// a op b, each operand with its own fill rule; the result's rings do not overlap.
+Regiao operar(const Regiao& a, const Regiao& b, Operacao op);
+// The same region with overlaps merged and no self-crossing edges.
+Regiao simplificar(const Regiao& regiao);
+
+// The region shrunk by d > 0 or grown by -d: what is left after removing (or adding) the band stroke of
+// width 2·|d| around its boundary, with miter joins (limit 4 stroke widths, cut square beyond, as Qt does) or round joins.
+Regiao deslocar(const Regiao& regiao, double d, bool redondo = false);
+// Band stroke of a polyline: half-width d, miter joins (as deslocar), flat caps; a closed
+// polyline gives the band on both sides of the ring.
+Regiao faixa(const Anel& linha, bool fechada, double d);
+// Disc as a polygon fine enough for field work.
+Regiao disco(const QPointF& centro, double raio);
+
+// Point-in-region test prepared once for many queries (the region's own fill rule; a point on an edge
+// may fall either way).
+class Localizador {
+public:
+    explicit Localizador(const Regiao& regiao);
+    bool contem(const QPointF& p) const;
+
+private:
+    struct Aresta {
+        double x1, y1, x2, y2;
+    };
+    bool m_parImpar = true;
+    double m_y0 = 0, m_passo = 1;
+    std::vector<std::vector<Aresta>> m_faixas; // edges per horizontal band
+};
+
+// The even-odd scanline: for the horizontal lines y = o, o + w, ... below yFim, calls
+// porLinha(o, xs) with the crossings of each line with the polygons' edges (closing edges included)
+// sorted ascending. An edge crosses the line when (o >= y1) differs from (o >= y2); the crossing is
+// x1 + (o - y1) / (y2 - y1) · (x2 - x1).
+template <class F>
+void varrer(const std::vector<std::vector<QPointF>>& poligonos, double o, double w, double yFim, F porLinha)
+{
+    struct Aresta {
+        double x1, y1, x2, y2, yMin, yMax;
+    };
+    std::vector<Aresta> arestas;
+    for (const auto& pol : poligonos) {
+        const size_t n = pol.size();
+        for (size_t i = 0; i < n; ++i) {
+            const QPointF& a = pol[i];
+            const QPointF& b = pol[(i + 1) % n];
+            if (a.y() == b.y())
+                continue;
+            arestas.push_back({a.x(), a.y(), b.x(), b.y(), std::min(a.y(), b.y()), std::max(a.y(), b.y())});
+        }
+    }
+    std::sort(arestas.begin(), arestas.end(), [](const Aresta& a, const Aresta& b) { return a.yMin < b.yMin; });
+    std::vector<const Aresta*> ativas;
+    std::vector<double> xs;
+    size_t prox = 0;
+    for (; o < yFim; o += w) {
+        while (prox < arestas.size() && arestas[prox].yMin <= o)
+            ativas.push_back(&arestas[prox++]);
+        xs.clear();
+        for (size_t k = 0; k < ativas.size();) {
+            const Aresta& e = *ativas[k];
+            if (e.yMax <= o) {
+                ativas[k] = ativas.back();
+                ativas.pop_back();
+                continue;
+            }
+            xs.push_back(e.x1 + (o - e.y1) / (e.y2 - e.y1) * (e.x2 - e.x1));
+            ++k;
+        }
+        std::sort(xs.begin(), xs.end());
+        porLinha(o, xs);
+    }
+}
+
+} // namespace Regioes
