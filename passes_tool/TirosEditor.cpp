@@ -211,12 +211,19 @@ void atualizarEditor(const EstadoPtr& s)
     }
     const CfgTalhao& cfg = cfgDoTalhao(*s, nome, anel);
     const Retrato r = Retrato::de(nome, cfg);
+    // A receiver-logged outline can have hundreds of sides: the row widgets are laid out once, not one
+    // by one against all their siblings.
+    c.limTabela->setUpdatesEnabled(false);
+    const bool visivel = c.limTabela->isVisible();
+    c.limTabela->hide();
     c.limTabela->setRowCount(int(cfg.lados.size()));
     for (int i = 0; i < int(cfg.lados.size()); ++i)
         linhaDoLado(s, r, cfg, anel, i);
     c.limRecortes->setRowCount(int(cfg.recortes.size()));
     for (int k = 0; k < int(cfg.recortes.size()); ++k)
         linhaDoRecorte(s, r, cfg, k);
+    c.limTabela->setVisible(visivel);
+    c.limTabela->setUpdatesEnabled(true);
     selecionarLinha(c.limTabela, antes);
     c.limJuntar->setEnabled(cfg.lados.size() >= 2);
     c.limRemoverRecorte->setEnabled(!cfg.recortes.empty());

@@ -7,6 +7,7 @@ void demoTalhoes(DemoContexto& ctx);
 void demoDividirTalhao(DemoContexto& ctx);
 void demoMdtMaquina(DemoContexto& ctx);
 void demoTerracos(DemoContexto& ctx);
+void demoTiros(DemoContexto& ctx);
 
 const std::vector<Passo>& passos()
 {
@@ -15,6 +16,7 @@ const std::vector<Passo>& passos()
         {"Dividir talhão", demoDividirTalhao},
         {"MDT das cotas da máquina", demoMdtMaquina},
         {"Terraços e plantio em nível", demoTerracos},
+        {"Tiros da máquina", demoTiros},
     };
     return p;
 }
