@@ -4,6 +4,7 @@
 #include "Demo.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
@@ -108,6 +109,7 @@ void demoTiros(DemoContexto& ctx)
 
     // 2. T-01: the first side manoeuvres inside on a 20 m band with a rounded corner, the yard cut out.
     ctx.widget<QComboBox>(j, QStringLiteral("limTalhao"))->setCurrentText(QStringLiteral("T-01"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the rows of the plot before
     ctx.processarEventos();
     ctx.widget<QComboBox>(j, QStringLiteral("limManobra0"))->setCurrentIndex(1);
     ctx.widget<QDoubleSpinBox>(j, QStringLiteral("limDist0"))->setValue(20);
