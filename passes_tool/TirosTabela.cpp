@@ -115,18 +115,22 @@ void mostrarTabelaEResumo(Estado& s, const QStringList& semLinha)
         }
     }
 
+    // Plot names come from the drawing: escaped like every name in the dialog's rich texts.
+    QStringList nomes;
+    for (const QString& n : semLinha)
+        nomes << n.toHtmlEscaped();
     QString aviso;
     if (!semLinha.isEmpty()) {
         if (c.predefinido->isChecked())
             aviso = QStringLiteral("<br><span style='color:%1'>Sem linha da camada %2 dentro de: %3 — ficou no "
                                    "melhor rumo.</span>")
                         .arg(PluginTema::alerta(), c.camadaLinhas->currentText().toHtmlEscaped(),
-                            semLinha.join(QStringLiteral(", ")));
+                            nomes.join(QStringLiteral(", ")));
         else
             aviso = QStringLiteral("<br><span style='color:%1'>Desnível controlado sem linha-base em %2 (terreno "
                                    "plano ou sem pontos com cota): ficou em tiro reto. Use <b>Linha-base...</b> "
                                    "para escolher uma polilinha.</span>")
-                        .arg(PluginTema::alerta(), semLinha.join(QStringLiteral(", ")));
+                        .arg(PluginTema::alerta(), nomes.join(QStringLiteral(", ")));
     }
     // A plan the engine refused as too much work is said so, not shown as zero passes.
     if (!recusados.isEmpty())

@@ -90,6 +90,8 @@ TEST_F(TirosRecalculo, LinhasDaCamada)
 TEST_F(TirosRecalculo, DesnivelSemCotasFicaReto)
 {
     duasGlebas();
+    desenho->adicionarPolilinha(retangulo(kX0, kY0 + 600, 100, 100), kTalhoes);
+    desenho->adicionarTexto(Ferramentas::texto(QStringLiteral("Gleba <1>"), {kX0 + 50, kY0 + 650}, kTalhoes));
     ajuste("VINDRA/tirosModo", 2);
     ajuste("VINDRA/tirosAngulo", 90);
     ASSERT_NE(abrirCom(), nullptr);
@@ -97,6 +99,7 @@ TEST_F(TirosRecalculo, DesnivelSemCotasFicaReto)
     EXPECT_TRUE(rotulo("tirosResumo").contains(QStringLiteral("Desnível controlado sem linha-base em ")));
     EXPECT_TRUE(rotulo("tirosResumo").contains(QStringLiteral("T-A")));
     EXPECT_TRUE(rotulo("tirosResumo").contains(QStringLiteral("T-B")));
+    EXPECT_TRUE(rotulo("tirosResumo").contains(QStringLiteral("Gleba &lt;1&gt;"))) << rotulo("tirosResumo").toStdString();
 }
 
 TEST_F(TirosRecalculo, LarguraMinusculaDizQueNaoHaTiros)
