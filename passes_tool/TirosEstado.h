@@ -6,6 +6,8 @@
 #include "passes/Tiros.h"
 #include "plugin/DesenhoVivo.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLocale>
@@ -137,6 +139,9 @@ struct Estado {
     std::optional<RefTiros> refTiros;
     QJsonArray listaPerfis;
 
+    // Plans of the last recompute by their inputs (TirosRecalculo.cpp); planosAnteriores only during a run.
+    QHash<QByteArray, Linha> planos;
+    QHash<QByteArray, Linha> planosAnteriores;
     // What the last recompute read, so that the output actions notice outlines changed since.
     QString camadaLida;
     std::vector<std::vector<QPointF>> contornosLidos;

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDataStream>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QRadioButton>
@@ -26,6 +27,7 @@ namespace {
 struct Rodada {
     Tiros::Parametros p;
     bool cabFora = false;
+    bool plantio = false; // planting lines asked for: straight plans keep their pass region
 };
 
 Tiros::Parametros parametros(const Estado& s)
@@ -56,8 +58,9 @@ Tiros::Parametros parametros(const Estado& s)
     return p;
 }
 
-// Path, region and flags of a plot's plan, before the passes.
-Linha baseDoPlano(Estado& s, const Talhoes::Talhao& t, const Tiros::Parametros& p, bool cabFora)
+// Path, region and flags of a plot's plan, before the passes. Without a working boundary the pass region
+// is one more offset of the outline, made only when something will lay lines in it.
+Linha baseDoPlano(Estado& s, const Talhoes::Talhao& t, const Tiros::Parametros& p, bool cabFora, bool comRegiao)
 {
     Linha l;
     l.nome = t.nome;
@@ -67,28 +70,78 @@ Linha baseDoPlano(Estado& s, const Talhoes::Talhao& t, const Tiros::Parametros& 
         l.limite = LimiteTrabalho::limite(t.anel, cfg.lados, cfg.recortes);
         l.temLimite = true;
         l.areaTiros = Tiros::areaDosTiros(l.limite, p, cabFora);
-    } else {
+    } else if (comRegiao) {
         l.areaTiros = Tiros::areaInterna(t.anel, std::max(p.voltas, 0) * p.largura);
     }
     return l;
 }
 
-Linha planoReto(Estado& s, const Talhoes::Talhao& t, const Tiros::Parametros& p, bool cabFora,
+// Everything a plot's plan depends on, so that a change that leaves a plot's inputs as they were (the
+// implement name, the lines choice, another plot's boundary) reuses the plan of the last run.
+QByteArray chaveDoPlano(Estado& s, char tipo, const Talhoes::Talhao& t, const Tiros::Parametros& p,
+    const Rodada& r, bool comRegiao, const std::vector<QPointF>& linha, double deslocamento)
+{
+    const CfgTalhao& cfg = cfgDoTalhao(s, t.nome, t.anel);
+    QByteArray b;
+    QDataStream o(&b, QIODevice::WriteOnly);
+    o << qint8(tipo) << t.nome << r.cabFora << comRegiao << deslocamento;
+    o << p.largura << p.voltas << p.angulo << p.melhor << p.velocidade << p.tempoManobra << p.consumo << p.raioGiro
+      << p.tipoManobra << p.pularLinhas << p.velocidadeManobra << p.temInicio << p.inicio << p.temFase << p.fase
+      << p.deslocamentoFase;
+    for (const auto* pts : {&t.anel, &linha}) {
+        o << quint32(pts->size());
+        for (const QPointF& q : *pts)
+            o << q;
+    }
+    o << quint32(cfg.lados.size());
+    for (const LimiteTrabalho::Lado& l : cfg.lados)
+        o << l.ini << l.fim << l.manobra << l.dist << l.canto << l.raio;
+    o << quint32(cfg.recortes.size());
+    for (const LimiteTrabalho::Recorte& k : cfg.recortes) {
+        o << k.dist << quint32(k.pts.size());
+        for (const QPointF& q : k.pts)
+            o << q;
+    }
+    return b;
+}
+
+// The plan of the last run for the same inputs, when there is one.
+bool planoGuardado(Estado& s, const QByteArray& chave, Linha* l)
+{
+    const auto it = s.planosAnteriores.constFind(chave);
+    if (it == s.planosAnteriores.constEnd())
+        return false;
+    *l = it.value();
+    s.planos.insert(chave, *l);
+    return true;
+}
+
+Linha planoReto(Estado& s, const Talhoes::Talhao& t, const Tiros::Parametros& p, const Rodada& r,
     const std::vector<QPointF>& linha)
 {
-    Linha l = baseDoPlano(s, t, p, cabFora);
+    const QByteArray chave = chaveDoPlano(s, 'r', t, p, r, r.plantio, linha, 0);
+    Linha l;
+    if (planoGuardado(s, chave, &l))
+        return l;
+    const bool cabFora = r.cabFora;
+    l = baseDoPlano(s, t, p, cabFora, r.plantio);
     if (l.temLimite)
         l.resultado = Tiros::calcularNoLimite(l.limite, Tiros::area(Tiros::areaInterna(t.anel, 0)), p, cabFora);
     else
         l.resultado = Tiros::calcular(t.anel, p);
     l.linhaBase = linha;
+    s.planos.insert(chave, l);
     return l;
 }
 
 Linha planoParalelo(Estado& s, const Talhoes::Talhao& t, const Rodada& r, const std::vector<QPointF>& linha,
     double deslocamento)
 {
-    Linha l = baseDoPlano(s, t, r.p, r.cabFora);
+    const QByteArray chave = chaveDoPlano(s, 'p', t, r.p, r, true, linha, deslocamento);
+    Linha l;
+    if (planoGuardado(s, chave, &l))
+        return l;
+    l = baseDoPlano(s, t, r.p, r.cabFora, true);
     const double d = deslocamento >= 0 ? deslocamento : r.p.largura * 0.5;
     QString aviso;
     const auto passadas = Desnivel::passadasParalelas(l.areaTiros, linha, r.p.largura, d, &aviso);
@@ -101,6 +154,7 @@ Linha planoParalelo(Estado& s, const Talhoes::Talhao& t, const Rodada& r, const 
         l.resultado.aviso = aviso;
     l.linhaBase = linha;
     l.deslocamentoBase = d;
+    s.planos.insert(chave, l);
     return l;
 }
 
@@ -123,7 +177,7 @@ void modoLinhasDaCamada(Estado& s, const std::vector<Talhoes::Talhao>& talhoes, 
             *semLinha << t.nome;
             Tiros::Parametros p = r.p;
             p.melhor = true;
-            s.tirosPorTalhao.push_back(planoReto(s, t, p, r.cabFora, {}));
+            s.tirosPorTalhao.push_back(planoReto(s, t, p, r, {}));
             continue;
         }
         const std::vector<QPointF>& linha = linhas[size_t(i)];
@@ -137,7 +191,7 @@ void modoLinhasDaCamada(Estado& s, const std::vector<Talhoes::Talhao>& talhoes, 
         p.temFase = true;
         p.fase = linha.front();
         p.deslocamentoFase = 0;
-        s.tirosPorTalhao.push_back(planoReto(s, t, p, r.cabFora, linha));
+        s.tirosPorTalhao.push_back(planoReto(s, t, p, r, linha));
     }
 }
 
@@ -151,7 +205,7 @@ void modoDesnivel(Estado& s, const std::vector<Talhoes::Talhao>& talhoes, const 
             = escolhida ? s.linhaBaseEscolhida : Desnivel::linhaBaseAutomatica(mdt, t.anel);
         if (base.size() < 2) {
             *semLinha << t.nome;
-            s.tirosPorTalhao.push_back(planoReto(s, t, r.p, r.cabFora, {}));
+            s.tirosPorTalhao.push_back(planoReto(s, t, r.p, r, {}));
         } else {
             s.tirosPorTalhao.push_back(planoParalelo(s, t, r, base, -1));
         }
@@ -239,8 +293,11 @@ void recalcular(const EstadoPtr& sp)
         return;
     }
 
-    // 8-9. Plans in the chosen mode.
+    // 8-9. Plans in the chosen mode; this run's plans become the ones the next run may reuse.
+    s.planosAnteriores.swap(s.planos);
+    s.planos.clear();
     r.cabFora = c.cabFora->isChecked();
+    r.plantio = !c.linGuias->isChecked() && c.plantioQtd->value() > 1;
     QStringList semLinha;
     s.tirosPorTalhao.reserve(talhoes.size());
     if (c.desnivel->isChecked())
@@ -249,8 +306,9 @@ void recalcular(const EstadoPtr& sp)
         modoLinhasDaCamada(s, talhoes, r, &semLinha);
     else
         for (const Talhoes::Talhao& t : talhoes)
-            s.tirosPorTalhao.push_back(planoReto(s, t, r.p, r.cabFora, {}));
+            s.tirosPorTalhao.push_back(planoReto(s, t, r.p, r, {}));
 
+    s.planosAnteriores.clear();
     // 10-11.
     linhasDePlantio(s, r.p.largura);
     mostrarTabelaEResumo(s, semLinha);
