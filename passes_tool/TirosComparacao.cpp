@@ -11,6 +11,17 @@
 
 namespace FerramentaTiros {
 
+QString totalDaComparacao(const QLocale& locale, int totalReto, int totalDesnivel)
+{
+    if (totalReto <= 0 || totalDesnivel <= 0)
+        return {};
+    const double v = double(totalReto - totalDesnivel) * 100.0 / totalReto;
+    return QStringLiteral("Total: tiro reto <b>%1</b> manobras · desnível controlado <b>%2</b> · <b>%3% %4 "
+                          "manobras</b> no desnível controlado.")
+        .arg(QString::number(totalReto), QString::number(totalDesnivel), locale.toString(std::abs(v), 'f', 1),
+            v < 0 ? QStringLiteral("mais") : QStringLiteral("menos"));
+}
+
 void compararDesnivel(const EstadoPtr& sp)
 {
     if (!janelaAtiva(sp->janela))
@@ -55,13 +66,7 @@ void compararDesnivel(const EstadoPtr& sp)
         }
     }
     html += QStringLiteral("</table>");
-    if (totalReto > 0 && totalDesnivel > 0) {
-        const double v = double(totalReto - totalDesnivel) * 100.0 / totalReto;
-        html += QStringLiteral("Total: tiro reto <b>%1</b> manobras · desnível controlado <b>%2</b> · <b>%3% %4 "
-                               "manobras</b> no desnível controlado.")
-                    .arg(QString::number(totalReto), QString::number(totalDesnivel),
-                        s.locale.toString(std::abs(v), 'f', 1), v < 0 ? QStringLiteral("mais") : QStringLiteral("menos"));
-    }
+    html += totalDaComparacao(s.locale, totalReto, totalDesnivel);
     if (semLinha > 0)
         html += QStringLiteral("<br>%1 talhão(ões) sem linha-base ficaram fora do total.").arg(semLinha);
     s.c.comparacao->setText(html);

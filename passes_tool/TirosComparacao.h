@@ -4,8 +4,12 @@
 
 #include "passes_tool/TirosEstado.h"
 
+#include <QLocale>
+
 namespace FerramentaTiros {
 
 void compararDesnivel(const EstadoPtr& s);
+// The total line over the plots that have both alternatives; empty unless both totals are above 0.
+QString totalDaComparacao(const QLocale& locale, int totalReto, int totalDesnivel);
 
 } // namespace FerramentaTiros

@@ -3,6 +3,7 @@
 #include "TirosApoio.h"
 
 #include "host_sim/SimHost.h"
+#include "passes_tool/TirosComparacao.h"
 
 #include <gtest/gtest.h>
 
@@ -179,6 +180,17 @@ TEST_F(TirosPicks, ComparacaoNoDialogo)
     const QString comBase = rotuloComparacao->text();
     EXPECT_EQ(comBase.count(QStringLiteral("<b>sem linha-base</b>")), 0) << comBase.toStdString();
     EXPECT_TRUE(comBase.contains(QStringLiteral("Total: tiro reto <b>"))) << comBase.toStdString();
+}
+
+TEST(TirosComparacaoTotal, PercentagemDosDoisTotais)
+{
+    const QLocale br(QLocale::Portuguese, QLocale::Brazil);
+    EXPECT_EQ(FerramentaTiros::totalDaComparacao(br, 40, 30),
+        QStringLiteral("Total: tiro reto <b>40</b> manobras · desnível controlado <b>30</b> · <b>25,0% menos "
+                       "manobras</b> no desnível controlado."));
+    EXPECT_TRUE(FerramentaTiros::totalDaComparacao(br, 40, 50).contains(QStringLiteral("<b>25,0% mais manobras</b>")));
+    EXPECT_TRUE(FerramentaTiros::totalDaComparacao(br, 40, 0).isEmpty());
+    EXPECT_TRUE(FerramentaTiros::totalDaComparacao(br, 0, 5).isEmpty());
 }
 
 } // namespace

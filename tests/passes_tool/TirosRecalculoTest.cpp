@@ -51,6 +51,20 @@ TEST_F(TirosRecalculo, AnguloFixoTabelaEResumo)
     EXPECT_TRUE(rotulo("tirosResumo").contains(QStringLiteral(" · combustível: <b>"))) << rotulo("tirosResumo").toStdString();
 }
 
+TEST_F(TirosRecalculo, MelhorRumoDeCadaTalhao)
+{
+    duasGlebas();
+    ASSERT_NE(abrirCom(10, 0), nullptr);
+    ASSERT_TRUE(radio("tirosMelhor")->isChecked());
+    // Fewest passes: along the long side of each plot.
+    const int a = linhaDe(QStringLiteral("T-A")), b = linhaDe(QStringLiteral("T-B"));
+    EXPECT_EQ(celula(a, 3), QStringLiteral("10"));
+    EXPECT_EQ(celula(b, 3), QStringLiteral("10"));
+    const double rumoA = celula(a, 2).chopped(1).toDouble(), rumoB = celula(b, 2).chopped(1).toDouble();
+    EXPECT_NEAR(rumoA, 90, 5) << celula(a, 2).toStdString();
+    EXPECT_TRUE(rumoB <= 5 || rumoB >= 175) << celula(b, 2).toStdString();
+}
+
 TEST_F(TirosRecalculo, SemTalhaoNaCamadaOuSemLargura)
 {
     duasGlebas();
