@@ -24,8 +24,7 @@ QByteArray bruto(const QSettings& cfg)
 Limites interpretar(const QByteArray& bytes)
 {
     Limites l;
-    if (bytes.isNull())
-        return l;
+    if (bytes.isNull()) return l;
     QJsonParseError e;
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &e);
     if (e.error != QJsonParseError::NoError || !doc.isObject()) {
@@ -77,8 +76,7 @@ double limiteDe(const QJsonObject& limites, const QString& maquina)
 QString nomeParecido(const QJsonObject& limites, const QString& maquina)
 {
     for (auto it = limites.begin(); it != limites.end(); ++it) {
-        if (it.key() != maquina && it.key().compare(maquina, Qt::CaseInsensitive) == 0)
-            return it.key();
+        if (it.key() != maquina && it.key().compare(maquina, Qt::CaseInsensitive) == 0) return it.key();
     }
     return QString();
 }
@@ -100,21 +98,17 @@ bool gravarLimite(QSettings& cfg, const QString& maquina, double valor, QJsonObj
     cfg.sync();
     const QByteArray antes = bruto(cfg);
     const Limites atual = interpretar(antes);
-    if (atual.ilegivel && !cfg.contains(chaveReserva()))
-        cfg.setValue(chaveReserva(), antes);
+    if (atual.ilegivel && !cfg.contains(chaveReserva())) cfg.setValue(chaveReserva(), antes);
     QJsonObject novo = atual.maquinas;
     if (valor > 0)
         novo.insert(maquina, valor);
     else
         novo.remove(maquina);
     cfg.setValue(chaveLimites(), bytesDosLimites(novo));
-    if (resultado)
-        *resultado = novo;
+    if (resultado) *resultado = novo;
     cfg.sync();
-    if (cfg.status() == QSettings::NoError)
-        return true;
-    if (erro)
-        *erro = QStringLiteral("Não foi possível gravar as configurações em %1.").arg(cfg.fileName());
+    if (cfg.status() == QSettings::NoError) return true;
+    if (erro) *erro = QStringLiteral("Não foi possível gravar as configurações em %1.").arg(cfg.fileName());
     return false;
 }
 
@@ -131,14 +125,14 @@ Figuras figuras(const Declividade::Resultado& r)
 }
 
 Analise analisar(const Terreno::Mdt& terreno, const std::vector<Talhoes::Talhao>& talhoes, double limite,
-                 const QString& maquina)
+    const QString& maquina)
 {
     Analise a;
     std::vector<std::vector<QPointF>> aneis;
     a.porTalhao.reserve(talhoes.size());
     for (const Talhoes::Talhao& t : talhoes) {
-        a.porTalhao.push_back(
-            {t.nome, Declividade::calcular(terreno, {t.anel}, Declividade::Tema::Maquina, 0, limite, maquina)});
+        a.porTalhao.push_back({ t.nome,
+            Declividade::calcular(terreno, { t.anel }, Declividade::Tema::Maquina, 0, limite, maquina) });
         aneis.push_back(t.anel);
     }
     if (!aneis.empty())
@@ -163,14 +157,14 @@ QString camadaDaMaquina(const QString& maquina)
 
 Posicao posicaoDoMapa(const Declividade::Resultado& g)
 {
-    return {QPointF(g.x0 + g.largura / 2, g.y0 + g.altura / 2), g.largura, g.altura};
+    return { QPointF(g.x0 + g.largura / 2, g.y0 + g.altura / 2), g.largura, g.altura };
 }
 
 Posicao posicaoDaLegenda(const Declividade::Resultado& g, int pixelsLargura, int pixelsAltura)
 {
     const double lw = 0.5 * std::max(g.largura, g.altura);
     const double lh = pixelsLargura > 0 ? lw * pixelsAltura / pixelsLargura : 0.0;
-    return {QPointF(g.x0 + g.largura + 0.6 * lw, g.y0 + g.altura - 0.5 * lh), lw, lh};
+    return { QPointF(g.x0 + g.largura + 0.6 * lw, g.y0 + g.altura - 0.5 * lh), lw, lh };
 }
 
 double alturaDoQuadro(const Declividade::Resultado& g)
@@ -185,13 +179,13 @@ std::vector<QStringList> linhasDoQuadro(const std::vector<Linha>& porTalhao)
     double area = 0, acima = 0;
     for (const Linha& l : porTalhao) {
         const Figuras f = figuras(l.resultado);
-        linhas.push_back({l.nome, ha4(f.area), ha4(f.aceita), ha4(f.acima), Numeros::br(f.pctAcima, 1)});
+        linhas.push_back({ l.nome, ha4(f.area), ha4(f.aceita), ha4(f.acima), Numeros::br(f.pctAcima, 1) });
         area += f.area;
         acima += f.acima;
     }
     if (porTalhao.size() > 1) {
-        linhas.push_back({QStringLiteral("TOTAL"), ha4(area), ha4(area - acima), ha4(acima),
-                          Numeros::br(area > 0 ? acima / area * 100 : 0.0, 1)});
+        linhas.push_back({ QStringLiteral("TOTAL"), ha4(area), ha4(area - acima), ha4(acima),
+            Numeros::br(area > 0 ? acima / area * 100 : 0.0, 1) });
     }
     return linhas;
 }
@@ -200,18 +194,19 @@ XlsxSimples::Aba planilha(const std::vector<Linha>& porTalhao, const Declividade
 {
     XlsxSimples::Aba aba;
     aba.nome = QStringLiteral("Por talhão");
-    aba.cabecalho = {QStringLiteral("Talhão"), QStringLiteral("Área (ha)"), QStringLiteral("Aceita (ha)"),
-                     QStringLiteral("Acima do limite (ha)"), QStringLiteral("% acima"),
-                     QStringLiteral("Declividade média (%)"), QStringLiteral("Declividade máxima (%)")};
+    aba.cabecalho = { QStringLiteral("Talhão"), QStringLiteral("Área (ha)"), QStringLiteral("Aceita (ha)"),
+        QStringLiteral("Acima do limite (ha)"), QStringLiteral("% acima"),
+        QStringLiteral("Declividade média (%)"), QStringLiteral("Declividade máxima (%)") };
     for (const Linha& l : porTalhao) {
         const Figuras f = figuras(l.resultado);
-        aba.linhas.push_back({l.nome, f.area / 10000, f.aceita / 10000, f.acima / 10000, f.pctAcima, f.media,
-                              f.maxima});
+        aba.linhas.push_back(
+            { l.nome, f.area / 10000, f.aceita / 10000, f.acima / 10000, f.pctAcima, f.media, f.maxima });
     }
     aba.linhas.push_back({});
-    aba.linhas.push_back({QStringLiteral("Máquina"), geral.maquina});
-    aba.linhas.push_back({QStringLiteral("Declividade máxima aceita (%)"), geral.limite});
-    aba.linhas.push_back({QStringLiteral("Declividade máxima aceita (graus)"), Declividade::paraGraus(geral.limite)});
+    aba.linhas.push_back({ QStringLiteral("Máquina"), geral.maquina });
+    aba.linhas.push_back({ QStringLiteral("Declividade máxima aceita (%)"), geral.limite });
+    aba.linhas.push_back(
+        { QStringLiteral("Declividade máxima aceita (graus)"), Declividade::paraGraus(geral.limite) });
     return aba;
 }
 

@@ -19,15 +19,15 @@ namespace Mecanizacao {
 
 // ---- Slope limits ----
 
-QString chaveLimites();  // "VINDRA/mecLimites": compact JSON object name → percent, stored as bytes
-QString chaveMaquina();  // "VINDRA/mecMaquina": the machine last chosen, trimmed
-QString chaveMinimo();   // "VINDRA/mecMinimo": smallest patch drawn, m² (default 0)
-QString chaveReserva();  // "VINDRA/mecLimitesReserva": an unreadable stored object, kept as it was
+QString chaveLimites(); // "VINDRA/mecLimites": compact JSON object name → percent, stored as bytes
+QString chaveMaquina(); // "VINDRA/mecMaquina": the machine last chosen, trimmed
+QString chaveMinimo(); // "VINDRA/mecMinimo": smallest patch drawn, m² (default 0)
+QString chaveReserva(); // "VINDRA/mecLimitesReserva": an unreadable stored object, kept as it was
 
 constexpr double kLimiteMaximo = 200.0; // percent
 
 struct Limites {
-    QJsonObject maquinas;  // machine name → limit in percent
+    QJsonObject maquinas; // machine name → limit in percent
     bool ilegivel = false; // the stored value is there but is no JSON object
 };
 // The stored limits; empty when absent or unreadable.
@@ -41,8 +41,8 @@ QStringList nomesOrdenados(const QJsonObject& limites);
 // Re-reads the stored limits, sets (valor > 0) or removes (valor <= 0) the member `maquina` and stores
 // them; an unreadable stored value is copied to chaveReserva() first. The object as stored through
 // `resultado`; false with a message when the settings store reports a failure.
-bool gravarLimite(QSettings& cfg, const QString& maquina, double valor, QJsonObject* resultado,
-                  QString* erro = nullptr);
+bool gravarLimite(
+    QSettings& cfg, const QString& maquina, double valor, QJsonObject* resultado, QString* erro = nullptr);
 // The compact JSON bytes of a limits object.
 QByteArray bytesDosLimites(const QJsonObject& limites);
 
@@ -60,18 +60,18 @@ struct Analise {
 
 // Figures of one plot from its result.
 struct Figuras {
-    double area = 0;     // m² with a slope value
-    double acima = 0;    // m² above the limit
-    double aceita = 0;   // area − acima
+    double area = 0; // m² with a slope value
+    double acima = 0; // m² above the limit
+    double aceita = 0; // area − acima
     double pctAcima = 0; // acima / area × 100 (0 without area)
-    double media = 0;    // percent
-    double maxima = 0;   // percent
+    double media = 0; // percent
+    double maxima = 0; // percent
 };
 Figuras figuras(const Declividade::Resultado& r);
 
 // The plots' slope against `limite` for machine `maquina`; empty when there is no plot.
 Analise analisar(const Terreno::Mdt& terreno, const std::vector<Talhoes::Talhao>& talhoes, double limite,
-                 const QString& maquina);
+    const QString& maquina);
 
 // Terrain points of the tool: elevation not 0 and layer other than "GRADE DE ESTAQUEAMENTO".
 bool pontoEntraNoTerreno(double cota, const QString& camada);

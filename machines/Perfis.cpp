@@ -19,11 +19,11 @@ struct Obsoleto {
 };
 
 const Obsoleto kObsoletos[] = {
-    {"Plantadeira soja 18 linhas × 0,50 m", 9.0, 2},
-    {"Plantadeira algodão 12 linhas × 0,76 m", 9.12, 0},
-    {"Plantadeira milho 18 linhas × 0,50 m", 9.0, 2},
-    {"Pulverizador autopropelido 30 m", 30.0, 1},
-    {"Distribuidor a lanço 24 m", 24.0, 1},
+    { "Plantadeira soja 18 linhas × 0,50 m", 9.0, 2 },
+    { "Plantadeira algodão 12 linhas × 0,76 m", 9.12, 0 },
+    { "Plantadeira milho 18 linhas × 0,50 m", 9.0, 2 },
+    { "Pulverizador autopropelido 30 m", 30.0, 1 },
+    { "Distribuidor a lanço 24 m", 24.0, 1 },
 };
 
 // Ranges of the profiles form, which an imported number is clamped to.
@@ -34,9 +34,15 @@ struct Faixa {
 };
 
 const Faixa kFaixas[] = {
-    {"linhas", 0, 200},       {"espacamento", 0, 5},   {"bordaduras", 0, 10},
-    {"velocidade", 0, 60},    {"velocidadeManobra", 0, 30}, {"consumo", 0, 500},
-    {"raioGiro", 0, 50},      {"pular", 1, 6},         {"tempoManobra", 0, 600},
+    { "linhas", 0, 200 },
+    { "espacamento", 0, 5 },
+    { "bordaduras", 0, 10 },
+    { "velocidade", 0, 60 },
+    { "velocidadeManobra", 0, 30 },
+    { "consumo", 0, 500 },
+    { "raioGiro", 0, 50 },
+    { "pular", 1, 6 },
+    { "tempoManobra", 0, 600 },
 };
 // Width: the direct-width field's range, or rows × spacing of the form at most.
 constexpr double kLarguraDireta = 100;
@@ -45,23 +51,21 @@ constexpr double kLarguraPorLinhas = 200 * 5;
 // An integral JSON number as int; `padrao` otherwise.
 int inteiro(const QJsonValue& v, int padrao)
 {
-    if (!v.isDouble())
-        return padrao;
+    if (!v.isDouble()) return padrao;
     const double d = v.toDouble();
-    if (!std::isfinite(d) || d != std::floor(d) || std::fabs(d) > 1e9)
-        return padrao;
+    if (!std::isfinite(d) || d != std::floor(d) || std::fabs(d) > 1e9) return padrao;
     return int(d);
 }
 
 bool obsoleto(const QJsonObject& o)
 {
-    if (o.contains(QLatin1String("tipo")))
-        return false;
+    if (o.contains(QLatin1String("tipo"))) return false;
     const QString n = o.value(QLatin1String("nome")).toString();
     const double largura = o.value(QLatin1String("largura")).toDouble(0);
     const int bordaduras = inteiro(o.value(QLatin1String("bordaduras")), 0);
     for (const Obsoleto& x : kObsoletos) {
-        if (n == QString::fromUtf8(x.nome) && std::fabs(largura - x.largura) < 1e-6 && bordaduras == x.bordaduras)
+        if (n == QString::fromUtf8(x.nome) && std::fabs(largura - x.largura) < 1e-6
+            && bordaduras == x.bordaduras)
             return true;
     }
     return false;
@@ -77,8 +81,7 @@ QByteArray bruto(const QSettings& cfg)
 Leitura interpretar(const QByteArray& bytes)
 {
     Leitura l;
-    if (bytes.isNull())
-        return l;
+    if (bytes.isNull()) return l;
     QJsonParseError e;
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &e);
     if (e.error != QJsonParseError::NoError || !doc.isArray()) {
@@ -92,10 +95,8 @@ Leitura interpretar(const QByteArray& bytes)
 bool conferirStatus(QSettings& cfg, QString* erro)
 {
     cfg.sync();
-    if (cfg.status() == QSettings::NoError)
-        return true;
-    if (erro)
-        *erro = QStringLiteral("Não foi possível gravar as configurações em %1.").arg(cfg.fileName());
+    if (cfg.status() == QSettings::NoError) return true;
+    if (erro) *erro = QStringLiteral("Não foi possível gravar as configurações em %1.").arg(cfg.fileName());
     return false;
 }
 
@@ -119,22 +120,22 @@ QString chaveReserva()
 QJsonObject emBranco()
 {
     return QJsonObject {
-        {QStringLiteral("tipo"), QString()},
-        {QStringLiteral("cultura"), QString()},
-        {QStringLiteral("marca"), QString()},
-        {QStringLiteral("porLinhas"), false},
-        {QStringLiteral("linhas"), 0},
-        {QStringLiteral("espacamento"), 0.0},
-        {QStringLiteral("largura"), 0.0},
-        {QStringLiteral("bordaduras"), 0},
-        {QStringLiteral("velocidade"), 0.0},
-        {QStringLiteral("velocidadeManobra"), 0.0},
-        {QStringLiteral("consumo"), 0.0},
-        {QStringLiteral("raioGiro"), 0.0},
-        {QStringLiteral("manobra"), 0},
-        {QStringLiteral("pular"), 1},
-        {QStringLiteral("tempoManobra"), 0.0},
-        {QStringLiteral("obs"), QString()},
+        { QStringLiteral("tipo"), QString() },
+        { QStringLiteral("cultura"), QString() },
+        { QStringLiteral("marca"), QString() },
+        { QStringLiteral("porLinhas"), false },
+        { QStringLiteral("linhas"), 0 },
+        { QStringLiteral("espacamento"), 0.0 },
+        { QStringLiteral("largura"), 0.0 },
+        { QStringLiteral("bordaduras"), 0 },
+        { QStringLiteral("velocidade"), 0.0 },
+        { QStringLiteral("velocidadeManobra"), 0.0 },
+        { QStringLiteral("consumo"), 0.0 },
+        { QStringLiteral("raioGiro"), 0.0 },
+        { QStringLiteral("manobra"), 0 },
+        { QStringLiteral("pular"), 1 },
+        { QStringLiteral("tempoManobra"), 0.0 },
+        { QStringLiteral("obs"), QString() },
     };
 }
 
@@ -147,8 +148,7 @@ QJsonObject normalizado(const QJsonObject& perfil)
         p.insert(QStringLiteral("porLinhas"), inteiro(perfil.value(QLatin1String("linhas")), 0) > 0);
     // A manoeuvre type the form and the passes tool do not know reads as automatic.
     const int manobra = inteiro(p.value(QLatin1String("manobra")), -1);
-    if (manobra < 0 || manobra > 3)
-        p.insert(QStringLiteral("manobra"), 0);
+    if (manobra < 0 || manobra > 3) p.insert(QStringLiteral("manobra"), 0);
     return p;
 }
 
@@ -166,8 +166,7 @@ int indiceDoNome(const QJsonArray& lista, const QString& n, int excluido)
 {
     int achado = -1;
     for (int i = 0; i < lista.size(); ++i) {
-        if (i != excluido && nome(objeto(lista, i)).compare(n, Qt::CaseInsensitive) == 0)
-            achado = i;
+        if (i != excluido && nome(objeto(lista, i)).compare(n, Qt::CaseInsensitive) == 0) achado = i;
     }
     return achado;
 }
@@ -185,8 +184,7 @@ QJsonArray semObsoletos(const QJsonArray& lista)
     QJsonArray out;
     for (const QJsonValue& v : lista) {
         const QJsonObject o = v.toObject();
-        if (!obsoleto(o))
-            out.append(v.isObject() ? v : QJsonValue(QJsonObject()));
+        if (!obsoleto(o)) out.append(v.isObject() ? v : QJsonValue(QJsonObject()));
     }
     return out;
 }
@@ -194,8 +192,7 @@ QJsonArray semObsoletos(const QJsonArray& lista)
 Leitura ler(QSettings& cfg)
 {
     Leitura l = interpretar(bruto(cfg));
-    if (cfg.value(chaveSemPadrao(), false).toBool())
-        return l;
+    if (cfg.value(chaveSemPadrao(), false).toBool()) return l;
     const QJsonArray mantidos = semObsoletos(l.perfis);
     if (mantidos.size() < l.perfis.size()) {
         cfg.setValue(chaveLista(), QJsonDocument(mantidos).toJson(QJsonDocument::Compact));
@@ -208,8 +205,7 @@ Leitura ler(QSettings& cfg)
 bool gravar(QSettings& cfg, const QJsonArray& lista, QString* erro)
 {
     const QByteArray antes = bruto(cfg);
-    if (interpretar(antes).ilegivel && !cfg.contains(chaveReserva()))
-        cfg.setValue(chaveReserva(), antes);
+    if (interpretar(antes).ilegivel && !cfg.contains(chaveReserva())) cfg.setValue(chaveReserva(), antes);
     cfg.setValue(chaveLista(), QJsonDocument(lista).toJson(QJsonDocument::Compact));
     return conferirStatus(cfg, erro);
 }
@@ -229,8 +225,7 @@ QJsonArray aplicar(const QJsonArray& lista, const Alteracao& a)
             out.append(a.perfil);
         break;
     case Operacao::Excluir:
-        if (i >= 0)
-            out.removeAt(i);
+        if (i >= 0) out.removeAt(i);
         break;
     }
     return out;
@@ -241,17 +236,16 @@ bool alterar(QSettings& cfg, const Alteracao& a, QJsonArray* resultado, QString*
     cfg.sync();
     const QJsonArray nova = aplicar(ler(cfg).perfis, a);
     const bool ok = gravar(cfg, nova, erro);
-    if (resultado)
-        *resultado = nova;
+    if (resultado) *resultado = nova;
     return ok;
 }
 
 QByteArray documentoDeTroca(const QJsonArray& lista)
 {
     const QJsonObject raiz {
-        {QStringLiteral("korvendo"), QString::fromLatin1(kMarcador)},
-        {QStringLiteral("versao"), 1},
-        {QStringLiteral("perfis"), lista},
+        { QStringLiteral("korvendo"), QString::fromLatin1(kMarcador) },
+        { QStringLiteral("versao"), 1 },
+        { QStringLiteral("perfis"), lista },
     };
     return QJsonDocument(raiz).toJson(QJsonDocument::Indented);
 }
@@ -262,15 +256,13 @@ QJsonObject conferido(const QJsonObject& perfil, bool* recusado)
     bool ruim = false;
     auto limitar = [&](const QString& chave, double minimo, double maximo) {
         const QJsonValue v = p.value(chave);
-        if (!v.isDouble())
-            return;
+        if (!v.isDouble()) return;
         const double d = v.toDouble();
         if (!std::isfinite(d)) {
             ruim = true;
             return;
         }
-        if (d < minimo || d > maximo)
-            p.insert(chave, std::clamp(d, minimo, maximo));
+        if (d < minimo || d > maximo) p.insert(chave, std::clamp(d, minimo, maximo));
     };
     for (const Faixa& f : kFaixas)
         limitar(QString::fromLatin1(f.chave), f.minimo, f.maximo);
@@ -279,8 +271,7 @@ QJsonObject conferido(const QJsonObject& perfil, bool* recusado)
     const QJsonValue m = p.value(QLatin1String("manobra"));
     if (m.isDouble() && std::isfinite(m.toDouble()) && inteiro(m, -1) != std::clamp(inteiro(m, -1), 0, 3))
         p.insert(QStringLiteral("manobra"), 0);
-    if (recusado)
-        *recusado = ruim;
+    if (recusado) *recusado = ruim;
     return p;
 }
 
@@ -288,14 +279,12 @@ Importacao lerTroca(const QByteArray& bytes)
 {
     Importacao imp;
     const QJsonObject raiz = QJsonDocument::fromJson(bytes).object();
-    if (raiz.value(QLatin1String("korvendo")).toString() != QLatin1String(kMarcador))
-        return imp;
+    if (raiz.value(QLatin1String("korvendo")).toString() != QLatin1String(kMarcador)) return imp;
     imp.ok = true;
     for (const QJsonValue& v : raiz.value(QLatin1String("perfis")).toArray()) {
         QJsonObject o = v.toObject();
         const QString n = nome(o).trimmed();
-        if (n.isEmpty())
-            continue;
+        if (n.isEmpty()) continue;
         bool recusado = false;
         o = conferido(o, &recusado);
         if (recusado) {

@@ -11,9 +11,9 @@
 namespace Perfis {
 
 // Settings keys of the list.
-QString chaveLista();    // "VINDRA/perfisImplemento": compact JSON array, stored as bytes
+QString chaveLista(); // "VINDRA/perfisImplemento": compact JSON array, stored as bytes
 QString chaveSemPadrao(); // "VINDRA/perfisSemPadrao": the obsolete defaults were removed
-QString chaveReserva();  // "VINDRA/perfisImplementoReserva": an unreadable stored list, kept as it was
+QString chaveReserva(); // "VINDRA/perfisImplementoReserva": an unreadable stored list, kept as it was
 
 // The profile with every key but "nome" at its blank value.
 QJsonObject emBranco();
@@ -45,13 +45,13 @@ bool gravar(QSettings& cfg, const QJsonArray& lista, QString* erro = nullptr);
 
 // One writer's change, applied to the list as stored just before the write.
 enum class Operacao {
-    Inserir,    // appends `perfil`
+    Inserir, // appends `perfil`
     Substituir, // replaces the profile named `nome` (ignoring case) by `perfil`; appends when none
-    Excluir,    // removes the profile named `nome` (ignoring case)
+    Excluir, // removes the profile named `nome` (ignoring case)
 };
 struct Alteracao {
     Operacao operacao = Operacao::Inserir;
-    QString nome;       // the stored name the change refers to (Substituir, Excluir)
+    QString nome; // the stored name the change refers to (Substituir, Excluir)
     QJsonObject perfil; // the new profile (Inserir, Substituir)
 };
 // The list `lista` with the change applied.
@@ -65,9 +65,9 @@ bool alterar(QSettings& cfg, const Alteracao& alteracao, QJsonArray* resultado, 
 QByteArray documentoDeTroca(const QJsonArray& lista);
 
 struct Importacao {
-    bool ok = false;      // the file is a profiles exchange file
-    QJsonArray perfis;    // the profiles to add, checked, with trimmed non-empty names, not yet renamed
-    int recusados = 0;    // profiles refused for a number that is not finite
+    bool ok = false; // the file is a profiles exchange file
+    QJsonArray perfis; // the profiles to add, checked, with trimmed non-empty names, not yet renamed
+    int recusados = 0; // profiles refused for a number that is not finite
 };
 // Reads an exchange file: the marker must be "perfis-maquina"; elements without a name are skipped;
 // numbers of the record are clamped to the ranges of the profiles form.

@@ -1,6 +1,8 @@
 #include "plugin/Install.h"
 
 #include "host_sdk/KorvHost.h"
+#include "machines/ui/MecanizacaoTool.h"
+#include "machines/ui/PerfisMaquina.h"
 #include "passes_tool/TirosTool.h"
 #include "plots/ui/DividirTalhaoTool.h"
 #include "plots/ui/TalhoesJanela.h"
@@ -36,6 +38,18 @@ QString u(const char* texto)
 std::function<void()> chamada(KorvHost* host, Ferramenta ferramenta)
 {
     return [host, ferramenta] { ferramenta(host); };
+}
+
+// What the profiles window's use link opens after storing the profile for the passes tool.
+std::function<void(KorvHost*)> abrirTiros()
+{
+    return [](KorvHost* host) { vindraTiros(host); };
+}
+
+// The profiles command with its use link to the passes tool.
+void perfisDeMaquina(KorvHost* host)
+{
+    vindraPerfisMaquinaMenu(host, abrirTiros());
 }
 
 void registrarIcone(KorvHost* host, const QString& nome)
@@ -84,6 +98,10 @@ std::vector<Comando> comandos()
            "estrada): as partes ficam na mesma camada com nome (T-01 A, T-01 B) e área; o original vai para uma "
            "camada desligada. Um Ctrl+Z desfaz."),
          vindraDividirTalhao},
+        {5, {u("MECANIZACAO"), u("DECLIVIDADEMAQUINA"), u("TOMBAMENTO")}, u("Declividade para Mecanização"),
+         u("Declividade máxima de cada tipo de máquina (editável): área aceita e acima do limite em cada talhão, "
+           "mapa verde/vermelho, polígonos das áreas acima do limite, quadro e Excel."),
+         vindraMecanizacao},
         {6, {u("DESNIVEL"), u("DESNIVELCONTROLADO"), u("TIROXDESNIVEL")}, u("Tiros da Máquina — desnível controlado"),
          u("Abre os Tiros da Máquina, onde a direção pode ser reta (melhor rumo ou ângulo) ou em DESNÍVEL CONTROLADO "
            "(curvas paralelas a uma linha-base que acompanha o relevo); o botão Comparar mostra manobras, arremates e "
@@ -104,6 +122,11 @@ std::vector<Comando> comandos()
            "total e área útil descontando APP, Reserva Legal, estradas e carreadores; mapa colorido por cultura, "
            "quadro no desenho e Excel."),
          vindraTalhoes},
+        {12, {u("PERFIS"), u("PERFISMAQUINA"), u("IMPLEMENTOS")}, u("Perfis de Máquina"),
+         u("Cadastro dos implementos (plantadeira, pulverizador, distribuidor...): largura (linhas × espaçamento ou "
+           "direta), bordaduras, velocidades, raio de giro, manobra e consumo. Usados pelos Tiros da Máquina; "
+           "importar/exportar .kperfil."),
+         perfisDeMaquina},
     };
 }
 
@@ -123,9 +146,17 @@ std::vector<Secao> secoes()
               u("Dividir Talhão — corta um talhão por uma linha (desenhada ou uma polilinha do desenho): as partes "
                 "ficam na camada com o nome e a área, o original fica guardado · DIVIDIRTALHAO"),
               vindraDividirTalhao},
+             {u("Perfis de Máquina..."), u("vindraPerfisMaquina"), u("vindraperfis"),
+              u("Perfis de Máquina — cadastro dos implementos: largura, bordaduras, velocidades, raio de giro, "
+                "manobra e consumo; usados nos Tiros · PERFIS"),
+              perfisDeMaquina},
          }},
         {u("3 · Diagnóstico"),
          {
+             {u("Declividade para Mecanização..."), u("vindraMecanizacao"), u("vindramecanizacao"),
+              u("Declividade para Mecanização — limite (%) de cada tipo de máquina, área aceita e acima do limite "
+                "por talhão, mapa, polígonos, quadro e Excel · MECANIZACAO"),
+              vindraMecanizacao},
              {u("MDT das Cotas da Máquina (GeoTIFF)..."), u("vindraMdtMaquina"), u("vindramdt"),
               u("MDT das Cotas da Máquina — interpola as cotas gravadas pela máquina (RTK) dentro dos talhões e "
                 "grava em GeoTIFF de altitude; mapa por altitude, declividade e curvas · MDTMAQUINA"),

@@ -21,8 +21,7 @@ void vindraPerfisMaquinaMenu(KorvHost* host, const std::function<void(KorvHost*)
             cfg.setValue(kChaveImplemento, nome);
             cfg.setValue(kChaveAplicar, true);
         }
-        if (abrirTiros)
-            abrirTiros(host);
+        if (abrirTiros) abrirTiros(host);
     };
     host->showToolWindow(vindraPerfisMaquinaJanela(host, host->mainWindow(), selecionado, usar));
 }

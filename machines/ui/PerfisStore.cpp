@@ -14,11 +14,11 @@ bool vindraSalvarPerfisMaquina(const QJsonArray& perfis, QString* erro)
     return Perfis::gravar(cfg, perfis, erro);
 }
 
-bool vindraGravarPerfilMaquina(const QString& nomeAnterior, const QJsonObject& perfil, QJsonArray* resultado,
-                               QString* erro)
+bool vindraGravarPerfilMaquina(
+    const QString& nomeAnterior, const QJsonObject& perfil, QJsonArray* resultado, QString* erro)
 {
     QSettings cfg = vindraSettings();
-    return Perfis::alterar(cfg, {Perfis::Operacao::Substituir, nomeAnterior, perfil}, resultado, erro);
+    return Perfis::alterar(cfg, { Perfis::Operacao::Substituir, nomeAnterior, perfil }, resultado, erro);
 }
 
 QJsonObject vindraPerfilNormalizado(const QJsonObject& perfil)

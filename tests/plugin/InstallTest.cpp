@@ -420,12 +420,21 @@ TEST_F(Instalar, ComandosDoModuloSemDesenhoAvisam)
     vindraInstalar(host.get());
     EXPECT_EQ(host->ultimaMensagem(), u(kMensagem));
     EXPECT_EQ(host->icones().size(), 11);
-    // Every tool present in this build needs an open drawing.
+    // Every tool present in this build needs an open drawing, but for the profiles, which open their window.
+    const QStringList semDesenho {u("PERFIS"), u("PERFISMAQUINA"), u("IMPLEMENTOS")};
     for (const auto& c : host->comandos()) {
         for (const QString& nome : c.nomes) {
             SCOPED_TRACE(nome.toStdString());
             const size_t antes = host->caixas().size();
+            const auto janelas = host->janelasDeFerramenta().size();
             ASSERT_TRUE(host->rodarComando(nome));
+            if (semDesenho.contains(nome)) {
+                EXPECT_EQ(host->caixas().size(), antes);
+                ASSERT_EQ(host->janelasDeFerramenta().size(), janelas + 1);
+                EXPECT_EQ(host->janelasDeFerramenta().last()->objectName(), u("vindraPerfisDialog"));
+                delete host->janelasDeFerramenta().last().data();
+                continue;
+            }
             ASSERT_EQ(host->caixas().size(), antes + 1);
             EXPECT_EQ(host->caixas().back().tipo, HostSim::TipoCaixa::Aviso);
             EXPECT_EQ(host->caixas().back().texto, u("Abra um desenho primeiro."));
@@ -436,6 +445,10 @@ TEST_F(Instalar, ComandosDoModuloSemDesenhoAvisam)
             continue;
         const size_t antes = host->caixas().size();
         a->trigger();
+        if (a->objectName() == u("vindraPerfisMaquina")) {
+            delete host->janelasDeFerramenta().last().data();
+            continue;
+        }
         EXPECT_EQ(host->caixas().size(), antes + 1) << a->objectName().toStdString();
     }
     for (const auto& w : host->janelasDeFerramenta())

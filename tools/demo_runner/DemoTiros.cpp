@@ -1,6 +1,7 @@
-// Machine passes on the sample farm: every plot in its best direction with two headland rounds, drawn;
-// T-01 with an edited working boundary and a cut-out; straight against controlled-gradient passes; and
-// a plot with a receiver-logged outline of a few thousand vertices on a layer of its own.
+// Machine passes on the sample farm with the planter profile: every plot in its best direction with two
+// headland rounds, drawn; T-01 with an edited working boundary and a cut-out; straight against
+// controlled-gradient passes; and a plot with a receiver-logged outline of a few thousand vertices on a
+// layer of its own.
 #include "Demo.h"
 
 #include <QComboBox>
@@ -77,14 +78,22 @@ void demoTiros(DemoContexto& ctx)
     QWidget* j = ctx.janela(QStringLiteral("vindraTirosDialog"));
     auto* camada = ctx.widget<QComboBox>(j, QStringLiteral("tirosCamada"));
     ctx.log(QStringLiteral("camada dos talhões: %1").arg(camada->currentText()));
-    // A 12 m planter, two headland rounds, 7 km/h, 20 L/h, a 6 m turning radius.
-    ctx.widget<QComboBox>(j, QStringLiteral("tirosPerfil"))->setEditText(QStringLiteral("Plantadeira 24 linhas"));
-    ctx.widget<QDoubleSpinBox>(j, QStringLiteral("tirosLargura"))->setValue(12);
-    ctx.widget<QSpinBox>(j, QStringLiteral("tirosVoltas"))->setValue(2);
-    ctx.widget<QDoubleSpinBox>(j, QStringLiteral("tirosVelocidade"))->setValue(7);
-    ctx.widget<QDoubleSpinBox>(j, QStringLiteral("tirosConsumo"))->setValue(20);
-    ctx.widget<QDoubleSpinBox>(j, QStringLiteral("tirosRaioGiro"))->setValue(6);
-    ctx.widget<QDoubleSpinBox>(j, QStringLiteral("tirosManobra"))->setValue(25);
+    // The planter of the profiles step when it is there (two headland rounds), else a 12 m one typed in.
+    auto* perfil = ctx.widget<QComboBox>(j, QStringLiteral("tirosPerfil"));
+    const int i = perfil->findText(QStringLiteral("Plantadeira soja 18 linhas"));
+    if (i >= 0) {
+        perfil->setCurrentIndex(i);
+        emit perfil->activated(i);
+        ctx.log(QStringLiteral("perfil aplicado: %1").arg(perfil->currentText()));
+    } else {
+        perfil->setEditText(QStringLiteral("Plantadeira 24 linhas"));
+        ctx.widget<QDoubleSpinBox>(j, QStringLiteral("tirosLargura"))->setValue(12);
+        ctx.widget<QSpinBox>(j, QStringLiteral("tirosVoltas"))->setValue(2);
+        ctx.widget<QDoubleSpinBox>(j, QStringLiteral("tirosVelocidade"))->setValue(7);
+        ctx.widget<QDoubleSpinBox>(j, QStringLiteral("tirosConsumo"))->setValue(20);
+        ctx.widget<QDoubleSpinBox>(j, QStringLiteral("tirosRaioGiro"))->setValue(6);
+        ctx.widget<QDoubleSpinBox>(j, QStringLiteral("tirosManobra"))->setValue(25);
+    }
     ctx.processarEventos();
     ctx.log(QStringLiteral("manobra: %1").arg(ctx.widget<QLabel>(j, QStringLiteral("tirosManobraInfo"))->text()));
     ctx.log(QStringLiteral("declividade: %1").arg(ctx.widget<QLabel>(j, QStringLiteral("tirosDeclividade"))->text()));

@@ -5,6 +5,8 @@
 
 void demoTalhoes(DemoContexto& ctx);
 void demoDividirTalhao(DemoContexto& ctx);
+void demoPerfis(DemoContexto& ctx);
+void demoMecanizacao(DemoContexto& ctx);
 void demoMdtMaquina(DemoContexto& ctx);
 void demoTerracos(DemoContexto& ctx);
 void demoTiros(DemoContexto& ctx);
@@ -14,6 +16,8 @@ const std::vector<Passo>& passos()
     static const std::vector<Passo> p = {
         {"Talhões", demoTalhoes},
         {"Dividir talhão", demoDividirTalhao},
+        {"Perfis de máquina", demoPerfis},
+        {"Declividade para mecanização", demoMecanizacao},
         {"MDT das cotas da máquina", demoMdtMaquina},
         {"Terraços e plantio em nível", demoTerracos},
         {"Tiros da máquina", demoTiros},
