@@ -4,6 +4,7 @@
 #include "TirosApoio.h"
 
 #include "machines/ui/PerfisMaquina.h"
+#include "plugin/Install.h"
 
 #include <gtest/gtest.h>
 
@@ -144,6 +145,44 @@ TEST_F(TirosPerfis, JanelaDePerfisFilhaDoDialogo)
     EXPECT_EQ(combo("tirosPerfil")->count(), 1);
     EXPECT_EQ(combo("tirosPerfil")->currentIndex(), -1);
     EXPECT_EQ(implemento()->text(), QStringLiteral("digitado"));
+}
+
+TEST_F(TirosPerfis, UsarNosTirosAplicaNesteDialogo)
+{
+    duasGlebas();
+    perfis();
+    ASSERT_NE(abrirCom(12, 0), nullptr);
+    implemento()->setText(QStringLiteral("semeadora 9 m"));
+    clicar("tirosPerfis");
+    const auto janelas = host.janelasDeFerramenta();
+    QDialog* perfisDlg = qobject_cast<QDialog*>(janelas.last().data());
+    ASSERT_NE(perfisDlg, nullptr);
+    ASSERT_EQ(perfisDlg->objectName(), QStringLiteral("vindraPerfisDialog"));
+    const auto antes = host.janelasDeFerramenta().size();
+    w<QPushButton>(perfisDlg, "perfisUsar")->click();
+    Ferramentas::processarExclusoes();
+    // The profile applied to this dialog; no new passes dialog.
+    EXPECT_EQ(host.janelasDeFerramenta().size(), antes);
+    EXPECT_EQ(dspin("tirosLargura")->value(), 9);
+    EXPECT_EQ(combo("tirosPerfil")->currentIndex(), 0);
+    EXPECT_EQ(implemento()->text(), QStringLiteral("Semeadora 9 m"));
+}
+
+TEST_F(TirosPerfis, ComandoDePerfisAbreNovoDialogoComOPerfil)
+{
+    duasGlebas();
+    perfis();
+    vindraInstalar(&host);
+    ASSERT_TRUE(host.rodarComando(QStringLiteral("PERFIS")));
+    QDialog* perfisDlg = qobject_cast<QDialog*>(host.janelasDeFerramenta().last().data());
+    ASSERT_NE(perfisDlg, nullptr);
+    w<QPushButton>(perfisDlg, "perfisUsar")->click();
+    Ferramentas::processarExclusoes();
+    dlg = qobject_cast<QDialog*>(host.janelasDeFerramenta().last().data());
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_EQ(dlg->objectName(), QStringLiteral("vindraTirosDialog"));
+    EXPECT_EQ(dspin("tirosLargura")->value(), 9);
+    EXPECT_FALSE(lido("VINDRA/tirosAplicarPerfil").toBool());
 }
 
 // ---- slope check ----
