@@ -41,6 +41,9 @@ Regiao simplificar(const Regiao& regiao);
 // The region shrunk by d > 0 or grown by -d: what is left after removing (or adding) the band stroke of
 // width 2·|d| around its boundary, with miter joins (limit 4 stroke widths, cut square beyond, as Qt does) or round joins.
 Regiao deslocar(const Regiao& regiao, double d, bool redondo = false);
+// The region offset by each distance in turn (normalised once).
+std::vector<Regiao> deslocarVarios(const Regiao& regiao, const std::vector<double>& distancias,
+                                   bool redondo = false);
 // Band stroke of a polyline: half-width d, miter joins (as deslocar), flat caps; a closed
 // polyline gives the band on both sides of the ring.
 Regiao faixa(const Anel& linha, bool fechada, double d);
@@ -70,10 +73,29 @@ private:
 template <class F>
 void varrer(const std::vector<std::vector<QPointF>>& poligonos, double o, double w, double yFim, F porLinha)
 {
-    struct Aresta {
-        double x1, y1, x2, y2, yMin, yMax;
+    // Line positions as the loop o += w reaches them, then every edge filed under the lines it crosses.
+    std::vector<double> ys;
+    for (; o < yFim; o += w)
+        ys.push_back(o);
+    if (ys.empty())
+        return;
+    const size_t nl = ys.size();
+    auto primeiraLinha = [&](double y) {
+        // First line index with ys[k] >= y.
+        double e = std::floor((y - ys[0]) / w) - 1;
+        size_t k = e > 0 ? static_cast<size_t>(std::min<double>(e, static_cast<double>(nl))) : 0;
+        while (k > 0 && ys[k - 1] >= y)
+            --k;
+        while (k < nl && ys[k] < y)
+            ++k;
+        return k;
     };
-    std::vector<Aresta> arestas;
+    std::vector<unsigned> conta(nl + 1, 0);
+    struct Cruz {
+        size_t linha;
+        double x;
+    };
+    std::vector<Cruz> cruzes;
     for (const auto& pol : poligonos) {
         const size_t n = pol.size();
         for (size_t i = 0; i < n; ++i) {
@@ -81,29 +103,26 @@ void varrer(const std::vector<std::vector<QPointF>>& poligonos, double o, double
             const QPointF& b = pol[(i + 1) % n];
             if (a.y() == b.y())
                 continue;
-            arestas.push_back({a.x(), a.y(), b.x(), b.y(), std::min(a.y(), b.y()), std::max(a.y(), b.y())});
+            const double yMin = std::min(a.y(), b.y()), yMax = std::max(a.y(), b.y());
+            for (size_t k = primeiraLinha(yMin); k < nl && ys[k] < yMax; ++k) {
+                cruzes.push_back({k, a.x() + (ys[k] - a.y()) / (b.y() - a.y()) * (b.x() - a.x())});
+                ++conta[k + 1];
+            }
         }
     }
-    std::sort(arestas.begin(), arestas.end(), [](const Aresta& a, const Aresta& b) { return a.yMin < b.yMin; });
-    std::vector<const Aresta*> ativas;
-    std::vector<double> xs;
-    size_t prox = 0;
-    for (; o < yFim; o += w) {
-        while (prox < arestas.size() && arestas[prox].yMin <= o)
-            ativas.push_back(&arestas[prox++]);
-        xs.clear();
-        for (size_t k = 0; k < ativas.size();) {
-            const Aresta& e = *ativas[k];
-            if (e.yMax <= o) {
-                ativas[k] = ativas.back();
-                ativas.pop_back();
-                continue;
-            }
-            xs.push_back(e.x1 + (o - e.y1) / (e.y2 - e.y1) * (e.x2 - e.x1));
-            ++k;
-        }
-        std::sort(xs.begin(), xs.end());
-        porLinha(o, xs);
+    for (size_t k = 0; k < nl; ++k)
+        conta[k + 1] += conta[k];
+    std::vector<double> xs(cruzes.size());
+    {
+        std::vector<unsigned> pos(conta.begin(), conta.end() - 1);
+        for (const Cruz& c : cruzes)
+            xs[pos[c.linha]++] = c.x;
+    }
+    std::vector<double> linha;
+    for (size_t k = 0; k < nl; ++k) {
+        linha.assign(xs.begin() + conta[k], xs.begin() + conta[k + 1]);
+        std::sort(linha.begin(), linha.end());
+        porLinha(ys[k], linha);
     }
 }
 
