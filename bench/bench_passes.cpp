@@ -22,10 +22,10 @@ using Anel = std::vector<QPointF>;
 
 // A GPS-like outline of about `ha` hectares around the centre: an irregular oval with 5 cm
 // zig-zags (a GPS receiver's noise) and near-collinear runs, n vertices, closed.
-Anel contorno(unsigned semente, int n, QPointF centro, double ha = 100)
+Anel contorno(unsigned semente, int n, QPointF centro, double ha = 100, double ruidoM = 0.05)
 {
     std::mt19937 g(semente);
-    std::normal_distribution<double> ruido(0.0, 0.05);
+    std::normal_distribution<double> ruido(0.0, ruidoM);
     std::uniform_real_distribution<double> u(-1, 1);
     const double f1 = 0.12 * u(g), f2 = 0.08 * u(g), f3 = 0.05 * u(g);
     const double r = std::sqrt(ha * 10000 / (M_PI * 0.8));
@@ -106,7 +106,7 @@ QPainterPath caminho(const Anel& a)
 
 void BM_RegioesDoPlanoQt(benchmark::State& st)
 {
-    const QPainterPath t = caminho(contorno(1, static_cast<int>(st.range(0)), kCentro));
+    const QPainterPath t = caminho(contorno(1, static_cast<int>(st.range(0)), kCentro, 100, st.range(1) / 100.0));
     for (auto _ : st) {
         const QPainterPath interior = deslocarQt(t, 24);
         benchmark::DoNotOptimize(t.subtracted(interior));
@@ -114,11 +114,12 @@ void BM_RegioesDoPlanoQt(benchmark::State& st)
             benchmark::DoNotOptimize(deslocarQt(t, d));
     }
 }
-BENCHMARK(BM_RegioesDoPlanoQt)->Arg(250)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+// Args: vertices, GPS noise in centimetres.
+BENCHMARK(BM_RegioesDoPlanoQt)->Args({250, 5})->Args({500, 5})->Args({1000, 5})->Args({2000, 5})->Args({500, 40})->Args({1000, 40})->Args({2000, 40})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 void BM_RegioesDoPlanoClipper(benchmark::State& st)
 {
-    const Anel anel = contorno(1, static_cast<int>(st.range(0)), kCentro);
+    const Anel anel = contorno(1, static_cast<int>(st.range(0)), kCentro, 100, st.range(1) / 100.0);
     const QPainterPath t = caminho(anel);
     for (auto _ : st) {
         const QPainterPath interior = Tiros::areaInterna(anel, 24);
@@ -127,7 +128,7 @@ void BM_RegioesDoPlanoClipper(benchmark::State& st)
             benchmark::DoNotOptimize(LimiteTrabalho::deslocar(t, d));
     }
 }
-BENCHMARK(BM_RegioesDoPlanoClipper)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RegioesDoPlanoClipper)->Args({250, 5})->Args({500, 5})->Args({1000, 5})->Args({2000, 5})->Args({5000, 5})->Args({500, 40})->Args({1000, 40})->Args({2000, 40})->Args({5000, 40})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A rolling survey of 10^5 points over the plot.
 const Terreno::Mdt& terreno()
@@ -189,6 +190,50 @@ void BM_PlantioMeioMetro(benchmark::State& st)
     st.counters["linhas"] = static_cast<double>(n);
 }
 BENCHMARK(BM_PlantioMeioMetro)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The plantable area with Qt's path operations (union of the obstacles, subtraction, simplification),
+// and the region test of the gradient passes' cutting with QPainterPath::contains, on the same inputs.
+void BM_AreaPlantavelQt(benchmark::State& st)
+{
+    const QPainterPath t = caminho(contorno(1, static_cast<int>(st.range(0)), kCentro));
+    std::vector<Anel> obstaculos;
+    for (int k = 0; k < 5; ++k)
+        obstaculos.push_back(contorno(50 + k, 200, kCentro + QPointF(120.0 * (k - 2), 40.0 * k), 0.5));
+    for (auto _ : st) {
+        QPainterPath u;
+        for (const Anel& o : obstaculos)
+            u = u.united(caminho(o));
+        benchmark::DoNotOptimize(t.subtracted(u).simplified());
+    }
+}
+BENCHMARK(BM_AreaPlantavelQt)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_AreaPlantavel(benchmark::State& st)
+{
+    const Anel anel = contorno(1, static_cast<int>(st.range(0)), kCentro);
+    std::vector<Anel> obstaculos;
+    for (int k = 0; k < 5; ++k)
+        obstaculos.push_back(contorno(50 + k, 200, kCentro + QPointF(120.0 * (k - 2), 40.0 * k), 0.5));
+    for (auto _ : st)
+        benchmark::DoNotOptimize(Plantio::areaPlantavel(anel, obstaculos));
+}
+BENCHMARK(BM_AreaPlantavel)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CorteDasCurvasQt(benchmark::State& st)
+{
+    const Anel anel = contorno(1, 2000, kCentro);
+    const QPainterPath area = Tiros::areaInterna(anel, 24);
+    const auto passes = Desnivel::passadasParalelas(area, Desnivel::linhaBaseAutomatica(terreno(), anel), 12);
+    size_t n = 0;
+    for (auto _ : st) {
+        n = 0;
+        for (const auto& l : passes)
+            for (size_t k = 1; k < l.size(); ++k)
+                n += area.contains((l[k - 1] + l[k]) / 2);
+    }
+    st.counters["testes"] = static_cast<double>(n);
+}
+BENCHMARK(BM_CorteDasCurvasQt)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 
