@@ -2,6 +2,7 @@
 
 #include "passes/LimiteTrabalho.h"
 #include "passes/Regioes.h"
+#include "spatial/Espacial.h"
 
 #include <QLineF>
 #include <QPolygonF>
@@ -106,6 +107,23 @@ void anexarVoltas(std::vector<QPointF>& percurso, const std::vector<Regioes::Reg
 std::vector<double> distanciasDasVoltas(double w, int voltas);
 std::vector<std::vector<QPointF>> linhasDasVoltas(const std::vector<Regioes::Regiao>& voltas);
 
+// The polygon's first vertex that does not lie on the other polygon's boundary (its first vertex when
+// every one does): rings that touch at a vertex, as Boolean results often do, are then not taken for
+// a hole of each other.
+QPointF pontoDeTeste(const QPolygonF& p, const QPolygonF& outro)
+{
+    for (const QPointF& q : p) {
+        bool naBorda = false;
+        for (int k = 0; k + 1 < outro.size() && !naBorda; ++k)
+            naBorda = Espacial::distanciaPontoSegmento(q, outro[k], outro[k + 1]) <= 1e-9;
+        if (!naBorda && !outro.isEmpty())
+            naBorda = Espacial::distanciaPontoSegmento(q, outro.back(), outro.front()) <= 1e-9;
+        if (!naBorda)
+            return q;
+    }
+    return p.first();
+}
+
 std::vector<QPointF> comoLista(const QPolygonF& p) { return std::vector<QPointF>(p.begin(), p.end()); }
 
 // Rings of a region as the plan lists them (closed, in path order).
@@ -152,7 +170,7 @@ double area(const QPainterPath& regiao)
         const double a = std::abs(s) / 2;
         int dentro = 0;
         for (int j = 0; j < pols.size(); ++j) {
-            if (j != i && pols[j].size() >= 3 && pols[j].containsPoint(p.first(), Qt::OddEvenFill))
+            if (j != i && pols[j].size() >= 3 && pols[j].containsPoint(pontoDeTeste(p, pols[j]), Qt::OddEvenFill))
                 ++dentro;
         }
         soma += dentro % 2 ? -a : a;
