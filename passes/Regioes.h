@@ -66,23 +66,35 @@ private:
     std::vector<std::vector<Aresta>> m_faixas; // edges per horizontal band
 };
 
+// Work arrays of the scanline, kept by a caller that sweeps many times (the best-direction search).
+struct BuffersVarredura {
+    std::vector<double> ys, xs, linha;
+    std::vector<unsigned> conta, pos;
+    std::vector<std::pair<size_t, double>> cruzes;
+};
+
 // The even-odd scanline: for the horizontal lines y = o, o + w, ... below yFim, calls
 // porLinha(o, xs) with the crossings of each line with the polygons' edges (closing edges included)
 // sorted ascending. An edge crosses the line when (o >= y1) differs from (o >= y2); the crossing is
-// x1 + (o - y1) / (y2 - y1) · (x2 - x1).
+// x1 + (o - y1) / (y2 - y1) · (x2 - x1). Each edge is filed under the lines it crosses, so a sweep costs
+// the vertices plus the crossings.
 template <class F>
-void varrer(const std::vector<std::vector<QPointF>>& poligonos, double o, double w, double yFim, F porLinha)
+void varrer(const std::vector<std::vector<QPointF>>& poligonos, double o, double w, double yFim, F porLinha,
+            BuffersVarredura* buffers = nullptr)
 {
-    // Line positions as the loop o += w reaches them, then every edge filed under the lines it crosses.
-    std::vector<double> ys;
+    BuffersVarredura local;
+    BuffersVarredura& b = buffers ? *buffers : local;
+    // Line positions as the loop o += w reaches them.
+    b.ys.clear();
     for (; o < yFim; o += w)
-        ys.push_back(o);
-    if (ys.empty())
+        b.ys.push_back(o);
+    if (b.ys.empty())
         return;
+    const std::vector<double>& ys = b.ys;
     const size_t nl = ys.size();
     auto primeiraLinha = [&](double y) {
         // First line index with ys[k] >= y.
-        double e = std::floor((y - ys[0]) / w) - 1;
+        const double e = std::floor((y - ys[0]) / w) - 1;
         size_t k = e > 0 ? static_cast<size_t>(std::min<double>(e, static_cast<double>(nl))) : 0;
         while (k > 0 && ys[k - 1] >= y)
             --k;
@@ -90,39 +102,34 @@ void varrer(const std::vector<std::vector<QPointF>>& poligonos, double o, double
             ++k;
         return k;
     };
-    std::vector<unsigned> conta(nl + 1, 0);
-    struct Cruz {
-        size_t linha;
-        double x;
-    };
-    std::vector<Cruz> cruzes;
+    b.conta.assign(nl + 1, 0);
+    b.cruzes.clear();
     for (const auto& pol : poligonos) {
         const size_t n = pol.size();
         for (size_t i = 0; i < n; ++i) {
-            const QPointF& a = pol[i];
-            const QPointF& b = pol[(i + 1) % n];
-            if (a.y() == b.y())
+            const QPointF& p = pol[i];
+            const QPointF& q = pol[i + 1 == n ? 0 : i + 1];
+            if (p.y() == q.y())
                 continue;
-            const double yMin = std::min(a.y(), b.y()), yMax = std::max(a.y(), b.y());
+            const double yMin = std::min(p.y(), q.y()), yMax = std::max(p.y(), q.y());
+            if (yMax <= ys[0] || yMin > ys[nl - 1])
+                continue;
             for (size_t k = primeiraLinha(yMin); k < nl && ys[k] < yMax; ++k) {
-                cruzes.push_back({k, a.x() + (ys[k] - a.y()) / (b.y() - a.y()) * (b.x() - a.x())});
-                ++conta[k + 1];
+                b.cruzes.push_back({k, p.x() + (ys[k] - p.y()) / (q.y() - p.y()) * (q.x() - p.x())});
+                ++b.conta[k + 1];
             }
         }
     }
     for (size_t k = 0; k < nl; ++k)
-        conta[k + 1] += conta[k];
-    std::vector<double> xs(cruzes.size());
-    {
-        std::vector<unsigned> pos(conta.begin(), conta.end() - 1);
-        for (const Cruz& c : cruzes)
-            xs[pos[c.linha]++] = c.x;
-    }
-    std::vector<double> linha;
+        b.conta[k + 1] += b.conta[k];
+    b.xs.resize(b.cruzes.size());
+    b.pos.assign(b.conta.begin(), b.conta.end() - 1);
+    for (const auto& c : b.cruzes)
+        b.xs[b.pos[c.first]++] = c.second;
     for (size_t k = 0; k < nl; ++k) {
-        linha.assign(xs.begin() + conta[k], xs.begin() + conta[k + 1]);
-        std::sort(linha.begin(), linha.end());
-        porLinha(ys[k], linha);
+        b.linha.assign(b.xs.begin() + b.conta[k], b.xs.begin() + b.conta[k + 1]);
+        std::sort(b.linha.begin(), b.linha.end());
+        porLinha(ys[k], b.linha);
     }
 }
 

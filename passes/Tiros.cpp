@@ -30,15 +30,18 @@ struct Girada {
     std::vector<std::vector<QPointF>> poligonos;
     double topo = 0, fundo = 0;
 
-    Girada(const Regioes::Regiao& r, const QPointF& centro, double angulo)
-        : c(centro), cs(std::cos(qDegreesToRadians(angulo))), sn(std::sin(qDegreesToRadians(angulo)))
+    Girada(const Regioes::Regiao& r, const QPointF& centro, double angulo) : c(centro) { girarTudo(r, angulo); }
+    // Turns the region by -angulo, reusing the arrays of an earlier turn.
+    void girarTudo(const Regioes::Regiao& r, double angulo)
     {
+        cs = std::cos(qDegreesToRadians(angulo));
+        sn = std::sin(qDegreesToRadians(angulo));
         bool primeiro = true;
-        poligonos.reserve(r.aneis.size());
-        for (const auto& anel : r.aneis) {
-            std::vector<QPointF> g;
-            g.reserve(anel.size());
-            for (const QPointF& p : anel) {
+        poligonos.resize(r.aneis.size());
+        for (size_t i = 0; i < r.aneis.size(); ++i) {
+            std::vector<QPointF>& g = poligonos[i];
+            g.clear();
+            for (const QPointF& p : r.aneis[i]) {
                 g.push_back(girar(p));
                 const double y = g.back().y();
                 if (primeiro) {
@@ -48,7 +51,6 @@ struct Girada {
                 topo = std::min(topo, y);
                 fundo = std::max(fundo, y);
             }
-            poligonos.push_back(std::move(g));
         }
     }
     QPointF girar(const QPointF& p) const
@@ -209,8 +211,11 @@ double melhorDirecao(const QPainterPath& regiao, double espacamento)
     int melhor = -1;
     long long melhorN = 0;
     double melhorTotal = 0;
+    Girada g(r, c, 0);
+    Regioes::BuffersVarredura buffers;
     for (int a = 0; a < 180; ++a) {
-        const Girada g(r, c, a);
+        if (a > 0)
+            g.girarTudo(r, a);
         const double o = g.primeira(espacamento, nullptr, 0);
         if (g.contarLinhas(o, espacamento) > maxLinhas)
             continue;
@@ -224,7 +229,7 @@ double melhorDirecao(const QPainterPath& regiao, double espacamento)
                     total += l;
                 }
             }
-        });
+        }, &buffers);
         if (n == 0)
             continue;
         // Totals are compared with a millimetre-fraction tolerance so that mirror-image angles that
