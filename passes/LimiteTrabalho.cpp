@@ -1,6 +1,7 @@
 #include "passes/LimiteTrabalho.h"
 
 #include "passes/Regioes.h"
+#include "passes/Tiros.h"
 
 #include <QPolygonF>
 
@@ -102,6 +103,7 @@ std::vector<std::vector<QPointF>> linhasDeCabeceira(const QPainterPath& path, do
     if (path.isEmpty() || !(largura > 0) || voltas <= 0)
         return out;
     const Regiao base = Regioes::deCaminho(path);
+    voltas = std::min(voltas, Tiros::maxVoltas);
     for (int i = 0; i < voltas; ++i) {
         const double a = (i + 0.5) * largura;
         const Regiao r = Regioes::deslocar(base, fora ? -a : a);

@@ -92,14 +92,24 @@ void contornoBruto(const std::vector<QPointF>& v, double delta, bool redondo, bo
         const double a = std::abs(delta) > tol ? std::acos(1.0 - tol / std::abs(delta)) : M_PI / 4;
         return 1.0 / std::max(a, 1e-3);
     }();
-    auto juntar = [&](const QPointF& p, const QPointF& n1, const QPointF& n2) {
+    // lAnt and lProx: lengths of the edges before and after the vertex.
+    auto juntar = [&](const QPointF& p, const QPointF& n1, const QPointF& n2, double lAnt, double lProx) {
         const double seno = n1.x() * n2.y() - n1.y() * n2.x();
         const double cosseno = n1.x() * n2.x() + n1.y() * n2.y();
         if (seno * delta < 0 || (seno == 0 && cosseno > 0)) {
             // Inner side of the turn (or straight on).
-            if (seno == 0) {
+            if (std::abs(seno * delta) < 1.0 && cosseno > 0) {
                 emitir(p + n1 * delta);
                 return;
+            }
+            // When both offset lines meet within half of each edge, their meeting point is the
+            // offset's corner; otherwise the vertex itself keeps the loop's winding right.
+            if (cosseno > 0) {
+                const double recuo = std::abs(delta) * std::abs(seno) / (1.0 + cosseno);
+                if (recuo <= 0.5 * std::min(lAnt, lProx)) {
+                    emitir(p + (n1 + n2) * (delta / (1.0 + cosseno)));
+                    return;
+                }
             }
             emitir(p + n1 * delta);
             emitir(p);
@@ -129,10 +139,11 @@ void contornoBruto(const std::vector<QPointF>& v, double delta, bool redondo, bo
         emitir(p + n1 * delta + d1 * l);
         emitir(p + n2 * delta - d2 * l);
     };
+    auto comp = [&](size_t i, size_t j) { return std::hypot(v[j].x() - v[i].x(), v[j].y() - v[i].y()); };
     if (fechado) {
         for (size_t k = 0; k < n; ++k) {
             const size_t a = (k + n - 1) % n, b = (k + 1) % n;
-            juntar(v[k], normal(a, k), normal(k, b));
+            juntar(v[k], normal(a, k), normal(k, b), comp(a, k), comp(k, b));
         }
         return;
     }
@@ -145,11 +156,11 @@ void contornoBruto(const std::vector<QPointF>& v, double delta, bool redondo, bo
             emitir(v[k] + nn * delta);
             emitir(v[k] - nn * delta);
         } else {
-            juntar(v[k], normal(k - 1, k), normal(k, k + 1));
+            juntar(v[k], normal(k - 1, k), normal(k, k + 1), comp(k - 1, k), comp(k, k + 1));
         }
     }
     for (size_t k = n - 1; k-- > 1;)
-        juntar(v[k], normal(k + 1, k), normal(k, k - 1));
+        juntar(v[k], normal(k + 1, k), normal(k, k - 1), comp(k + 1, k), comp(k, k - 1));
     emitir(v[0] - normal(0, 1) * delta);
 }
 
@@ -178,7 +189,7 @@ void cunhas(const std::vector<QPointF>& v, double delta, CL::Paths& out)
         if (!(seno * d > 0))
             continue;
         const double alem = std::abs(seno) / std::max(1.0 + cosseno, 1e-300);
-        if (alem * ad < 1.0) // within a millimetre of the band
+        if (alem * ad < 1.0 || alem <= 1.0) // within a millimetre of the band, or a turn of 90 degrees or less
             continue;
         const QPointF& p = v[k];
         CL::Path w;
@@ -315,34 +326,52 @@ Regiao simplificar(const Regiao& regiao)
     return deli(unir(paraPaths(regiao, e), preenchimento(regiao)), e);
 }
 
+std::vector<Regiao> deslocarVarios(const Regiao& regiao, const std::vector<double>& distancias, bool redondo)
+{
+    std::vector<Regiao> out(distancias.size(), regiao);
+    if (regiao.vazia())
+        return out;
+    const Escala e{centro(caixa(regiao))};
+    // Normalised once: outer rings counter-clockwise, holes clockwise, so that the right normal points
+    // out of the region everywhere and a positive delta grows it.
+    const CL::Paths normais = unir(paraPaths(regiao, e), preenchimento(regiao));
+    std::vector<std::vector<QPointF>> vertices;
+    for (const CL::Path& p : normais)
+        vertices.push_back(emMilimetros(p));
+    for (size_t i = 0; i < distancias.size(); ++i) {
+        const double d = distancias[i];
+        if (std::abs(d) < 1e-9)
+            continue;
+        const double delta = -d * kEscala;
+        CL::Paths brutos, extras;
+        brutos.reserve(vertices.size());
+        for (const std::vector<QPointF>& v : vertices) {
+            CL::Path bruto;
+            bruto.reserve(v.size() + 8);
+            contornoBruto(v, delta, redondo, true, bruto);
+            brutos.push_back(std::move(bruto));
+            if (!redondo)
+                cunhas(v, delta, extras);
+        }
+        if (extras.empty()) {
+            out[i] = deli(unir(brutos, CL::pftPositive), e);
+            continue;
+        }
+        CL::Clipper c;
+        c.AddPaths(brutos, CL::ptSubject, true);
+        c.AddPaths(extras, CL::ptClip, true);
+        CL::Paths res;
+        c.Execute(delta > 0 ? CL::ctUnion : CL::ctDifference, res, CL::pftPositive, CL::pftNonZero);
+        out[i] = deli(res, e);
+    }
+    return out;
+}
+
 Regiao deslocar(const Regiao& regiao, double d, bool redondo)
 {
     if (regiao.vazia() || std::abs(d) < 1e-9)
         return regiao;
-    const Escala e{centro(caixa(regiao))};
-    // Normalised rings: outer rings counter-clockwise, holes clockwise, so that the right normal points
-    // out of the region everywhere and a positive delta grows it.
-    const CL::Paths normais = unir(paraPaths(regiao, e), preenchimento(regiao));
-    const double delta = -d * kEscala;
-    CL::Paths brutos, extras;
-    brutos.reserve(normais.size());
-    for (const CL::Path& p : normais) {
-        const std::vector<QPointF> v = emMilimetros(p);
-        CL::Path out;
-        out.reserve(v.size() + 8);
-        contornoBruto(v, delta, redondo, true, out);
-        brutos.push_back(std::move(out));
-        if (!redondo)
-            cunhas(v, delta, extras);
-    }
-    if (extras.empty())
-        return deli(unir(brutos, CL::pftPositive), e);
-    CL::Clipper c;
-    c.AddPaths(brutos, CL::ptSubject, true);
-    c.AddPaths(extras, CL::ptClip, true);
-    CL::Paths out;
-    c.Execute(delta > 0 ? CL::ctUnion : CL::ctDifference, out, CL::pftPositive, CL::pftNonZero);
-    return deli(out, e);
+    return deslocarVarios(regiao, {d}, redondo).front();
 }
 
 Regiao faixa(const Anel& linha, bool fechada, double d)

@@ -41,6 +41,9 @@ Regiao simplificar(const Regiao& regiao);
 // The region shrunk by d > 0 or grown by -d: what is left after removing (or adding) the band stroke of
 // width 2·|d| around its boundary, with miter joins (limit 4 stroke widths, cut square beyond, as Qt does) or round joins.
 Regiao deslocar(const Regiao& regiao, double d, bool redondo = false);
+// The region offset by each distance in turn (normalised once).
+std::vector<Regiao> deslocarVarios(const Regiao& regiao, const std::vector<double>& distancias,
+                                   bool redondo = false);
 // Band stroke of a polyline: half-width d, miter joins (as deslocar), flat caps; a closed
 // polyline gives the band on both sides of the ring.
 Regiao faixa(const Anel& linha, bool fechada, double d);
@@ -63,47 +66,70 @@ private:
     std::vector<std::vector<Aresta>> m_faixas; // edges per horizontal band
 };
 
+// Work arrays of the scanline, kept by a caller that sweeps many times (the best-direction search).
+struct BuffersVarredura {
+    std::vector<double> ys, xs, linha;
+    std::vector<unsigned> conta, pos;
+    std::vector<std::pair<size_t, double>> cruzes;
+};
+
 // The even-odd scanline: for the horizontal lines y = o, o + w, ... below yFim, calls
 // porLinha(o, xs) with the crossings of each line with the polygons' edges (closing edges included)
 // sorted ascending. An edge crosses the line when (o >= y1) differs from (o >= y2); the crossing is
-// x1 + (o - y1) / (y2 - y1) · (x2 - x1).
+// x1 + (o - y1) / (y2 - y1) · (x2 - x1). Each edge is filed under the lines it crosses, so a sweep costs
+// the vertices plus the crossings.
 template <class F>
-void varrer(const std::vector<std::vector<QPointF>>& poligonos, double o, double w, double yFim, F porLinha)
+void varrer(const std::vector<std::vector<QPointF>>& poligonos, double o, double w, double yFim, F porLinha,
+            BuffersVarredura* buffers = nullptr)
 {
-    struct Aresta {
-        double x1, y1, x2, y2, yMin, yMax;
+    BuffersVarredura local;
+    BuffersVarredura& b = buffers ? *buffers : local;
+    // Line positions as the loop o += w reaches them.
+    b.ys.clear();
+    for (; o < yFim; o += w)
+        b.ys.push_back(o);
+    if (b.ys.empty())
+        return;
+    const std::vector<double>& ys = b.ys;
+    const size_t nl = ys.size();
+    auto primeiraLinha = [&](double y) {
+        // First line index with ys[k] >= y.
+        const double e = std::floor((y - ys[0]) / w) - 1;
+        size_t k = e > 0 ? static_cast<size_t>(std::min<double>(e, static_cast<double>(nl))) : 0;
+        while (k > 0 && ys[k - 1] >= y)
+            --k;
+        while (k < nl && ys[k] < y)
+            ++k;
+        return k;
     };
-    std::vector<Aresta> arestas;
+    b.conta.assign(nl + 1, 0);
+    b.cruzes.clear();
     for (const auto& pol : poligonos) {
         const size_t n = pol.size();
         for (size_t i = 0; i < n; ++i) {
-            const QPointF& a = pol[i];
-            const QPointF& b = pol[(i + 1) % n];
-            if (a.y() == b.y())
+            const QPointF& p = pol[i];
+            const QPointF& q = pol[i + 1 == n ? 0 : i + 1];
+            if (p.y() == q.y())
                 continue;
-            arestas.push_back({a.x(), a.y(), b.x(), b.y(), std::min(a.y(), b.y()), std::max(a.y(), b.y())});
+            const double yMin = std::min(p.y(), q.y()), yMax = std::max(p.y(), q.y());
+            if (yMax <= ys[0] || yMin > ys[nl - 1])
+                continue;
+            for (size_t k = primeiraLinha(yMin); k < nl && ys[k] < yMax; ++k) {
+                b.cruzes.push_back({k, p.x() + (ys[k] - p.y()) / (q.y() - p.y()) * (q.x() - p.x())});
+                ++b.conta[k + 1];
+            }
         }
     }
-    std::sort(arestas.begin(), arestas.end(), [](const Aresta& a, const Aresta& b) { return a.yMin < b.yMin; });
-    std::vector<const Aresta*> ativas;
-    std::vector<double> xs;
-    size_t prox = 0;
-    for (; o < yFim; o += w) {
-        while (prox < arestas.size() && arestas[prox].yMin <= o)
-            ativas.push_back(&arestas[prox++]);
-        xs.clear();
-        for (size_t k = 0; k < ativas.size();) {
-            const Aresta& e = *ativas[k];
-            if (e.yMax <= o) {
-                ativas[k] = ativas.back();
-                ativas.pop_back();
-                continue;
-            }
-            xs.push_back(e.x1 + (o - e.y1) / (e.y2 - e.y1) * (e.x2 - e.x1));
-            ++k;
-        }
-        std::sort(xs.begin(), xs.end());
-        porLinha(o, xs);
+    for (size_t k = 0; k < nl; ++k)
+        b.conta[k + 1] += b.conta[k];
+    b.xs.resize(b.cruzes.size());
+    b.pos.assign(b.conta.begin(), b.conta.end() - 1);
+    for (const auto& c : b.cruzes)
+        b.xs[b.pos[c.first]++] = c.second;
+    for (size_t k = 0; k < nl; ++k) {
+        b.linha.assign(b.xs.begin() + b.conta[k], b.xs.begin() + b.conta[k + 1]);
+        std::sort(b.linha.begin(), b.linha.end());
+        porLinha(ys[k], b.linha);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "passes/LimiteTrabalho.h"
 #include "passes/Regioes.h"
+#include "spatial/Espacial.h"
 
 #include <QLineF>
 #include <QPolygonF>
@@ -29,15 +30,18 @@ struct Girada {
     std::vector<std::vector<QPointF>> poligonos;
     double topo = 0, fundo = 0;
 
-    Girada(const Regioes::Regiao& r, const QPointF& centro, double angulo)
-        : c(centro), cs(std::cos(qDegreesToRadians(angulo))), sn(std::sin(qDegreesToRadians(angulo)))
+    Girada(const Regioes::Regiao& r, const QPointF& centro, double angulo) : c(centro) { girarTudo(r, angulo); }
+    // Turns the region by -angulo, reusing the arrays of an earlier turn.
+    void girarTudo(const Regioes::Regiao& r, double angulo)
     {
+        cs = std::cos(qDegreesToRadians(angulo));
+        sn = std::sin(qDegreesToRadians(angulo));
         bool primeiro = true;
-        poligonos.reserve(r.aneis.size());
-        for (const auto& anel : r.aneis) {
-            std::vector<QPointF> g;
-            g.reserve(anel.size());
-            for (const QPointF& p : anel) {
+        poligonos.resize(r.aneis.size());
+        for (size_t i = 0; i < r.aneis.size(); ++i) {
+            std::vector<QPointF>& g = poligonos[i];
+            g.clear();
+            for (const QPointF& p : r.aneis[i]) {
                 g.push_back(girar(p));
                 const double y = g.back().y();
                 if (primeiro) {
@@ -47,7 +51,6 @@ struct Girada {
                 topo = std::min(topo, y);
                 fundo = std::max(fundo, y);
             }
-            poligonos.push_back(std::move(g));
         }
     }
     QPointF girar(const QPointF& p) const
@@ -100,6 +103,29 @@ Linhas laidPasses(const Regioes::Regiao& r, double angulo, double w, const QPoin
     return out;
 }
 
+std::vector<QPointF> percursoDasRetas(const std::vector<std::vector<QPointF>>& tiros, double w, int tipo, double raio,
+                                      int pular, const QPointF* inicio);
+void anexarVoltas(std::vector<QPointF>& percurso, const std::vector<Regioes::Regiao>& voltas);
+std::vector<double> distanciasDasVoltas(double w, int voltas);
+std::vector<std::vector<QPointF>> linhasDasVoltas(const std::vector<Regioes::Regiao>& voltas);
+
+// The polygon's first vertex that does not lie on the other polygon's boundary (its first vertex when
+// every one does): rings that touch at a vertex, as Boolean results often do, are then not taken for
+// a hole of each other.
+QPointF pontoDeTeste(const QPolygonF& p, const QPolygonF& outro)
+{
+    for (const QPointF& q : p) {
+        bool naBorda = false;
+        for (int k = 0; k + 1 < outro.size() && !naBorda; ++k)
+            naBorda = Espacial::distanciaPontoSegmento(q, outro[k], outro[k + 1]) <= 1e-9;
+        if (!naBorda && !outro.isEmpty())
+            naBorda = Espacial::distanciaPontoSegmento(q, outro.back(), outro.front()) <= 1e-9;
+        if (!naBorda)
+            return q;
+    }
+    return p.first();
+}
+
 std::vector<QPointF> comoLista(const QPolygonF& p) { return std::vector<QPointF>(p.begin(), p.end()); }
 
 // Rings of a region as the plan lists them (closed, in path order).
@@ -146,7 +172,7 @@ double area(const QPainterPath& regiao)
         const double a = std::abs(s) / 2;
         int dentro = 0;
         for (int j = 0; j < pols.size(); ++j) {
-            if (j != i && pols[j].size() >= 3 && pols[j].containsPoint(p.first(), Qt::OddEvenFill))
+            if (j != i && pols[j].size() >= 3 && pols[j].containsPoint(pontoDeTeste(p, pols[j]), Qt::OddEvenFill))
                 ++dentro;
         }
         soma += dentro % 2 ? -a : a;
@@ -185,8 +211,11 @@ double melhorDirecao(const QPainterPath& regiao, double espacamento)
     int melhor = -1;
     long long melhorN = 0;
     double melhorTotal = 0;
+    Girada g(r, c, 0);
+    Regioes::BuffersVarredura buffers;
     for (int a = 0; a < 180; ++a) {
-        const Girada g(r, c, a);
+        if (a > 0)
+            g.girarTudo(r, a);
         const double o = g.primeira(espacamento, nullptr, 0);
         if (g.contarLinhas(o, espacamento) > maxLinhas)
             continue;
@@ -200,7 +229,7 @@ double melhorDirecao(const QPainterPath& regiao, double espacamento)
                     total += l;
                 }
             }
-        });
+        }, &buffers);
         if (n == 0)
             continue;
         // Totals are compared with a millimetre-fraction tolerance so that mirror-image angles that
@@ -263,11 +292,17 @@ Resultado calcular(const std::vector<QPointF>& anel, const Parametros& p)
     const QPainterPath talhao = areaInterna(anel, 0);
     r.areaTalhao = area(talhao);
     const double d = voltas * p.largura;
+    // The inner area and the centre lines of the rounds are offsets of the same ring: made together.
+    std::vector<double> distancias = distanciasDasVoltas(p.largura, voltas);
+    distancias.insert(distancias.begin(), d);
+    const Regioes::Regiao base = Regioes::deAnel(anel);
+    std::vector<Regioes::Regiao> offsets = d > 0 ? Regioes::deslocarVarios(base, distancias)
+                                                 : std::vector<Regioes::Regiao>{base};
+    const std::vector<Regioes::Regiao> laps(offsets.begin() + 1, offsets.end());
     QPainterPath interior = talhao;
     if (d > 0) {
-        interior = areaInterna(anel, d);
-        r.cabeceira = Regioes::paraCaminho(Regioes::operar(Regioes::deCaminho(talhao), Regioes::deCaminho(interior),
-                                                           Regioes::Operacao::Diferenca));
+        interior = Regioes::paraCaminho(offsets[0]);
+        r.cabeceira = Regioes::paraCaminho(Regioes::operar(base, offsets[0], Regioes::Operacao::Diferenca));
         r.areaCabeceira = std::max(0.0, r.areaTalhao - area(interior));
         r.aneis = poligonosDe(interior);
     }
@@ -291,10 +326,11 @@ Resultado calcular(const std::vector<QPointF>& anel, const Parametros& p)
         return vazio;
     }
     if (d > 0)
-        r.linhasCabeceira = LimiteTrabalho::linhasDeCabeceira(talhao, p.largura, voltas, false);
+        r.linhasCabeceira = linhasDasVoltas(laps);
     r.tipoManobra = manobraEfetiva(p, &r.pularLinhas);
-    r.percurso = percursoContinuo(anel, r.tiros, p.largura, voltas, r.tipoManobra, p.raioGiro, r.pularLinhas,
+    r.percurso = percursoDasRetas(r.tiros, p.largura, r.tipoManobra, p.raioGiro, r.pularLinhas,
                                   p.temInicio ? &p.inicio : nullptr);
+    anexarVoltas(r.percurso, laps);
     return finalizar(r, p);
 }
 
@@ -327,8 +363,11 @@ QString nomeManobra(int tipo, int linhas)
     return QStringLiteral("U");
 }
 
-std::vector<QPointF> percursoContinuo(const std::vector<QPointF>& anel, const std::vector<std::vector<QPointF>>& tiros,
-                                      double w, int voltas, int tipo, double raio, int pular, const QPointF* inicio)
+namespace {
+
+// The route through straight passes, without the headland rounds.
+std::vector<QPointF> percursoDasRetas(const std::vector<std::vector<QPointF>>& tiros, double w, int tipo, double raio,
+                                      int pular, const QPointF* inicio)
 {
     std::vector<QPointF> rota;
     if (tiros.empty() || !(w > 0))
@@ -484,6 +523,83 @@ std::vector<QPointF> percursoContinuo(const std::vector<QPointF>& anel, const st
             rota.push_back(cur.entrada);
         rota.push_back(cur.saida);
     }
+    return rota;
+}
+
+// Appends the laps (centre lines of the rounds, round 0 first), innermost first.
+void anexarVoltas(std::vector<QPointF>& percurso, const std::vector<Regioes::Regiao>& voltas)
+{
+    if (percurso.empty())
+        return;
+    for (size_t i = voltas.size(); i-- > 0;) {
+        const Regioes::Regiao& volta = voltas[i];
+        if (volta.vazia())
+            continue;
+        const std::vector<QPointF>* escolhido = nullptr;
+        double maiorCaixa = -1;
+        for (const auto& r : volta.aneis) {
+            const QRectF c = Regioes::caixa(r);
+            if (c.width() * c.height() > maiorCaixa) {
+                maiorCaixa = c.width() * c.height();
+                escolhido = &r;
+            }
+        }
+        std::vector<QPointF> pol = *escolhido;
+        if (pol.size() >= 2 && pol.back() == pol.front())
+            pol.pop_back();
+        if (pol.size() < 3)
+            continue;
+        const QPointF E = percurso.back();
+        double melhor = 1e300;
+        QPointF Pn;
+        size_t aresta = 0;
+        for (size_t j = 0; j < pol.size(); ++j) {
+            const QPointF A = pol[j], B = pol[(j + 1) % pol.size()];
+            const QPointF d = B - A;
+            const double l2 = dot(d, d);
+            const double t = std::clamp(l2 > 0 ? dot(E - A, d) / l2 : 0.0, 0.0, 1.0);
+            const QPointF q = A + t * d;
+            const double dd = dist(E, q);
+            if (dd < melhor) {
+                melhor = dd;
+                Pn = q;
+                aresta = j;
+            }
+        }
+        percurso.push_back(Pn);
+        for (size_t k = 1; k <= pol.size(); ++k)
+            percurso.push_back(pol[(aresta + k) % pol.size()]);
+        percurso.push_back(Pn);
+    }
+}
+
+// Centre-line distances of the headland rounds.
+std::vector<double> distanciasDasVoltas(double w, int voltas)
+{
+    std::vector<double> d;
+    for (int i = 0; i < std::min(voltas, maxVoltas); ++i)
+        d.push_back((i + 0.5) * w);
+    return d;
+}
+
+// Closed rings of the laps, round by round: the headland's working lines.
+std::vector<std::vector<QPointF>> linhasDasVoltas(const std::vector<Regioes::Regiao>& voltas)
+{
+    std::vector<std::vector<QPointF>> out;
+    for (const Regioes::Regiao& v : voltas)
+        for (auto a : v.aneis) {
+            a.push_back(a.front());
+            out.push_back(std::move(a));
+        }
+    return out;
+}
+
+} // namespace
+
+std::vector<QPointF> percursoContinuo(const std::vector<QPointF>& anel, const std::vector<std::vector<QPointF>>& tiros,
+                                      double w, int voltas, int tipo, double raio, int pular, const QPointF* inicio)
+{
+    std::vector<QPointF> rota = percursoDasRetas(tiros, w, tipo, raio, pular, inicio);
     voltasDaCabeceira(rota, anel, w, voltas);
     return rota;
 }
@@ -537,51 +653,9 @@ std::vector<QPointF> percursoCurvas(const std::vector<QPointF>& anel, const std:
 
 void voltasDaCabeceira(std::vector<QPointF>& percurso, const std::vector<QPointF>& anel, double w, int voltas)
 {
-    if (percurso.empty() || voltas <= 0)
+    if (percurso.empty() || voltas <= 0 || !(w > 0))
         return;
-    voltas = std::min(voltas, maxVoltas);
-    const Regioes::Regiao base = Regioes::deAnel(anel);
-    for (int i = voltas - 1; i >= 0; --i) {
-        const Regioes::Regiao volta = Regioes::deslocar(base, (i + 0.5) * w);
-        if (volta.vazia())
-            continue;
-        const std::vector<QPointF>* escolhido = nullptr;
-        double maiorCaixa = -1;
-        for (const auto& r : volta.aneis) {
-            const QRectF c = Regioes::caixa(r);
-            if (c.width() * c.height() > maiorCaixa) {
-                maiorCaixa = c.width() * c.height();
-                escolhido = &r;
-            }
-        }
-        std::vector<QPointF> pol = *escolhido;
-        if (pol.size() >= 2 && pol.back() == pol.front())
-            pol.pop_back();
-        if (pol.size() < 3)
-            continue;
-        const QPointF E = percurso.back();
-        double melhor = 1e300;
-        QPointF Pn;
-        size_t aresta = 0;
-        for (size_t j = 0; j < pol.size(); ++j) {
-            const QPointF A = pol[j], B = pol[(j + 1) % pol.size()];
-            const QPointF d = B - A;
-            const double l2 = dot(d, d);
-            double t = l2 > 0 ? dot(E - A, d) / l2 : 0;
-            t = std::clamp(t, 0.0, 1.0);
-            const QPointF q = A + t * d;
-            const double dd = dist(E, q);
-            if (dd < melhor) {
-                melhor = dd;
-                Pn = q;
-                aresta = j;
-            }
-        }
-        percurso.push_back(Pn);
-        for (size_t k = 1; k <= pol.size(); ++k)
-            percurso.push_back(pol[(aresta + k) % pol.size()]);
-        percurso.push_back(Pn);
-    }
+    anexarVoltas(percurso, Regioes::deslocarVarios(Regioes::deAnel(anel), distanciasDasVoltas(w, voltas)));
 }
 
 Resultado finalizar(Resultado& r, const Parametros& p)

@@ -92,6 +92,20 @@ TEST(Desnivel, PassadaQueSaiEVoltaSeParte)
     EXPECT_EQ(braco, 14); // 7 lines above y = 30, each cut into two pieces
 }
 
+TEST(Desnivel, CurvaFechadaLigadaNumaSoLinha)
+{
+    // Around a closed circular base line the levels inside it close on themselves: each is linked into
+    // one polyline whose last point repeats its first.
+    std::vector<QPointF> circulo;
+    for (int k = 0; k <= 64; ++k)
+        circulo.push_back({200 + 60 * std::cos(k * M_PI / 32), 200 + 60 * std::sin(k * M_PI / 32)});
+    const auto t = Desnivel::passadasParalelas(caminho(retangulo(0, 0, 400, 400)), circulo, 10);
+    int fechadas = 0;
+    for (const auto& l : t)
+        fechadas += l.size() > 3 && dist(l.front(), l.back()) < 1e-9;
+    EXPECT_GE(fechadas, 3);
+}
+
 TEST(Desnivel, LinhaBaseAutomatica)
 {
     const Anel anel = retangulo(600000, 7400000, 400, 300);

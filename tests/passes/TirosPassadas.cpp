@@ -133,6 +133,10 @@ TEST(TirosPassadas, FuroSubtraiAreaEPartePassadas)
     QPainterPath p = caminho(retangulo(0, 0, 100, 40));
     p.addPolygon(QPolygonF(QList<QPointF>{{40, 10}, {60, 10}, {60, 30}, {40, 30}, {40, 10}}));
     EXPECT_NEAR(Tiros::area(p), 4000 - 400, 1e-9);
+    // Two parts that touch at a vertex, the first starting on it: neither is a hole of the other.
+    QPainterPath tocam = caminho({{20, 10}, {10, 10}, {10, 15}, {0, 15}, {0, 5}, {20, 5}, {20, 10}});
+    tocam.addPath(caminho({{30, 15}, {20, 15}, {20, 10}, {30, 10}, {30, 15}}));
+    EXPECT_NEAR(Tiros::area(tocam), 200, 1e-9);
     const auto t = Tiros::passadas(p, 0, 10);
     ASSERT_EQ(t.size(), 6u); // lines at 15 and 25 split by the hole
     EXPECT_NEAR(t[1][1].x(), 40, 1e-9);
