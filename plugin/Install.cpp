@@ -5,6 +5,7 @@
 #include "john_deere/ui/JohnDeereJanela.h"
 #include "machines/ui/MecanizacaoTool.h"
 #include "machines/ui/PerfisMaquina.h"
+#include "passes_tool/TirosTool.h"
 #include "plots/ui/DividirTalhaoTool.h"
 #include "plots/ui/TalhoesJanela.h"
 #include "plugin/Icones.h"
@@ -46,7 +47,7 @@ std::function<void()> chamada(KorvHost* host, Ferramenta ferramenta)
 // What the profiles window's use link opens after storing the profile for the passes tool.
 std::function<void(KorvHost*)> abrirTiros()
 {
-    return {};
+    return [](KorvHost* host) { vindraTiros(host); };
 }
 
 // The profiles command with its use link to the passes tool.
@@ -115,6 +116,16 @@ std::vector<Comando> comandos()
          u("Declividade máxima de cada tipo de máquina (editável): área aceita e acima do limite em cada talhão, "
            "mapa verde/vermelho, polígonos das áreas acima do limite, quadro e Excel."),
          vindraMecanizacao},
+        {6, {u("DESNIVEL"), u("DESNIVELCONTROLADO"), u("TIROXDESNIVEL")}, u("Tiros da Máquina — desnível controlado"),
+         u("Abre os Tiros da Máquina, onde a direção pode ser reta (melhor rumo ou ângulo) ou em DESNÍVEL CONTROLADO "
+           "(curvas paralelas a uma linha-base que acompanha o relevo); o botão Comparar mostra manobras, arremates e "
+           "desnível das duas formas."),
+         vindraTiros},
+        {7, {u("TIROS"), u("TIRO"), u("PASSADAS")}, u("Tiros da Máquina"),
+         u("Planeja as passadas do implemento em cada talhão: cabeceira (voltas na divisa), tiros paralelos a cada "
+           "largura de trabalho, melhor direção (menos manobras), comprimento dos tiros, manobras, horas, rendimento "
+           "(ha/h) e combustível."),
+         vindraTiros},
         {8, {u("TERRACOS"), u("TERRAÇOS"), u("TERRACO"), u("NIVEL")}, u("Terraços e Plantio em Nível"),
          u("Declividade média de cada talhão pelo MDT, espaçamento entre terraços (fórmula do IAC: EV = 0,4518 × K "
            "× D^0,58 × (u+m)/2, ou EV fixo), terraços em nível recortados pelo talhão, linhas-guia de plantio em "
@@ -195,6 +206,10 @@ std::vector<Secao> secoes()
               u("Terraços e Plantio em Nível — declividade de cada talhão, espaçamento pelo IAC, terraços em nível e "
                 "linhas-guia de plantio · TERRACOS"),
               vindraTerracos},
+             {u("Tiros da Máquina..."), u("vindraTiros"), u("vindratiros"),
+              u("Tiros da Máquina — passadas retas, em desnível controlado ou no sentido pré-definido, percurso "
+                "contínuo, cabeceira, manobras, horas, rendimento, combustível · TIROS"),
+              vindraTiros},
          }},
         {u("5 · Saída para o monitor"),
          {

@@ -12,6 +12,7 @@ void demoIndices(DemoContexto& ctx);
 void demoMecanizacao(DemoContexto& ctx);
 void demoMdtMaquina(DemoContexto& ctx);
 void demoTerracos(DemoContexto& ctx);
+void demoTiros(DemoContexto& ctx);
 void demoJohnDeereExportar(DemoContexto& ctx);
 void demoTerraplenagem(DemoContexto& ctx);
 
@@ -27,6 +28,7 @@ const std::vector<Passo>& passos()
         {"Declividade para mecanização", demoMecanizacao},
         {"MDT das cotas da máquina", demoMdtMaquina},
         {"Terraços e plantio em nível", demoTerracos},
+        {"Tiros da máquina", demoTiros},
         {"Exportar para o monitor (John Deere)", demoJohnDeereExportar},
         {"Terraplenagem e uso do solo", demoTerraplenagem},
     };

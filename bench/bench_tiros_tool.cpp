@@ -1,0 +1,136 @@
+// The machine passes dialog's recompute, driven through the simulated host as a field change does it:
+// on the sample farm (run from the source tree, or with VINDRA_SAMPLES naming the samples folder) and on
+// 30 plots with receiver-logged outlines of 2 000 vertices each.
+#include "host_sim/SimHost.h"
+#include "passes_tool/TirosTool.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+
+namespace {
+
+constexpr double kX0 = 600000.0;
+constexpr double kY0 = 7500000.0;
+
+void falha(const QString& m)
+{
+    std::fprintf(stderr, "%s\n", m.toLocal8Bit().constData());
+}
+
+QDialog* abrir(HostSim::SimHost& host)
+{
+    vindraTiros(&host);
+    const auto janelas = host.janelasDeFerramenta();
+    return janelas.isEmpty() ? nullptr : qobject_cast<QDialog*>(janelas.last().data());
+}
+
+// Width 12 m, two headland rounds, 7 km/h; `modo` (range 0) as stored by the dialog (0 best, 1 angle,
+// 2 controlled gradient).
+void ajustes(int modo)
+{
+    QSettings cfg(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Korvendo"), QStringLiteral("Korvendo"));
+    cfg.setValue(QStringLiteral("VINDRA/tirosLargura"), 12.0);
+    cfg.setValue(QStringLiteral("VINDRA/tirosVoltas"), 2);
+    cfg.setValue(QStringLiteral("VINDRA/tirosVelocidade"), 7.0);
+    cfg.setValue(QStringLiteral("VINDRA/tirosRaioGiro"), 6.0);
+    cfg.setValue(QStringLiteral("VINDRA/tirosModo"), modo);
+}
+
+// Each iteration is one field change: the width alternates between 12 and 12.5 m (every plan is made
+// again), or (range 1 = 1) a letter is typed into the implement name (every plan is reused).
+void recalcularPorMudanca(benchmark::State& state, QDialog* dlg)
+{
+    auto* largura = dlg->findChild<QDoubleSpinBox*>(QStringLiteral("tirosLargura"));
+    auto* nome = dlg->findChild<QLineEdit*>(QStringLiteral("tirosImplemento"));
+    const bool digitar = state.range(1) == 1;
+    bool alterna = false;
+    for (auto _ : state) {
+        if (digitar)
+            nome->setText(nome->text().size() > 40 ? QString() : nome->text() + QLatin1Char('a'));
+        else
+            largura->setValue(alterna ? 12.0 : 12.5);
+        alterna = !alterna;
+    }
+    delete dlg;
+}
+
+void BM_TirosFazenda(benchmark::State& state)
+{
+    HostSim::SimHost host;
+    host.definirTratadorDeFalha(falha);
+    const QString pasta = qEnvironmentVariableIsEmpty("VINDRA_SAMPLES") ? QStringLiteral("samples")
+                                                                         : qEnvironmentVariable("VINDRA_SAMPLES");
+    QString erro;
+    if (!host.abrirDesenho(QDir(pasta).filePath(QStringLiteral("fazenda.json")), &erro)) {
+        state.SkipWithError(qPrintable(QStringLiteral("sem a fazenda de exemplo: ") + erro));
+        return;
+    }
+    ajustes(int(state.range(0)));
+    QDialog* dlg = abrir(host);
+    if (!dlg) {
+        state.SkipWithError("sem janela");
+        return;
+    }
+    recalcularPorMudanca(state, dlg);
+}
+BENCHMARK(BM_TirosFazenda)->Args({0, 0})->Args({1, 0})->Args({2, 0})->Args({0, 1})->Unit(benchmark::kMillisecond);
+
+// 30 plots of 20-30 ha, each outline logged every 1-1.5 m with RTK jitter: 2 000 vertices.
+void BM_Tiros30Talhoes(benchmark::State& state)
+{
+    HostSim::SimHost host;
+    host.definirTratadorDeFalha(falha);
+    HostSim::SimDesenho* d = host.novoDesenho();
+    std::mt19937 gerador(11);
+    std::normal_distribution<double> ruido(0.0, 0.02);
+    for (int i = 0; i < 6; ++i) {
+        for (int j = 0; j < 5; ++j) {
+            const QPointF c(kX0 + 300 + i * 800, kY0 + 300 + j * 800);
+            std::vector<QPointF> anel;
+            const int n = 2000;
+            for (int k = 0; k < n; ++k) {
+                const double t = 2 * M_PI * k / n;
+                const double r = 280 + 30 * std::sin(3 * t + i) + 15 * std::cos(5 * t + j);
+                anel.emplace_back(c.x() + r * std::cos(t) + ruido(gerador), c.y() + 0.9 * r * std::sin(t) + ruido(gerador));
+            }
+            anel.push_back(anel.front());
+            d->adicionarPolilinha(anel, QStringLiteral("TALHÕES"));
+        }
+    }
+    ajustes(int(state.range(0)));
+    QDialog* dlg = abrir(host);
+    if (!dlg) {
+        state.SkipWithError("sem janela");
+        return;
+    }
+    recalcularPorMudanca(state, dlg);
+}
+BENCHMARK(BM_Tiros30Talhoes)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir config; // the tool reads its settings here, not from the user's store
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,406 @@
+#include "passes/LimiteTrabalho.h"
+
+#include "passes/Regioes.h"
+#include "passes/Tiros.h"
+
+#include <QPolygonF>
+
+#include <algorithm>
+#include <cmath>
+
+namespace LimiteTrabalho {
+
+namespace {
+
+using Regioes::Operacao;
+using Regioes::Regiao;
+
+double dist(const QPointF& a, const QPointF& b) { return std::hypot(b.x() - a.x(), b.y() - a.y()); }
+double cruz(const QPointF& a, const QPointF& b) { return a.x() * b.y() - a.y() * b.x(); }
+double dot(const QPointF& a, const QPointF& b) { return a.x() * b.x() + a.y() * b.y(); }
+
+int contarArestas(const Lado& l, int n) { return ((l.fim - l.ini) % n + n) % n; }
+bool temFaixa(const Lado& l) { return l.manobra != 0 && l.dist > 0; }
+
+Regiao unirTodas(const std::vector<Regiao>& partes)
+{
+    Regiao r;
+    r.parImpar = false;
+    for (const Regiao& p : partes)
+        r.aneis.insert(r.aneis.end(), p.aneis.begin(), p.aneis.end());
+    return r;
+}
+
+Regiao arredondar(const Regiao& path, const QPointF& ponto, double raio, double alcance, bool* mudou = nullptr)
+{
+    if (mudou)
+        *mudou = false;
+    if (path.vazia() || !(raio > 0))
+        return path;
+    const Regiao c1 = Regioes::disco(ponto, alcance);
+    if (Regioes::operar(path, c1, Operacao::Intersecao).vazia())
+        return path;
+    if (mudou)
+        *mudou = true;
+    const Regiao c2 = Regioes::disco(ponto, 2.5 * raio + alcance);
+    Regiao w = Regioes::operar(path, c2, Operacao::Intersecao);
+    w = Regioes::deslocar(Regioes::deslocar(w, raio, true), -raio, true);
+    w = Regioes::deslocar(Regioes::deslocar(w, -raio, true), raio, true);
+    const Regiao dentro = Regioes::operar(Regioes::operar(w, c1, Operacao::Intersecao), c2, Operacao::Intersecao);
+    return Regioes::operar(Regioes::operar(path, c1, Operacao::Diferenca), dentro, Operacao::Uniao);
+}
+
+} // namespace
+
+QPainterPath deslocar(const QPainterPath& path, double distancia)
+{
+    if (path.isEmpty() || std::abs(distancia) < 1e-9)
+        return path;
+    return Regioes::paraCaminho(Regioes::deslocar(Regioes::deCaminho(path), distancia));
+}
+
+QPainterPath deslocarRedondo(const QPainterPath& path, double distancia)
+{
+    if (path.isEmpty() || std::abs(distancia) < 1e-9)
+        return path;
+    return Regioes::paraCaminho(Regioes::deslocar(Regioes::deCaminho(path), distancia, true));
+}
+
+std::vector<std::vector<QPointF>> aneis(const QPainterPath& path)
+{
+    std::vector<std::vector<QPointF>> out;
+    for (const QPolygonF& pol : path.toSubpathPolygons()) {
+        if (pol.size() <= 2)
+            continue;
+        std::vector<QPointF> a(pol.begin(), pol.end());
+        if (dist(a.front(), a.back()) > 1e-9)
+            a.push_back(a.front());
+        out.push_back(std::move(a));
+    }
+    return out;
+}
+
+std::vector<QPointF> anelExterno(const QPainterPath& path)
+{
+    std::vector<QPointF> melhor;
+    double maior = -1;
+    for (auto& a : aneis(path)) {
+        double s = 0;
+        for (size_t k = 1; k + 1 < a.size(); ++k)
+            s += cruz(a[k] - a[0], a[k + 1] - a[0]);
+        const double ar = a.size() < 3 ? 0.0 : std::abs(s) / 2;
+        if (ar > maior) {
+            maior = ar;
+            melhor = std::move(a);
+        }
+    }
+    return melhor;
+}
+
+std::vector<std::vector<QPointF>> linhasDeCabeceira(const QPainterPath& path, double largura, int voltas, bool fora)
+{
+    std::vector<std::vector<QPointF>> out;
+    if (path.isEmpty() || !(largura > 0) || voltas <= 0)
+        return out;
+    const Regiao base = Regioes::deCaminho(path);
+    voltas = std::min(voltas, Tiros::maxVoltas);
+    for (int i = 0; i < voltas; ++i) {
+        const double a = (i + 0.5) * largura;
+        const Regiao r = Regioes::deslocar(base, fora ? -a : a);
+        if (r.vazia() && !fora)
+            break; // every further round inward is empty too
+        for (const auto& anel : aneis(Regioes::paraCaminho(r)))
+            out.push_back(anel);
+    }
+    return out;
+}
+
+std::vector<QPointF> anelAberto(const std::vector<QPointF>& anel)
+{
+    std::vector<QPointF> out;
+    for (const QPointF& p : anel)
+        if (out.empty() || dist(p, out.back()) > 1e-9)
+            out.push_back(p);
+    while (out.size() > 1 && dist(out.back(), out.front()) <= 1e-9)
+        out.pop_back();
+    return out;
+}
+
+std::vector<Lado> ladosAutomaticos(const std::vector<QPointF>& anel, double limiarGraus)
+{
+    const std::vector<QPointF> a = anelAberto(anel);
+    const int n = static_cast<int>(a.size());
+    if (n <= 2)
+        return {};
+    std::vector<int> cantos;
+    for (int i = 0; i < n; ++i) {
+        const QPointF ant = a[(i - 1 + n) % n], prox = a[(i + 1) % n];
+        const double entra = std::atan2(a[i].y() - ant.y(), a[i].x() - ant.x());
+        const double sai = std::atan2(prox.y() - a[i].y(), prox.x() - a[i].x());
+        double giro = std::abs(sai - entra) * 180.0 / M_PI;
+        if (giro > 180)
+            giro = 360 - giro;
+        if (giro > limiarGraus)
+            cantos.push_back(i);
+    }
+    if (cantos.empty())
+        cantos.push_back(0);
+    std::vector<Lado> lados;
+    for (size_t j = 0; j < cantos.size(); ++j) {
+        Lado l;
+        l.ini = cantos[j];
+        l.fim = cantos[(j + 1) % cantos.size()];
+        lados.push_back(l);
+    }
+    return lados;
+}
+
+bool dividir(std::vector<Lado>& lados, int n, int v)
+{
+    if (n < 3 || v < 0 || v >= n)
+        return false;
+    for (size_t i = 0; i < lados.size(); ++i) {
+        Lado& l = lados[i];
+        if (l.ini == v)
+            return false;
+        const int e = contarArestas(l, n);
+        const int o = ((v - l.ini) % n + n) % n;
+        if ((e == 0 && o != 0) || (e != 0 && o > 0 && o < e)) {
+            Lado novo = l;
+            novo.ini = v;
+            l.fim = v;
+            l.canto = 0;
+            l.raio = 0;
+            lados.insert(lados.begin() + static_cast<long>(i) + 1, novo);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool juntarComSeguinte(std::vector<Lado>& lados, int i)
+{
+    const int count = static_cast<int>(lados.size());
+    if (count < 2 || i < 0 || i >= count)
+        return false;
+    const int j = (i + 1) % count;
+    lados[i].fim = lados[j].fim;
+    lados[i].canto = lados[j].canto;
+    lados[i].raio = lados[j].raio;
+    lados.erase(lados.begin() + j);
+    return true;
+}
+
+bool alteraLimite(const std::vector<Lado>& lados, const std::vector<Recorte>& recortes)
+{
+    for (const Lado& l : lados)
+        if (temFaixa(l) || (l.canto == 1 && l.raio > 0))
+            return true;
+    for (const Recorte& r : recortes)
+        if (r.pts.size() > 2)
+            return true;
+    return false;
+}
+
+int verticeMaisPerto(const std::vector<QPointF>& anel, const QPointF& p)
+{
+    const std::vector<QPointF> a = anelAberto(anel);
+    double melhor = 1e300;
+    int idx = -1;
+    for (size_t k = 0; k < a.size(); ++k) {
+        const double d = dist(a[k], p);
+        if (d < melhor) {
+            melhor = d;
+            idx = static_cast<int>(k);
+        }
+    }
+    return idx;
+}
+
+std::vector<QPointF> pontosDoLado(const std::vector<QPointF>& anel, const Lado& lado)
+{
+    const std::vector<QPointF> a = anelAberto(anel);
+    const int n = static_cast<int>(a.size());
+    if (n <= 1)
+        return {};
+    int e = contarArestas(lado, n);
+    if (e == 0)
+        e = n;
+    std::vector<QPointF> out;
+    out.reserve(e + 1);
+    for (int k = 0; k <= e; ++k)
+        out.push_back(a[((lado.ini + k) % n + n) % n]);
+    return out;
+}
+
+double comprimentoDoLado(const std::vector<QPointF>& anel, const Lado& lado)
+{
+    const std::vector<QPointF> pts = pontosDoLado(anel, lado);
+    double s = 0;
+    for (size_t k = 1; k < pts.size(); ++k)
+        s += dist(pts[k - 1], pts[k]);
+    return s;
+}
+
+int ladoMaisPerto(const std::vector<QPointF>& anel, const std::vector<Lado>& lados, const QPointF& p)
+{
+    double melhor = 1e300;
+    int idx = -1;
+    for (size_t i = 0; i < lados.size(); ++i) {
+        const std::vector<QPointF> pts = pontosDoLado(anel, lados[i]);
+        for (size_t k = 1; k < pts.size(); ++k) {
+            const QPointF A = pts[k - 1], d = pts[k] - A;
+            const double l2 = dot(d, d);
+            QPointF q = A;
+            if (l2 > 0) {
+                const double t = dot(p - A, d) / l2;
+                q = t < 0 ? A : t > 1 ? pts[k] : A + t * d;
+            }
+            const double dd = dist(p, q);
+            if (dd < melhor) {
+                melhor = dd;
+                idx = static_cast<int>(i);
+            }
+        }
+    }
+    return idx;
+}
+
+QPainterPath arredondarCanto(const QPainterPath& path, const QPointF& ponto, double raio, double alcance)
+{
+    if (path.isEmpty() || !(raio > 0))
+        return path;
+    const Regiao r = Regioes::deCaminho(path);
+    bool mudou = false;
+    const Regiao out = arredondar(r, ponto, raio, alcance, &mudou);
+    if (!mudou)
+        return path;
+    return Regioes::paraCaminho(Regioes::simplificar(out));
+}
+
+QPainterPath limite(const std::vector<QPointF>& anel, const std::vector<Lado>& lados,
+                    const std::vector<Recorte>& recortes)
+{
+    const std::vector<QPointF> v = anelAberto(anel);
+    const int n = static_cast<int>(v.size());
+    if (n < 3)
+        return {};
+    const Regiao b0 = Regioes::deAnel(v);
+    std::vector<Regiao> remover, adicionar;
+    for (const Lado& l : lados) {
+        if (!temFaixa(l))
+            continue;
+        int e = contarArestas(l, n);
+        if (e == 0)
+            e = n;
+        std::vector<QPointF> linha;
+        for (int k = 0; k <= e; ++k)
+            linha.push_back(v[((l.ini + k) % n + n) % n]);
+        const bool fechada = e == n;
+        if (fechada)
+            linha.pop_back();
+        (l.manobra == 1 ? remover : adicionar).push_back(Regioes::faixa(linha, fechada, l.dist));
+    }
+    if (lados.size() >= 2) {
+        for (size_t i = 0; i < lados.size(); ++i) {
+            const Lado& a = lados[i];
+            const Lado& b = lados[(i + 1) % lados.size()];
+            if (temFaixa(a) && temFaixa(b) && a.manobra == b.manobra) {
+                const QPointF c = v[((a.fim % n) + n) % n];
+                (a.manobra == 1 ? remover : adicionar).push_back(Regioes::disco(c, std::min(a.dist, b.dist)));
+            }
+        }
+    }
+    Regiao r = b0;
+    if (!adicionar.empty())
+        r = Regioes::operar(r, unirTodas(adicionar), Operacao::Uniao);
+    if (!remover.empty())
+        r = Regioes::operar(r, Regioes::operar(unirTodas(remover), b0, Operacao::Intersecao), Operacao::Diferenca);
+    const Regiao r1 = r;
+    if (!adicionar.empty() || !remover.empty()) {
+        std::vector<double> desl(n, 0.0);
+        for (const Lado& l : lados) {
+            if (!temFaixa(l))
+                continue;
+            int e = contarArestas(l, n);
+            if (e == 0)
+                e = n;
+            for (int k = 0; k < e; ++k)
+                desl[((l.ini + k) % n + n) % n] = l.manobra == 1 ? -l.dist : l.dist;
+        }
+        double s = 0;
+        for (int k = 0; k < n; ++k)
+            s += cruz(v[(k - 1 + n) % n] - v[0], v[k] - v[0]);
+        const double sinal = s / 2 > 0 ? 1.0 : -1.0;
+        std::vector<QPointF> D(n), N(n);
+        for (int k = 0; k < n; ++k) {
+            const QPointF ed = v[(k + 1) % n] - v[k];
+            const double L = std::hypot(ed.x(), ed.y());
+            if (L > 0) {
+                D[k] = ed / L;
+                N[k] = sinal * QPointF(D[k].y(), -D[k].x());
+            } else {
+                D[k] = QPointF(1, 0);
+                N[k] = QPointF(0, 0);
+            }
+        }
+        double M = 0;
+        for (double d : desl)
+            M = std::max(M, std::abs(d));
+        std::vector<QPointF> contorno;
+        for (int k = 0; k < n; ++k) {
+            const int p = (k - 1 + n) % n;
+            const QPointF A = v[k] + desl[p] * N[p];
+            const QPointF B = v[k] + desl[k] * N[k];
+            const double cr = cruz(D[p], D[k]);
+            if (std::abs(cr) < 1e-6) {
+                contorno.push_back(A);
+                if (dist(A, B) > 1e-6)
+                    contorno.push_back(B);
+                continue;
+            }
+            const double t = cruz(B - A, D[k]) / cr;
+            const QPointF X = A + t * D[p];
+            if (dist(X, v[k]) > 1 + 10 * M) {
+                contorno.push_back(A);
+                contorno.push_back(B);
+            } else {
+                contorno.push_back(X);
+            }
+        }
+        Regiao unido;
+        unido.parImpar = false;
+        unido.aneis.push_back(contorno);
+        r = Regioes::operar(r, Regioes::simplificar(unido), Operacao::Intersecao);
+    }
+    for (const Lado& l : lados) {
+        if (r.vazia())
+            break;
+        if (l.canto != 1 || !(l.raio > 0))
+            continue;
+        double dmax = 0;
+        for (const Lado& o : lados)
+            if (temFaixa(o))
+                dmax = std::max(dmax, o.dist);
+        const int f = ((l.fim % n) + n) % n;
+        const QPointF V = v[f];
+        const QPointF e1 = v[(f - 1 + n) % n] - V, e2 = v[(f + 1) % n] - V;
+        const double q = std::clamp(dot(e1, e2) / std::max(std::hypot(e1.x(), e1.y()) * std::hypot(e2.x(), e2.y()), 1e-12),
+                                    -1.0, 1.0);
+        const double theta = std::acos(q);
+        const double alcance = (dmax + l.raio) * 1.3 / std::max(std::sin(theta / 2), 0.2);
+        r = Regioes::operar(arredondar(r, V, l.raio, alcance), r1, Operacao::Intersecao);
+    }
+    for (const Recorte& c : recortes) {
+        const std::vector<QPointF> pts = anelAberto(c.pts);
+        if (pts.size() < 3)
+            continue;
+        Regiao corte = Regioes::deAnel(pts);
+        if (c.dist > 0)
+            corte = Regioes::deslocar(corte, -c.dist);
+        r = Regioes::operar(r, corte, Operacao::Diferenca);
+    }
+    return Regioes::paraCaminho(Regioes::simplificar(r));
+}
+
+} // namespace LimiteTrabalho

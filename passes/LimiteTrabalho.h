@@ -1,0 +1,65 @@
+#pragma once
+// Working boundary of a plot: path offsets, rings and headland lines; the sides of a plot ring with
+// their bands and corners; the cut-outs; the working-boundary path. Indices refer to the open ring.
+
+#include <QPainterPath>
+#include <QPointF>
+
+#include <vector>
+
+namespace LimiteTrabalho {
+
+// One side: a run of ring edges from corner ini to corner fim.
+struct Lado {
+    int ini = 0;
+    int fim = 0;       // equal to ini for a side that is the whole ring
+    int manobra = 0;   // 0 "Na divisa", 1 "Por dentro", 2 "Na estrada (fora)"
+    double dist = 0;   // band width, m
+    int canto = 0;     // corner at fim: 0 "Quina", 1 "Curva"
+    double raio = 0;   // arc radius at fim, m
+};
+
+// One cut-out: a polygon inside the plot that is not worked, enlarged by a margin.
+struct Recorte {
+    std::vector<QPointF> pts;
+    double dist = 0;
+};
+
+// The path shrunk by a positive distance, grown by a negative one, with mitred corners.
+QPainterPath deslocar(const QPainterPath& path, double distancia);
+// The closed rings of the path, in path order.
+std::vector<std::vector<QPointF>> aneis(const QPainterPath& path);
+// The ring enclosing the largest area; empty when there is none.
+std::vector<QPointF> anelExterno(const QPainterPath& path);
+// Centre lines of the headland rounds, inward (or outward), each round's rings in path order.
+std::vector<std::vector<QPointF>> linhasDeCabeceira(const QPainterPath& path, double largura, int voltas,
+                                                    bool fora);
+
+// The ring without repeated consecutive points and without its closing point.
+std::vector<QPointF> anelAberto(const std::vector<QPointF>& anel);
+// Default sides, split at vertices turning more than the threshold in degrees.
+std::vector<Lado> ladosAutomaticos(const std::vector<QPointF>& anel, double limiarGraus);
+// Splits the side holding the vertex strictly inside it; false when nothing was split.
+bool dividir(std::vector<Lado>& lados, int n, int vertice);
+// Merges the side at the index with the next one (cyclically); false when it cannot.
+bool juntarComSeguinte(std::vector<Lado>& lados, int indice);
+// Whether the sides or cut-outs make the working boundary differ from the ring.
+bool alteraLimite(const std::vector<Lado>& lados, const std::vector<Recorte>& recortes);
+// Index of the open-ring vertex nearest the point; -1 for an empty ring.
+int verticeMaisPerto(const std::vector<QPointF>& anel, const QPointF& p);
+// Index of the side nearest the point; -1 when there is none.
+int ladoMaisPerto(const std::vector<QPointF>& anel, const std::vector<Lado>& lados, const QPointF& p);
+// Points of a side from its first to its last corner.
+std::vector<QPointF> pontosDoLado(const std::vector<QPointF>& anel, const Lado& lado);
+// Length of a side along the ring.
+double comprimentoDoLado(const std::vector<QPointF>& anel, const Lado& lado);
+
+// The working-boundary path: bands in and out, joined sides, rounded corners, cut-outs removed.
+QPainterPath limite(const std::vector<QPointF>& anel, const std::vector<Lado>& lados,
+                    const std::vector<Recorte>& recortes);
+// The path shrunk (positive) or grown (negative) with rounded corners.
+QPainterPath deslocarRedondo(const QPainterPath& path, double distancia);
+// The path with its corners within reach of the point rounded to the radius.
+QPainterPath arredondarCanto(const QPainterPath& path, const QPointF& ponto, double raio, double alcance);
+
+} // namespace LimiteTrabalho

@@ -1,0 +1,463 @@
+#include "passes/Regioes.h"
+
+#include <polyclipping/clipper.hpp>
+
+#include <QPolygonF>
+
+#include <cmath>
+
+namespace Regioes {
+
+namespace {
+
+namespace CL = ClipperLib;
+
+constexpr double kEscala = 1000.0;         // millimetres
+constexpr double kLimiteMitra = 4.0;       // of the stroke width 2·d, as Qt's stroker measures it
+constexpr double kToleranciaArco = 0.002;  // m, chord error of round joins and discs
+
+// Integer millimetres around a local origin; the origin keeps the doubles exact on the way back.
+struct Escala {
+    QPointF origem;
+    CL::IntPoint paraInt(const QPointF& p) const
+    {
+        return CL::IntPoint(static_cast<CL::cInt>(std::llround((p.x() - origem.x()) * kEscala)),
+                            static_cast<CL::cInt>(std::llround((p.y() - origem.y()) * kEscala)));
+    }
+    QPointF paraPonto(const CL::IntPoint& p) const
+    {
+        return QPointF(origem.x() + p.X / kEscala, origem.y() + p.Y / kEscala);
+    }
+};
+
+QPointF centro(const QRectF& r) { return r.isNull() ? QPointF() : r.center(); }
+
+CL::Paths paraPaths(const Regiao& r, const Escala& e)
+{
+    CL::Paths out;
+    out.reserve(r.aneis.size());
+    for (const Anel& anel : r.aneis) {
+        CL::Path p;
+        p.reserve(anel.size());
+        for (const QPointF& q : anel) {
+            const CL::IntPoint ip = e.paraInt(q);
+            if (p.empty() || !(p.back() == ip))
+                p.push_back(ip);
+        }
+        while (p.size() > 1 && p.back() == p.front())
+            p.pop_back();
+        if (p.size() >= 3)
+            out.push_back(std::move(p));
+    }
+    return out;
+}
+
+Regiao deli(const CL::Paths& paths, const Escala& e)
+{
+    Regiao r;
+    r.parImpar = true;
+    for (const CL::Path& p : paths) {
+        if (p.size() < 3)
+            continue;
+        Anel anel;
+        anel.reserve(p.size());
+        for (const CL::IntPoint& ip : p)
+            anel.push_back(e.paraPonto(ip));
+        r.aneis.push_back(std::move(anel));
+    }
+    return r;
+}
+
+CL::PolyFillType preenchimento(const Regiao& r) { return r.parImpar ? CL::pftEvenOdd : CL::pftNonZero; }
+
+// Raw offset outline of one closed ring (points in millimetres as doubles), each vertex along the right
+// normal of its edges by delta: miter joins bevelled past the limit, or round joins, on the outer side
+// of a turn; on the inner side the vertex itself, so that the positive winding keeps what is left.
+void contornoBruto(const std::vector<QPointF>& v, double delta, bool redondo, bool fechado, CL::Path& out)
+{
+    const size_t n = v.size();
+    if (n < 2)
+        return;
+    auto normal = [&](size_t i, size_t j) {
+        const double dx = v[j].x() - v[i].x(), dy = v[j].y() - v[i].y();
+        const double l = std::hypot(dx, dy);
+        return QPointF(dy / l, -dx / l);
+    };
+    auto emitir = [&](const QPointF& p) {
+        out.push_back(CL::IntPoint(static_cast<CL::cInt>(std::llround(p.x())),
+                                   static_cast<CL::cInt>(std::llround(p.y()))));
+    };
+    const double passosPorRad = [&] {
+        const double tol = kToleranciaArco * kEscala;
+        const double a = std::abs(delta) > tol ? std::acos(1.0 - tol / std::abs(delta)) : M_PI / 4;
+        return 1.0 / std::max(a, 1e-3);
+    }();
+    // lAnt and lProx: lengths of the edges before and after the vertex.
+    auto juntar = [&](const QPointF& p, const QPointF& n1, const QPointF& n2, double lAnt, double lProx) {
+        const double seno = n1.x() * n2.y() - n1.y() * n2.x();
+        const double cosseno = n1.x() * n2.x() + n1.y() * n2.y();
+        if (seno * delta < 0 || (seno == 0 && cosseno > 0)) {
+            // Inner side of the turn (or straight on).
+            if (std::abs(seno * delta) < 1.0 && cosseno > 0) {
+                emitir(p + n1 * delta);
+                return;
+            }
+            // When both offset lines meet within half of each edge, their meeting point is the
+            // offset's corner; otherwise the vertex itself keeps the loop's winding right.
+            if (cosseno > 0) {
+                const double recuo = std::abs(delta) * std::abs(seno) / (1.0 + cosseno);
+                if (recuo <= 0.5 * std::min(lAnt, lProx)) {
+                    emitir(p + (n1 + n2) * (delta / (1.0 + cosseno)));
+                    return;
+                }
+            }
+            emitir(p + n1 * delta);
+            emitir(p);
+            emitir(p + n2 * delta);
+            return;
+        }
+        if (redondo) {
+            const double a0 = std::atan2(n1.y(), n1.x());
+            const double varredura = std::atan2(seno, cosseno);
+            const int passos = std::max(1, static_cast<int>(std::ceil(std::abs(varredura) * passosPorRad)));
+            for (int k = 0; k <= passos; ++k) {
+                const double a = a0 + varredura * k / passos;
+                emitir(p + QPointF(std::cos(a), std::sin(a)) * delta);
+            }
+            return;
+        }
+        // The miter point lies tan(turn / 2)·|delta| along each offset line past its end; beyond the
+        // limit (times the stroke width) both lines are cut there and joined straight.
+        const double alem = std::abs(seno) / std::max(1.0 + cosseno, 1e-300);
+        const double limite = 2 * kLimiteMitra;
+        if (1.0 + cosseno > 0 && alem <= limite) {
+            emitir(p + (n1 + n2) * (delta / (1.0 + cosseno)));
+            return;
+        }
+        const QPointF d1(-n1.y(), n1.x()), d2(-n2.y(), n2.x());
+        const double l = limite * std::abs(delta);
+        emitir(p + n1 * delta + d1 * l);
+        emitir(p + n2 * delta - d2 * l);
+    };
+    auto comp = [&](size_t i, size_t j) { return std::hypot(v[j].x() - v[i].x(), v[j].y() - v[i].y()); };
+    if (fechado) {
+        for (size_t k = 0; k < n; ++k) {
+            const size_t a = (k + n - 1) % n, b = (k + 1) % n;
+            juntar(v[k], normal(a, k), normal(k, b), comp(a, k), comp(k, b));
+        }
+        return;
+    }
+    // Open polyline: forward along one side, flat cap, back along the other, flat cap.
+    for (size_t k = 0; k < n; ++k) {
+        if (k == 0) {
+            emitir(v[0] + normal(0, 1) * delta);
+        } else if (k == n - 1) {
+            const QPointF nn = normal(n - 2, n - 1);
+            emitir(v[k] + nn * delta);
+            emitir(v[k] - nn * delta);
+        } else {
+            juntar(v[k], normal(k - 1, k), normal(k, k + 1), comp(k - 1, k), comp(k, k + 1));
+        }
+    }
+    for (size_t k = n - 1; k-- > 1;)
+        juntar(v[k], normal(k + 1, k), normal(k, k - 1), comp(k + 1, k), comp(k, k - 1));
+    emitir(v[0] - normal(0, 1) * delta);
+}
+
+// Miter joins of the other side of a ring's band stroke (offset -delta) that reach past the band's
+// half-width: a stroke subtracted or united takes them along, and a long one can reach beyond the
+// region's far side, so the offset keeps them as separate wedges.
+void cunhas(const std::vector<QPointF>& v, double delta, CL::Paths& out)
+{
+    const size_t n = v.size();
+    if (n < 3)
+        return;
+    const double d = -delta, ad = std::abs(delta);
+    const double limite = 2 * kLimiteMitra;
+    auto normal = [&](size_t i, size_t j) {
+        const double dx = v[j].x() - v[i].x(), dy = v[j].y() - v[i].y();
+        const double l = std::hypot(dx, dy);
+        return QPointF(dy / l, -dx / l);
+    };
+    auto ip = [](const QPointF& p) {
+        return CL::IntPoint(static_cast<CL::cInt>(std::llround(p.x())), static_cast<CL::cInt>(std::llround(p.y())));
+    };
+    for (size_t k = 0; k < n; ++k) {
+        const QPointF n1 = normal((k + n - 1) % n, k), n2 = normal(k, (k + 1) % n);
+        const double seno = n1.x() * n2.y() - n1.y() * n2.x();
+        const double cosseno = n1.x() * n2.x() + n1.y() * n2.y();
+        if (!(seno * d > 0))
+            continue;
+        const double alem = std::abs(seno) / std::max(1.0 + cosseno, 1e-300);
+        if (alem * ad < 1.0 || alem <= 1.0) // within a millimetre of the band, or a turn of 90 degrees or less
+            continue;
+        const QPointF& p = v[k];
+        CL::Path w;
+        w.push_back(ip(p));
+        w.push_back(ip(p + n1 * d));
+        if (1.0 + cosseno > 0 && alem <= limite) {
+            w.push_back(ip(p + (n1 + n2) * (d / (1.0 + cosseno))));
+        } else {
+            const QPointF d1(-n1.y(), n1.x()), d2(-n2.y(), n2.x());
+            w.push_back(ip(p + n1 * d + d1 * (limite * ad)));
+            w.push_back(ip(p + n2 * d - d2 * (limite * ad)));
+        }
+        w.push_back(ip(p + n2 * d));
+        out.push_back(std::move(w));
+    }
+}
+
+std::vector<QPointF> emMilimetros(const CL::Path& p)
+{
+    std::vector<QPointF> v;
+    v.reserve(p.size());
+    for (const CL::IntPoint& ip : p)
+        v.push_back(QPointF(static_cast<double>(ip.X), static_cast<double>(ip.Y)));
+    return v;
+}
+
+CL::Paths unir(const CL::Paths& paths, CL::PolyFillType tipo)
+{
+    CL::Clipper c;
+    c.AddPaths(paths, CL::ptSubject, true);
+    CL::Paths out;
+    c.Execute(CL::ctUnion, out, tipo, tipo);
+    return out;
+}
+
+} // namespace
+
+Regiao deCaminho(const QPainterPath& caminho)
+{
+    Regiao r;
+    r.parImpar = caminho.fillRule() == Qt::OddEvenFill;
+    if (caminho.isEmpty())
+        return r;
+    const QList<QPolygonF> pols = caminho.toSubpathPolygons();
+    for (const QPolygonF& pol : pols) {
+        Anel a(pol.begin(), pol.end());
+        while (a.size() > 1 && a.back() == a.front())
+            a.pop_back();
+        if (a.size() >= 3)
+            r.aneis.push_back(std::move(a));
+    }
+    return r;
+}
+
+Regiao deAnel(const Anel& anel)
+{
+    Regiao r;
+    Anel a = anel;
+    while (a.size() > 1 && a.back() == a.front())
+        a.pop_back();
+    if (a.size() >= 3)
+        r.aneis.push_back(std::move(a));
+    return r;
+}
+
+QPainterPath paraCaminho(const Regiao& regiao)
+{
+    QPainterPath p;
+    p.setFillRule(regiao.parImpar ? Qt::OddEvenFill : Qt::WindingFill);
+    for (const Anel& a : regiao.aneis) {
+        if (a.size() < 3)
+            continue;
+        p.moveTo(a[0]);
+        for (size_t k = 1; k < a.size(); ++k)
+            p.lineTo(a[k]);
+        p.closeSubpath();
+    }
+    return p;
+}
+
+QRectF caixa(const Anel& anel)
+{
+    if (anel.empty())
+        return {};
+    double x0 = anel[0].x(), x1 = x0, y0 = anel[0].y(), y1 = y0;
+    for (const QPointF& p : anel) {
+        x0 = std::min(x0, p.x());
+        x1 = std::max(x1, p.x());
+        y0 = std::min(y0, p.y());
+        y1 = std::max(y1, p.y());
+    }
+    return QRectF(QPointF(x0, y0), QPointF(x1, y1));
+}
+
+QRectF caixa(const Regiao& regiao)
+{
+    QRectF c;
+    bool tem = false;
+    for (const Anel& a : regiao.aneis) {
+        if (a.empty())
+            continue;
+        const QRectF r = caixa(a);
+        c = tem ? QRectF(QPointF(std::min(c.left(), r.left()), std::min(c.top(), r.top())),
+                         QPointF(std::max(c.right(), r.right()), std::max(c.bottom(), r.bottom())))
+                : r;
+        tem = true;
+    }
+    return c;
+}
+
+Regiao operar(const Regiao& a, const Regiao& b, Operacao op)
+{
+    QRectF cx = caixa(a);
+    const QRectF cb = caixa(b);
+    if (cx.isNull())
+        cx = cb;
+    else if (!cb.isNull())
+        cx = cx.united(cb);
+    const Escala e{centro(cx)};
+    CL::Clipper c;
+    c.AddPaths(paraPaths(a, e), CL::ptSubject, true);
+    c.AddPaths(paraPaths(b, e), CL::ptClip, true);
+    const CL::ClipType tipo = op == Operacao::Uniao       ? CL::ctUnion
+                              : op == Operacao::Diferenca ? CL::ctDifference
+                                                          : CL::ctIntersection;
+    CL::Paths out;
+    c.Execute(tipo, out, preenchimento(a), preenchimento(b));
+    return deli(out, e);
+}
+
+Regiao simplificar(const Regiao& regiao)
+{
+    const Escala e{centro(caixa(regiao))};
+    return deli(unir(paraPaths(regiao, e), preenchimento(regiao)), e);
+}
+
+std::vector<Regiao> deslocarVarios(const Regiao& regiao, const std::vector<double>& distancias, bool redondo)
+{
+    std::vector<Regiao> out(distancias.size(), regiao);
+    if (regiao.vazia())
+        return out;
+    const Escala e{centro(caixa(regiao))};
+    // Normalised once: outer rings counter-clockwise, holes clockwise, so that the right normal points
+    // out of the region everywhere and a positive delta grows it.
+    const CL::Paths normais = unir(paraPaths(regiao, e), preenchimento(regiao));
+    std::vector<std::vector<QPointF>> vertices;
+    for (const CL::Path& p : normais)
+        vertices.push_back(emMilimetros(p));
+    for (size_t i = 0; i < distancias.size(); ++i) {
+        const double d = distancias[i];
+        if (std::abs(d) < 1e-9)
+            continue;
+        const double delta = -d * kEscala;
+        CL::Paths brutos, extras;
+        brutos.reserve(vertices.size());
+        for (const std::vector<QPointF>& v : vertices) {
+            CL::Path bruto;
+            bruto.reserve(v.size() + 8);
+            contornoBruto(v, delta, redondo, true, bruto);
+            brutos.push_back(std::move(bruto));
+            if (!redondo)
+                cunhas(v, delta, extras);
+        }
+        if (extras.empty()) {
+            out[i] = deli(unir(brutos, CL::pftPositive), e);
+            continue;
+        }
+        CL::Clipper c;
+        c.AddPaths(brutos, CL::ptSubject, true);
+        c.AddPaths(extras, CL::ptClip, true);
+        CL::Paths res;
+        c.Execute(delta > 0 ? CL::ctUnion : CL::ctDifference, res, CL::pftPositive, CL::pftNonZero);
+        out[i] = deli(res, e);
+    }
+    return out;
+}
+
+Regiao deslocar(const Regiao& regiao, double d, bool redondo)
+{
+    if (regiao.vazia() || std::abs(d) < 1e-9)
+        return regiao;
+    return deslocarVarios(regiao, {d}, redondo).front();
+}
+
+Regiao faixa(const Anel& linha, bool fechada, double d)
+{
+    if (d <= 0 || linha.size() < 2)
+        return {};
+    if (fechada) {
+        const Regiao r = deAnel(linha);
+        return operar(deslocar(r, -d), deslocar(r, d), Operacao::Diferenca);
+    }
+    const Escala e{centro(caixa(linha))};
+    std::vector<QPointF> v;
+    for (const QPointF& p : linha) {
+        const CL::IntPoint ip = e.paraInt(p);
+        const QPointF q(static_cast<double>(ip.X), static_cast<double>(ip.Y));
+        if (v.empty() || v.back() != q)
+            v.push_back(q);
+    }
+    if (v.size() < 2)
+        return {};
+    CL::Path bruto;
+    contornoBruto(v, d * kEscala, false, false, bruto);
+    return deli(unir({bruto}, CL::pftNonZero), e);
+}
+
+Regiao disco(const QPointF& centroDisco, double raio)
+{
+    Regiao r;
+    if (!(raio > 0))
+        return r;
+    const double a = raio > kToleranciaArco ? std::acos(1.0 - kToleranciaArco / raio) : M_PI / 4;
+    const int n = std::clamp(static_cast<int>(std::ceil(M_PI / a)), 16, 4096);
+    Anel anel;
+    anel.reserve(n);
+    for (int k = 0; k < n; ++k) {
+        const double t = 2 * M_PI * k / n;
+        anel.push_back(centroDisco + QPointF(raio * std::cos(t), raio * std::sin(t)));
+    }
+    r.aneis.push_back(std::move(anel));
+    return r;
+}
+
+Localizador::Localizador(const Regiao& regiao) : m_parImpar(regiao.parImpar)
+{
+    const QRectF c = caixa(regiao);
+    size_t total = 0;
+    for (const Anel& a : regiao.aneis)
+        total += a.size();
+    if (c.isNull() || total == 0)
+        return;
+    const int faixas = static_cast<int>(std::clamp<size_t>(total / 4, 1, 4096));
+    m_y0 = c.top();
+    m_passo = std::max(c.height() / faixas, 1e-9);
+    m_faixas.assign(faixas, {});
+    for (const Anel& a : regiao.aneis) {
+        const size_t n = a.size();
+        for (size_t i = 0; i < n; ++i) {
+            const QPointF& p = a[i];
+            const QPointF& q = a[(i + 1) % n];
+            if (p.y() == q.y())
+                continue;
+            const int f0 = std::clamp(static_cast<int>((std::min(p.y(), q.y()) - m_y0) / m_passo), 0, faixas - 1);
+            const int f1 = std::clamp(static_cast<int>((std::max(p.y(), q.y()) - m_y0) / m_passo), 0, faixas - 1);
+            for (int f = f0; f <= f1; ++f)
+                m_faixas[f].push_back({p.x(), p.y(), q.x(), q.y()});
+        }
+    }
+}
+
+bool Localizador::contem(const QPointF& p) const
+{
+    if (m_faixas.empty())
+        return false;
+    const double t = (p.y() - m_y0) / m_passo;
+    if (!(t >= 0) || t > static_cast<double>(m_faixas.size()))
+        return false;
+    const int f = std::min(static_cast<int>(t), static_cast<int>(m_faixas.size()) - 1);
+    int enrolamento = 0;
+    for (const Aresta& e : m_faixas[f]) {
+        if ((p.y() >= e.y1) == (p.y() >= e.y2))
+            continue;
+        const double x = e.x1 + (p.y() - e.y1) / (e.y2 - e.y1) * (e.x2 - e.x1);
+        if (x > p.x())
+            enrolamento += e.y2 > e.y1 ? 1 : -1;
+    }
+    return m_parImpar ? (enrolamento % 2 != 0) : enrolamento != 0;
+}
+
+} // namespace Regioes

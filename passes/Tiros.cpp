@@ -1,0 +1,821 @@
+#include "passes/Tiros.h"
+
+#include "passes/LimiteTrabalho.h"
+#include "passes/Regioes.h"
+#include "spatial/Espacial.h"
+
+#include <QLineF>
+#include <QPolygonF>
+#include <QtMath>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace Tiros {
+
+namespace {
+
+using Linhas = std::vector<std::vector<QPointF>>;
+
+double dobrar(double angulo) { return std::fmod(std::fmod(angulo, 180.0) + 180.0, 180.0); }
+
+double dist(const QPointF& a, const QPointF& b) { return std::hypot(b.x() - a.x(), b.y() - a.y()); }
+double dot(const QPointF& a, const QPointF& b) { return a.x() * b.x() + a.y() * b.y(); }
+
+// A region turned by -angulo about the centre of its box: in it the passes run along x.
+struct Girada {
+    QPointF c;
+    double cs = 1, sn = 0;
+    std::vector<std::vector<QPointF>> poligonos;
+    double topo = 0, fundo = 0;
+
+    Girada(const Regioes::Regiao& r, const QPointF& centro, double angulo) : c(centro) { girarTudo(r, angulo); }
+    // Turns the region by -angulo, reusing the arrays of an earlier turn.
+    void girarTudo(const Regioes::Regiao& r, double angulo)
+    {
+        cs = std::cos(qDegreesToRadians(angulo));
+        sn = std::sin(qDegreesToRadians(angulo));
+        bool primeiro = true;
+        poligonos.resize(r.aneis.size());
+        for (size_t i = 0; i < r.aneis.size(); ++i) {
+            std::vector<QPointF>& g = poligonos[i];
+            g.clear();
+            for (const QPointF& p : r.aneis[i]) {
+                g.push_back(girar(p));
+                const double y = g.back().y();
+                if (primeiro) {
+                    topo = fundo = y;
+                    primeiro = false;
+                }
+                topo = std::min(topo, y);
+                fundo = std::max(fundo, y);
+            }
+        }
+    }
+    QPointF girar(const QPointF& p) const
+    {
+        const double dx = p.x() - c.x(), dy = p.y() - c.y();
+        return QPointF(dx * cs + dy * sn, -dx * sn + dy * cs);
+    }
+    QPointF voltar(double x, double y) const { return QPointF(x * cs - y * sn + c.x(), x * sn + y * cs + c.y()); }
+    // First line, with or without phase.
+    double primeira(double w, const QPointF* ponto, double deslocamento) const
+    {
+        if (!ponto)
+            return topo + w / 2;
+        const double t = girar(*ponto).y();
+        const double k = std::ceil((topo - (t + deslocamento)) / w);
+        double o = t + deslocamento + k * w;
+        if (o <= topo + 0.000001)
+            o += w;
+        return o;
+    }
+    // Number of lines from o down to the bottom of the region.
+    double contarLinhas(double o, double w) const { return o < fundo ? std::ceil((fundo - o) / w) : 0.0; }
+};
+
+QPointF centroDe(const Regioes::Regiao& r)
+{
+    const QRectF c = Regioes::caixa(r);
+    return c.isNull() ? QPointF() : c.center();
+}
+
+Linhas laidPasses(const Regioes::Regiao& r, double angulo, double w, const QPointF* ponto, double desloc,
+                  QString* aviso)
+{
+    Linhas out;
+    if (!(w > 0) || r.vazia())
+        return out;
+    const Girada g(r, centroDe(r), angulo);
+    const double o = g.primeira(w, ponto, desloc);
+    if (g.contarLinhas(o, w) > maxLinhas) {
+        if (aviso)
+            *aviso = avisoEspacamento();
+        return out;
+    }
+    Regioes::varrer(g.poligonos, o, w, g.fundo, [&](double y, const std::vector<double>& xs) {
+        for (size_t k = 0; k + 1 < xs.size(); k += 2) {
+            if (xs[k + 1] - xs[k] >= 0.5)
+                out.push_back({g.voltar(xs[k], y), g.voltar(xs[k + 1], y)});
+        }
+    });
+    return out;
+}
+
+std::vector<QPointF> percursoDasRetas(const std::vector<std::vector<QPointF>>& tiros, double w, int tipo, double raio,
+                                      int pular, const QPointF* inicio);
+void anexarVoltas(std::vector<QPointF>& percurso, const std::vector<Regioes::Regiao>& voltas);
+std::vector<double> distanciasDasVoltas(double w, int voltas);
+std::vector<std::vector<QPointF>> linhasDasVoltas(const std::vector<Regioes::Regiao>& voltas);
+
+// The polygon's first vertex that does not lie on the other polygon's boundary (its first vertex when
+// every one does): rings that touch at a vertex, as Boolean results often do, are then not taken for
+// a hole of each other.
+QPointF pontoDeTeste(const QPolygonF& p, const QPolygonF& outro)
+{
+    for (const QPointF& q : p) {
+        bool naBorda = false;
+        for (int k = 0; k + 1 < outro.size() && !naBorda; ++k)
+            naBorda = Espacial::distanciaPontoSegmento(q, outro[k], outro[k + 1]) <= 1e-9;
+        if (!naBorda && !outro.isEmpty())
+            naBorda = Espacial::distanciaPontoSegmento(q, outro.back(), outro.front()) <= 1e-9;
+        if (!naBorda)
+            return q;
+    }
+    return p.first();
+}
+
+std::vector<QPointF> comoLista(const QPolygonF& p) { return std::vector<QPointF>(p.begin(), p.end()); }
+
+// Rings of a region as the plan lists them (closed, in path order).
+std::vector<std::vector<QPointF>> poligonosDe(const QPainterPath& p)
+{
+    std::vector<std::vector<QPointF>> out;
+    for (const QPolygonF& pol : p.toSubpathPolygons())
+        out.push_back(comoLista(pol));
+    return out;
+}
+
+} // namespace
+
+QString avisoEspacamento() { return QStringLiteral("espaçamento pequeno demais"); }
+
+QPainterPath areaInterna(const std::vector<QPointF>& anel, double d)
+{
+    if (d <= 0) {
+        QPainterPath p;
+        if (anel.empty())
+            return p;
+        p.addPolygon(QPolygonF(QList<QPointF>(anel.begin(), anel.end())));
+        p.closeSubpath();
+        p.setFillRule(Qt::OddEvenFill);
+        return p;
+    }
+    return Regioes::paraCaminho(Regioes::deslocar(Regioes::deAnel(anel), d));
+}
+
+double area(const QPainterPath& regiao)
+{
+    const QList<QPolygonF> pols = regiao.toSubpathPolygons();
+    double soma = 0;
+    for (int i = 0; i < pols.size(); ++i) {
+        const QPolygonF& p = pols[i];
+        if (p.size() < 3)
+            continue;
+        double s = 0;
+        for (int k = 0; k < p.size(); ++k) {
+            const QPointF& a = p[k];
+            const QPointF& b = p[(k + 1) % p.size()];
+            s += a.x() * b.y() - b.x() * a.y();
+        }
+        const double a = std::abs(s) / 2;
+        int dentro = 0;
+        for (int j = 0; j < pols.size(); ++j) {
+            if (j != i && pols[j].size() >= 3 && pols[j].containsPoint(pontoDeTeste(p, pols[j]), Qt::OddEvenFill))
+                ++dentro;
+        }
+        soma += dentro % 2 ? -a : a;
+    }
+    return std::abs(soma);
+}
+
+std::vector<std::vector<QPointF>> passadasFase(const QPainterPath& regiao, double angulo, double espacamento,
+                                               const QPointF* ponto, double deslocamento, QString* aviso)
+{
+    if (!(espacamento > 0) || regiao.isEmpty())
+        return {};
+    return laidPasses(Regioes::deCaminho(regiao), angulo, espacamento, ponto, deslocamento, aviso);
+}
+
+std::vector<std::vector<QPointF>> passadas(const QPainterPath& regiao, double angulo, double espacamento,
+                                           QString* aviso)
+{
+    return passadasFase(regiao, angulo, espacamento, nullptr, 0, aviso);
+}
+
+std::vector<std::vector<QPointF>> passadas(const QPainterPath& regiao, double angulo, double espacamento,
+                                           const QPointF& ponto, double deslocamento, QString* aviso)
+{
+    return passadasFase(regiao, angulo, espacamento, &ponto, deslocamento, aviso);
+}
+
+double melhorDirecao(const QPainterPath& regiao, double espacamento)
+{
+    const Regioes::Regiao r = Regioes::deCaminho(regiao);
+    if (!(espacamento > 0) || r.vazia())
+        return 0;
+    const QPointF c = centroDe(r);
+    // Angles with passes rank first (fewest passes, then the longest total, then the smallest angle);
+    // an angle without passes wins only when no angle has any.
+    int melhor = -1;
+    long long melhorN = 0;
+    double melhorTotal = 0;
+    Girada g(r, c, 0);
+    Regioes::BuffersVarredura buffers;
+    for (int a = 0; a < 180; ++a) {
+        if (a > 0)
+            g.girarTudo(r, a);
+        const double o = g.primeira(espacamento, nullptr, 0);
+        if (g.contarLinhas(o, espacamento) > maxLinhas)
+            continue;
+        long long n = 0;
+        double total = 0;
+        Regioes::varrer(g.poligonos, o, espacamento, g.fundo, [&](double, const std::vector<double>& xs) {
+            for (size_t k = 0; k + 1 < xs.size(); k += 2) {
+                const double l = xs[k + 1] - xs[k];
+                if (l >= 0.5) {
+                    ++n;
+                    total += l;
+                }
+            }
+        }, &buffers);
+        if (n == 0)
+            continue;
+        // Totals are compared with a millimetre-fraction tolerance so that mirror-image angles that
+        // differ only by rounding keep the earlier one.
+        if (melhor < 0 || n < melhorN || (n == melhorN && total > melhorTotal + 1e-6)) {
+            melhor = a;
+            melhorN = n;
+            melhorTotal = total;
+        }
+    }
+    return melhor < 0 ? 0.0 : melhor;
+}
+
+bool ladoParalelo(const QPainterPath& regiao, double angulo, QPointF* meio)
+{
+    const double a = dobrar(angulo);
+    double maior = -1;
+    QPointF achado;
+    for (const QPolygonF& pol : regiao.toSubpathPolygons()) {
+        for (int k = 0; k + 1 < pol.size(); ++k) {
+            const QPointF d = pol[k + 1] - pol[k];
+            const double l = std::hypot(d.x(), d.y());
+            if (l < 1.0)
+                continue;
+            const double dir = std::fmod(qRadiansToDegrees(std::atan2(d.y(), d.x())) + 360.0, 180.0);
+            const double dif = std::abs(dir - a);
+            if (std::min(dif, 180.0 - dif) > 1.5)
+                continue;
+            if (l > maior) {
+                maior = l;
+                achado = (pol[k] + pol[k + 1]) / 2;
+            }
+        }
+    }
+    if (maior < 0)
+        return false;
+    if (meio)
+        *meio = achado;
+    return true;
+}
+
+double comprimento(const std::vector<QPointF>& linha)
+{
+    double s = 0;
+    for (size_t k = 1; k < linha.size(); ++k)
+        s += dist(linha[k - 1], linha[k]);
+    return s;
+}
+
+Resultado calcular(const std::vector<QPointF>& anel, const Parametros& p)
+{
+    Resultado r;
+    if (anel.size() <= 3 || !(p.largura > 0))
+        return r;
+    const int voltas = std::max(0, p.voltas);
+    if (voltas > maxVoltas) {
+        r.aviso = avisoEspacamento();
+        return r;
+    }
+    const QPainterPath talhao = areaInterna(anel, 0);
+    r.areaTalhao = area(talhao);
+    const double d = voltas * p.largura;
+    // The inner area and the centre lines of the rounds are offsets of the same ring: made together.
+    std::vector<double> distancias = distanciasDasVoltas(p.largura, voltas);
+    distancias.insert(distancias.begin(), d);
+    const Regioes::Regiao base = Regioes::deAnel(anel);
+    std::vector<Regioes::Regiao> offsets = d > 0 ? Regioes::deslocarVarios(base, distancias)
+                                                 : std::vector<Regioes::Regiao>{base};
+    const std::vector<Regioes::Regiao> laps(offsets.begin() + 1, offsets.end());
+    QPainterPath interior = talhao;
+    if (d > 0) {
+        interior = Regioes::paraCaminho(offsets[0]);
+        r.cabeceira = Regioes::paraCaminho(Regioes::operar(base, offsets[0], Regioes::Operacao::Diferenca));
+        r.areaCabeceira = std::max(0.0, r.areaTalhao - area(interior));
+        r.aneis = poligonosDe(interior);
+    }
+    r.direcao = p.melhor ? melhorDirecao(interior, p.largura) : dobrar(p.angulo);
+    QPointF meio;
+    if (p.temFase) {
+        r.temFase = true;
+        r.fase = p.fase;
+        r.deslocamentoFase = p.deslocamentoFase;
+    } else if (ladoParalelo(talhao, r.direcao, &meio)) {
+        r.temFase = true;
+        r.fase = meio;
+        r.deslocamentoFase = p.largura / 2;
+    }
+    QString aviso;
+    r.tiros = passadasFase(interior, r.direcao, p.largura, r.temFase ? &r.fase : nullptr, r.deslocamentoFase,
+                           &aviso);
+    if (!aviso.isEmpty()) {
+        Resultado vazio;
+        vazio.aviso = aviso;
+        return vazio;
+    }
+    if (d > 0)
+        r.linhasCabeceira = linhasDasVoltas(laps);
+    r.tipoManobra = manobraEfetiva(p, &r.pularLinhas);
+    r.percurso = percursoDasRetas(r.tiros, p.largura, r.tipoManobra, p.raioGiro, r.pularLinhas,
+                                  p.temInicio ? &p.inicio : nullptr);
+    anexarVoltas(r.percurso, laps);
+    return finalizar(r, p);
+}
+
+int manobraEfetiva(const Parametros& p, int* linhas)
+{
+    if (linhas)
+        *linhas = 0;
+    if (p.tipoManobra != 0) {
+        if (p.tipoManobra == 3 && linhas)
+            *linhas = std::max(1, p.pularLinhas);
+        return p.tipoManobra;
+    }
+    const double w = p.largura, r = p.raioGiro;
+    const double profundidade = std::max(0, p.voltas) * w;
+    if (r <= 0.5 * w + 1e-9)
+        return 1;
+    if (profundidade <= 0 || profundidade + 1e-9 >= std::sqrt(std::max(0.0, r * r - w * w / 4)) + r)
+        return 2;
+    if (linhas)
+        *linhas = std::max(1, static_cast<int>(std::ceil(2 * r / w - 1e-9)) - 1);
+    return 3;
+}
+
+QString nomeManobra(int tipo, int linhas)
+{
+    if (tipo == 2)
+        return QStringLiteral("bulbo");
+    if (tipo == 3)
+        return QStringLiteral("pular %1 linha%2").arg(linhas).arg(linhas >= 2 ? QStringLiteral("s") : QString());
+    return QStringLiteral("U");
+}
+
+namespace {
+
+// The route through straight passes, without the headland rounds.
+std::vector<QPointF> percursoDasRetas(const std::vector<std::vector<QPointF>>& tiros, double w, int tipo, double raio,
+                                      int pular, const QPointF* inicio)
+{
+    std::vector<QPointF> rota;
+    if (tiros.empty() || !(w > 0))
+        return rota;
+    // Axes from the longest pass.
+    QPointF u(1, 0);
+    double maior = 0;
+    for (const auto& t : tiros) {
+        if (t.size() < 2)
+            continue;
+        const double l = dist(t.front(), t.back());
+        if (l > maior) {
+            maior = l;
+            u = (t.back() - t.front()) / l;
+        }
+    }
+    const QPointF O = tiros.front().empty() ? QPointF() : tiros.front().front();
+    QPointF a = u, n(-u.y(), u.x());
+    if (inicio) {
+        double aMin = 1e300, aMax = -1e300, nMin = 1e300, nMax = -1e300;
+        for (const auto& t : tiros) {
+            if (t.empty())
+                continue;
+            for (const QPointF& p : {t.front(), t.back()}) {
+                const double sa = dot(p - O, u), sn = dot(p - O, n);
+                aMin = std::min(aMin, sa);
+                aMax = std::max(aMax, sa);
+                nMin = std::min(nMin, sn);
+                nMax = std::max(nMax, sn);
+            }
+        }
+        const double sa = dot(*inicio - O, u), sn = dot(*inicio - O, n);
+        if (std::abs(sa - aMin) > std::abs(sa - aMax))
+            a = -u;
+        if (std::abs(sn - nMin) > std::abs(sn - nMax))
+            n = QPointF(u.y(), -u.x());
+    }
+    struct Registro {
+        QPointF A, B;
+        double atravessado, ao;
+        long long faixa;
+    };
+    std::vector<Registro> regs;
+    regs.reserve(tiros.size());
+    for (const auto& t : tiros) {
+        if (t.empty())
+            continue;
+        QPointF A = t.front(), B = t.back();
+        if (dot(A - O, a) > dot(B - O, a))
+            std::swap(A, B);
+        const double at = dot(A - O, n);
+        regs.push_back({A, B, at, dot(A - O, a), static_cast<long long>(std::llround(at / w))});
+    }
+    std::stable_sort(regs.begin(), regs.end(), [](const Registro& x, const Registro& y) {
+        return x.faixa != y.faixa ? x.faixa < y.faixa : x.ao < y.ao;
+    });
+    if (tipo == 3 && pular >= 1) {
+        std::vector<long long> faixas;
+        for (const Registro& r : regs)
+            if (faixas.empty() || faixas.back() != r.faixa)
+                faixas.push_back(r.faixa);
+        const int P = pular + 1;
+        std::map<long long, int> ordem;
+        int proximo = 0;
+        for (int g = 0; g < P; ++g) {
+            std::vector<long long> grupo;
+            for (size_t m = static_cast<size_t>(g); m < faixas.size(); m += P)
+                grupo.push_back(faixas[m]);
+            if (g % 2)
+                std::reverse(grupo.begin(), grupo.end());
+            for (long long f : grupo)
+                ordem[f] = proximo++;
+        }
+        std::stable_sort(regs.begin(), regs.end(), [&](const Registro& x, const Registro& y) {
+            const int ox = ordem[x.faixa], oy = ordem[y.faixa];
+            return ox != oy ? ox < oy : x.ao < y.ao;
+        });
+    }
+    struct Dirigido {
+        QPointF entrada, saida;
+        long long faixa;
+    };
+    std::vector<Dirigido> dirigidos;
+    dirigidos.reserve(regs.size());
+    for (size_t i = 0, run = 0; i < regs.size(); ++run) {
+        size_t j = i;
+        while (j < regs.size() && regs[j].faixa == regs[i].faixa)
+            ++j;
+        if (run % 2 == 0) {
+            for (size_t k = i; k < j; ++k)
+                dirigidos.push_back({regs[k].A, regs[k].B, regs[k].faixa});
+        } else {
+            for (size_t k = j; k-- > i;)
+                dirigidos.push_back({regs[k].B, regs[k].A, regs[k].faixa});
+        }
+        i = j;
+    }
+    rota.push_back(dirigidos[0].entrada);
+    rota.push_back(dirigidos[0].saida);
+    for (size_t i = 1; i < dirigidos.size(); ++i) {
+        const Dirigido& ant = dirigidos[i - 1];
+        const Dirigido& cur = dirigidos[i];
+        const QPointF P = rota.back();
+        const double sPrev = dot(P - ant.entrada, a) >= 0 ? 1 : -1;
+        const double sCur = dot(cur.saida - cur.entrada, a) >= 0 ? 1 : -1;
+        if (cur.faixa == ant.faixa || sCur != -sPrev) {
+            rota.push_back(cur.entrada);
+            rota.push_back(cur.saida);
+            continue;
+        }
+        const double tp = dot(P - O, a), te = dot(cur.entrada - O, a);
+        const double t = sPrev > 0 ? std::max(tp, te) : std::min(tp, te);
+        const QPointF X = O + t * a + dot(P - O, n) * n;
+        const QPointF W = O + t * a + dot(cur.entrada - O, n) * n;
+        const QPointF F = sPrev * a;
+        const double h = dist(X, W) / 2;
+        const QPointF M = (X + W) / 2;
+        if (dist(P, X) > 0.01)
+            rota.push_back(X);
+        if (tipo == 2 && raio > h + 0.000001 && h > 0.000001) {
+            const QPointF K = M + std::sqrt(raio * raio - h * h) * F;
+            auto ang = [](const QPointF& v) { return std::atan2(v.y(), v.x()); };
+            const double tX = ang(X - K), tW = ang(W - K), tF = ang(F);
+            auto norm = [](double v) {
+                while (v < 0)
+                    v += 2 * M_PI;
+                while (v >= 2 * M_PI)
+                    v -= 2 * M_PI;
+                return v;
+            };
+            const double dW = norm(tW - tX), dF = norm(tF - tX);
+            const double varredura = dW > dF ? dW : -(2 * M_PI - dW);
+            for (int j = 1; j <= 31; ++j) {
+                const double th = tX + j * varredura / 32;
+                rota.push_back(K + raio * QPointF(std::cos(th), std::sin(th)));
+            }
+            rota.push_back(W);
+        } else if (h > 0.8 * w) {
+            const double v = w / 2;
+            const QPointF e = (W - X) / dist(X, W);
+            for (int j = 1; j <= 8; ++j)
+                rota.push_back(X + v * std::sin(j * M_PI / 16) * F + v * (1 - std::cos(j * M_PI / 16)) * e);
+            for (int j = 0; j <= 7; ++j)
+                rota.push_back(W + v * std::cos(j * M_PI / 16) * F - v * (1 - std::sin(j * M_PI / 16)) * e);
+            rota.push_back(W);
+        } else if (h > 0.000001) {
+            const QPointF e = (X - M) / h;
+            for (int j = 1; j <= 15; ++j)
+                rota.push_back(M + h * (std::cos(j * M_PI / 16) * e + std::sin(j * M_PI / 16) * F));
+            rota.push_back(W);
+        }
+        if (dist(W, cur.entrada) > 0.01)
+            rota.push_back(cur.entrada);
+        rota.push_back(cur.saida);
+    }
+    return rota;
+}
+
+// Appends the laps (centre lines of the rounds, round 0 first), innermost first.
+void anexarVoltas(std::vector<QPointF>& percurso, const std::vector<Regioes::Regiao>& voltas)
+{
+    if (percurso.empty())
+        return;
+    for (size_t i = voltas.size(); i-- > 0;) {
+        const Regioes::Regiao& volta = voltas[i];
+        if (volta.vazia())
+            continue;
+        const std::vector<QPointF>* escolhido = nullptr;
+        double maiorCaixa = -1;
+        for (const auto& r : volta.aneis) {
+            const QRectF c = Regioes::caixa(r);
+            if (c.width() * c.height() > maiorCaixa) {
+                maiorCaixa = c.width() * c.height();
+                escolhido = &r;
+            }
+        }
+        std::vector<QPointF> pol = *escolhido;
+        if (pol.size() >= 2 && pol.back() == pol.front())
+            pol.pop_back();
+        if (pol.size() < 3)
+            continue;
+        const QPointF E = percurso.back();
+        double melhor = 1e300;
+        QPointF Pn;
+        size_t aresta = 0;
+        for (size_t j = 0; j < pol.size(); ++j) {
+            const QPointF A = pol[j], B = pol[(j + 1) % pol.size()];
+            const QPointF d = B - A;
+            const double l2 = dot(d, d);
+            const double t = std::clamp(l2 > 0 ? dot(E - A, d) / l2 : 0.0, 0.0, 1.0);
+            const QPointF q = A + t * d;
+            const double dd = dist(E, q);
+            if (dd < melhor) {
+                melhor = dd;
+                Pn = q;
+                aresta = j;
+            }
+        }
+        percurso.push_back(Pn);
+        for (size_t k = 1; k <= pol.size(); ++k)
+            percurso.push_back(pol[(aresta + k) % pol.size()]);
+        percurso.push_back(Pn);
+    }
+}
+
+// Centre-line distances of the headland rounds.
+std::vector<double> distanciasDasVoltas(double w, int voltas)
+{
+    std::vector<double> d;
+    for (int i = 0; i < std::min(voltas, maxVoltas); ++i)
+        d.push_back((i + 0.5) * w);
+    return d;
+}
+
+// Closed rings of the laps, round by round: the headland's working lines.
+std::vector<std::vector<QPointF>> linhasDasVoltas(const std::vector<Regioes::Regiao>& voltas)
+{
+    std::vector<std::vector<QPointF>> out;
+    for (const Regioes::Regiao& v : voltas)
+        for (auto a : v.aneis) {
+            a.push_back(a.front());
+            out.push_back(std::move(a));
+        }
+    return out;
+}
+
+} // namespace
+
+std::vector<QPointF> percursoContinuo(const std::vector<QPointF>& anel, const std::vector<std::vector<QPointF>>& tiros,
+                                      double w, int voltas, int tipo, double raio, int pular, const QPointF* inicio)
+{
+    std::vector<QPointF> rota = percursoDasRetas(tiros, w, tipo, raio, pular, inicio);
+    voltasDaCabeceira(rota, anel, w, voltas);
+    return rota;
+}
+
+std::vector<QPointF> percursoCurvas(const std::vector<QPointF>& anel, const std::vector<std::vector<QPointF>>& tiros,
+                                    double w, int voltas, const QPointF* inicio)
+{
+    Linhas lista = tiros;
+    if (inicio && !lista.empty() && lista.front().size() >= 2 && lista.back().size() >= 2) {
+        const QPointF S = *inicio;
+        auto perto = [&](const std::vector<QPointF>& t) { return std::min(dist(S, t.front()), dist(S, t.back())); };
+        if (perto(lista.back()) < perto(lista.front()))
+            std::reverse(lista.begin(), lista.end());
+        if (dist(S, lista.front().back()) < dist(S, lista.front().front()))
+            std::reverse(lista.front().begin(), lista.front().end());
+    }
+    std::vector<QPointF> rota;
+    auto unidade = [](const QPointF& v) {
+        const double l = std::hypot(v.x(), v.y());
+        return l <= 1e-9 ? QPointF(1, 0) : v / l;
+    };
+    for (auto t : lista) {
+        if (t.size() < 2)
+            continue;
+        if (!rota.empty()) {
+            const QPointF E = rota.back();
+            if (dist(E, t.back()) < dist(E, t.front()))
+                std::reverse(t.begin(), t.end());
+            const QPointF v = rota.size() >= 2 ? unidade(E - rota[rota.size() - 2]) : QPointF(1, 0);
+            const QPointF tt = unidade(t[0] - t[1]);
+            const QPointF Q = t.front();
+            const double g = dist(E, Q);
+            if (g <= 1.6 * w && g > 0.000001) {
+                const QPointF M = (E + Q) / 2;
+                const QPointF e = (E - M) / (g / 2);
+                const QPointF c = v - dot(e, v) * e;
+                const double lc = std::hypot(c.x(), c.y());
+                const QPointF dd = lc > 1e-9 ? c / lc : v;
+                for (int j = 1; j <= 15; ++j)
+                    rota.push_back(M + (g / 2) * (std::cos(j * M_PI / 16) * e + std::sin(j * M_PI / 16) * dd));
+            } else if (g > 1.6 * w) {
+                rota.push_back(E + (w / 2) * v);
+                rota.push_back(Q + (w / 2) * tt);
+            }
+        }
+        rota.insert(rota.end(), t.begin(), t.end());
+    }
+    voltasDaCabeceira(rota, anel, w, voltas);
+    return rota;
+}
+
+void voltasDaCabeceira(std::vector<QPointF>& percurso, const std::vector<QPointF>& anel, double w, int voltas)
+{
+    if (percurso.empty() || voltas <= 0 || !(w > 0))
+        return;
+    anexarVoltas(percurso, Regioes::deslocarVarios(Regioes::deAnel(anel), distanciasDasVoltas(w, voltas)));
+}
+
+Resultado finalizar(Resultado& r, const Parametros& p)
+{
+    r.comprimentoTiros = 0;
+    r.tiroMenor = 1e300;
+    r.tiroMaior = 0;
+    for (const auto& t : r.tiros) {
+        const double l = comprimento(t);
+        r.comprimentoTiros += l;
+        r.tiroMenor = std::min(r.tiroMenor, l);
+        r.tiroMaior = std::max(r.tiroMaior, l);
+    }
+    if (r.tiros.empty()) {
+        r.tiroMenor = 0;
+        r.tiroMedio = 0;
+        r.manobras = 0;
+    } else {
+        r.tiroMedio = r.comprimentoTiros / static_cast<double>(r.tiros.size());
+        r.manobras = std::max(0, static_cast<int>(r.tiros.size()) - 1);
+    }
+    r.comprimentoPercurso = comprimento(r.percurso);
+    r.comprimentoCabeceira = p.largura > 0 ? r.areaCabeceira / p.largura : 0;
+    r.distanciaManobras = std::max(0.0, r.comprimentoPercurso - r.comprimentoTiros -
+                                            (p.voltas > 0 ? r.comprimentoCabeceira : 0.0));
+    r.horas = r.haPorHora = r.litros = 0;
+    if (p.velocidade > 0) {
+        const double manobra = p.velocidadeManobra > 0 && !r.percurso.empty()
+                                   ? r.distanciaManobras / (p.velocidadeManobra * 1000)
+                                   : r.manobras * p.tempoManobra / 3600;
+        r.horas = (r.comprimentoCabeceira + r.comprimentoTiros) / (p.velocidade * 1000) + manobra;
+        r.haPorHora = r.horas > 0 ? (r.areaTalhao / 10000) / r.horas : 0;
+        r.litros = r.horas * p.consumo;
+    }
+    return r;
+}
+
+QPainterPath areaDosTiros(const QPainterPath& limite, const Parametros& p, bool cabeceiraFora)
+{
+    const double d = std::max(0, p.voltas) * p.largura;
+    if (d > 0 && !cabeceiraFora)
+        return LimiteTrabalho::deslocar(limite, d);
+    return limite;
+}
+
+Resultado baseNoLimite(const QPainterPath& limite, double areaTalhao, const Parametros& p, bool cabeceiraFora,
+                       QPainterPath* areaPassadas, std::vector<QPointF>* anelExterno)
+{
+    Resultado r;
+    r.areaTalhao = areaTalhao > 0 ? areaTalhao : area(limite);
+    const int voltas = std::max(0, p.voltas);
+    const double d = voltas * p.largura;
+    QPainterPath passes = limite;
+    std::vector<QPointF> externo;
+    if (d > 0 && !cabeceiraFora) {
+        passes = LimiteTrabalho::deslocar(limite, d);
+        r.cabeceira = Regioes::paraCaminho(Regioes::operar(Regioes::deCaminho(limite), Regioes::deCaminho(passes),
+                                                           Regioes::Operacao::Diferenca));
+        r.areaCabeceira = std::max(0.0, area(limite) - area(passes));
+        r.aneis = LimiteTrabalho::aneis(passes);
+        r.linhasCabeceira = LimiteTrabalho::linhasDeCabeceira(limite, p.largura, voltas, false);
+        externo = LimiteTrabalho::anelExterno(limite);
+    } else if (d > 0) {
+        const QPainterPath fora = LimiteTrabalho::deslocar(limite, -d);
+        r.cabeceira = Regioes::paraCaminho(Regioes::operar(Regioes::deCaminho(fora), Regioes::deCaminho(limite),
+                                                           Regioes::Operacao::Diferenca));
+        r.areaCabeceira = std::max(0.0, area(fora) - area(limite));
+        r.linhasCabeceira = LimiteTrabalho::linhasDeCabeceira(limite, p.largura, voltas, true);
+        externo = LimiteTrabalho::anelExterno(fora);
+    } else {
+        externo = LimiteTrabalho::anelExterno(limite);
+    }
+    if (areaPassadas)
+        *areaPassadas = passes;
+    if (anelExterno)
+        *anelExterno = externo;
+    return r;
+}
+
+Resultado calcularNoLimite(const QPainterPath& limite, double areaTalhao, const Parametros& p, bool cabeceiraFora)
+{
+    if (limite.isEmpty() || !(p.largura > 0))
+        return {};
+    if (std::max(0, p.voltas) > maxVoltas) {
+        Resultado vazio;
+        vazio.aviso = avisoEspacamento();
+        return vazio;
+    }
+    QPainterPath regiao;
+    std::vector<QPointF> externo;
+    Resultado r = baseNoLimite(limite, areaTalhao, p, cabeceiraFora, &regiao, &externo);
+    r.direcao = p.melhor ? melhorDirecao(regiao, p.largura) : dobrar(p.angulo);
+    QPointF meio;
+    if (p.temFase) {
+        r.temFase = true;
+        r.fase = p.fase;
+        r.deslocamentoFase = p.deslocamentoFase;
+    } else if (ladoParalelo(limite, r.direcao, &meio)) {
+        r.temFase = true;
+        r.fase = meio;
+        r.deslocamentoFase = p.largura / 2;
+    }
+    QString aviso;
+    r.tiros = passadasFase(regiao, r.direcao, p.largura, r.temFase ? &r.fase : nullptr, r.deslocamentoFase, &aviso);
+    if (!aviso.isEmpty()) {
+        Resultado vazio;
+        vazio.aviso = aviso;
+        return vazio;
+    }
+    r.tipoManobra = manobraEfetiva(p, &r.pularLinhas);
+    r.percurso = percursoContinuo(externo, r.tiros, p.largura, std::max(0, p.voltas), r.tipoManobra, p.raioGiro,
+                                  r.pularLinhas, p.temInicio ? &p.inicio : nullptr);
+    return finalizar(r, p);
+}
+
+Resultado calcularComPassadas(const std::vector<QPointF>& anel, const Parametros& p,
+                              const std::vector<std::vector<QPointF>>& passadasDadas)
+{
+    Resultado r;
+    if (anel.size() <= 3 || !(p.largura > 0))
+        return r;
+    const int voltas = std::max(0, p.voltas);
+    if (voltas > maxVoltas) {
+        r.aviso = avisoEspacamento();
+        return r;
+    }
+    const QPainterPath talhao = areaInterna(anel, 0);
+    r.areaTalhao = area(talhao);
+    const double d = voltas * p.largura;
+    if (d > 0) {
+        const QPainterPath interior = areaInterna(anel, d);
+        r.cabeceira = Regioes::paraCaminho(Regioes::operar(Regioes::deCaminho(talhao), Regioes::deCaminho(interior),
+                                                           Regioes::Operacao::Diferenca));
+        r.areaCabeceira = std::max(0.0, r.areaTalhao - area(interior));
+        r.aneis = poligonosDe(interior);
+        r.linhasCabeceira = LimiteTrabalho::linhasDeCabeceira(talhao, p.largura, voltas, false);
+    }
+    r.tiros = passadasDadas;
+    r.direcao = -1;
+    r.percurso = percursoCurvas(anel, passadasDadas, p.largura, voltas, p.temInicio ? &p.inicio : nullptr);
+    return finalizar(r, p);
+}
+
+Resultado calcularComPassadasNoLimite(const QPainterPath& limite, double areaTalhao, const Parametros& p,
+                                      bool cabeceiraFora, const std::vector<std::vector<QPointF>>& passadasDadas)
+{
+    if (limite.isEmpty() || !(p.largura > 0))
+        return {};
+    if (std::max(0, p.voltas) > maxVoltas) {
+        Resultado vazio;
+        vazio.aviso = avisoEspacamento();
+        return vazio;
+    }
+    std::vector<QPointF> externo;
+    Resultado r = baseNoLimite(limite, areaTalhao, p, cabeceiraFora, nullptr, &externo);
+    r.tiros = passadasDadas;
+    r.direcao = -1;
+    r.percurso = percursoCurvas(externo, passadasDadas, p.largura, std::max(0, p.voltas),
+                                p.temInicio ? &p.inicio : nullptr);
+    return finalizar(r, p);
+}
+
+} // namespace Tiros

@@ -1,0 +1,20 @@
+#pragma once
+// Arithmetic of the passes dialog that needs no host: direction lines, angles and bearings.
+
+#include <QPointF>
+
+#include <vector>
+
+namespace FerramentaTiros {
+
+// Direction of the line from a to b in degrees counter-clockwise from east, folded into [0, 180).
+double anguloDaReta(const QPointF& a, const QPointF& b);
+// The engine's direction shown as a bearing: degrees clockwise from north, folded into [0, 180).
+double azimute(double direcao);
+// Index of the line with the greatest length inside the ring (segments whose midpoint lies inside,
+// odd-even rule; a later line wins only when strictly longer); -1 when no line has length inside.
+int linhaDoTalhao(const std::vector<QPointF>& anel, const std::vector<std::vector<QPointF>>& linhas);
+// Whether a line is straight: no point farther from its chord's line than chord × 0.005 (at least 1 m).
+bool linhaEhReta(const std::vector<QPointF>& linha);
+
+} // namespace FerramentaTiros

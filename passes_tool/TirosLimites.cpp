@@ -1,0 +1,210 @@
+#include "passes_tool/TirosLimites.h"
+
+#include "host_sdk/KorvDesenho.h"
+
+#include <QComboBox>
+#include <QJsonArray>
+
+#include <algorithm>
+#include <cmath>
+
+namespace FerramentaTiros {
+
+const char* const kChaveLimites = "vindraLimiteTrabalho";
+
+namespace {
+
+constexpr double kMaxEditor = 500.0;   // range of the editor's distance and radius boxes
+constexpr double kAnguloCanto = 35.0;  // automatic sides split where the outline turns more than this
+
+double faixa(double v)
+{
+    return std::isfinite(v) ? std::clamp(v, 0.0, kMaxEditor) : 0.0;
+}
+
+// The engine's kinds: 0 on the line, 1 inside, anything else outside.
+int manobraConhecida(int m)
+{
+    return m == 0 || m == 1 ? m : 2;
+}
+
+bool mesmosLados(const std::vector<LimiteTrabalho::Lado>& a, const std::vector<LimiteTrabalho::Lado>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i].ini != b[i].ini || a[i].fim != b[i].fim || a[i].manobra != b[i].manobra
+            || a[i].dist != b[i].dist || a[i].canto != b[i].canto || a[i].raio != b[i].raio)
+            return false;
+    }
+    return true;
+}
+
+QString camadaAtual(const Estado& s)
+{
+    return s.c.camada ? s.c.camada->currentText() : QString();
+}
+
+} // namespace
+
+CfgTalhao cfgDeJson(const QJsonObject& o)
+{
+    CfgTalhao c;
+    c.nVert = o.value(QStringLiteral("nVert")).toInt();
+    for (const QJsonValue& v : o.value(QStringLiteral("lados")).toArray()) {
+        const QJsonArray a = v.toArray();
+        LimiteTrabalho::Lado l;
+        l.ini = a.at(0).toInt();
+        l.fim = a.at(1).toInt();
+        l.manobra = manobraConhecida(a.at(2).toInt());
+        l.dist = faixa(a.at(3).toDouble());
+        l.canto = a.at(4).toInt() == 1 ? 1 : 0;
+        l.raio = faixa(a.at(5).toDouble());
+        c.lados.push_back(l);
+    }
+    for (const QJsonValue& v : o.value(QStringLiteral("recortes")).toArray()) {
+        const QJsonObject r = v.toObject();
+        LimiteTrabalho::Recorte k;
+        k.dist = faixa(r.value(QStringLiteral("dist")).toDouble());
+        for (const QJsonValue& p : r.value(QStringLiteral("pts")).toArray()) {
+            const QJsonArray xy = p.toArray();
+            const QPointF q(xy.at(0).toDouble(), xy.at(1).toDouble());
+            if (std::isfinite(q.x()) && std::isfinite(q.y()))
+                k.pts.push_back(q);
+        }
+        c.recortes.push_back(std::move(k));
+    }
+    const QJsonArray centro = o.value(QStringLiteral("centro")).toArray();
+    const double area = o.value(QStringLiteral("area")).toDouble(-1);
+    if (centro.size() == 2 && centro.at(0).isDouble() && centro.at(1).isDouble() && area >= 0) {
+        c.temMarca = true;
+        c.centro = QPointF(centro.at(0).toDouble(), centro.at(1).toDouble());
+        c.area = area;
+    }
+    return c;
+}
+
+QJsonObject cfgParaJson(const CfgTalhao& c)
+{
+    QJsonArray lados;
+    for (const LimiteTrabalho::Lado& l : c.lados)
+        lados.append(QJsonArray {l.ini, l.fim, l.manobra, l.dist, l.canto, l.raio});
+    QJsonArray recortes;
+    for (const LimiteTrabalho::Recorte& r : c.recortes) {
+        QJsonArray pts;
+        for (const QPointF& p : r.pts)
+            pts.append(QJsonArray {p.x(), p.y()});
+        recortes.append(QJsonObject {{QStringLiteral("pts"), pts}, {QStringLiteral("dist"), r.dist}});
+    }
+    QJsonObject o {{QStringLiteral("nVert"), c.nVert}, {QStringLiteral("lados"), lados},
+        {QStringLiteral("recortes"), recortes}};
+    if (c.temMarca) {
+        o.insert(QStringLiteral("centro"), QJsonArray {c.centro.x(), c.centro.y()});
+        o.insert(QStringLiteral("area"), c.area);
+    }
+    return o;
+}
+
+bool ladosBemFormados(const std::vector<LimiteTrabalho::Lado>& lados, int n)
+{
+    if (lados.empty() || n < 3 || lados.size() > size_t(n))
+        return false;
+    if (lados.size() == 1)
+        return lados[0].ini >= 0 && lados[0].ini < n && lados[0].fim == lados[0].ini;
+    long arestas = 0;
+    for (size_t i = 0; i < lados.size(); ++i) {
+        const LimiteTrabalho::Lado& l = lados[i];
+        if (l.ini < 0 || l.ini >= n || l.fim < 0 || l.fim >= n || l.fim != lados[(i + 1) % lados.size()].ini)
+            return false;
+        const int e = ((l.fim - l.ini) % n + n) % n;
+        if (e == 0)
+            return false;
+        arestas += e;
+    }
+    return arestas == n;
+}
+
+void marcaDoAnel(const std::vector<QPointF>& anel, QPointF* centro, double* area)
+{
+    const std::vector<QPointF> a = LimiteTrabalho::anelAberto(anel);
+    double soma = 0, cx = 0, cy = 0;
+    const QPointF o = a.empty() ? QPointF() : a[0];
+    for (size_t i = 0; i < a.size(); ++i) {
+        const QPointF p = a[i] - o, q = a[(i + 1) % a.size()] - o;
+        const double cr = p.x() * q.y() - q.x() * p.y();
+        soma += cr;
+        cx += (p.x() + q.x()) * cr;
+        cy += (p.y() + q.y()) * cr;
+    }
+    *area = std::abs(soma) / 2;
+    *centro = std::abs(soma) > 1e-12 ? o + QPointF(cx / (3 * soma), cy / (3 * soma)) : o;
+}
+
+bool confereComAnel(const CfgTalhao& c, const std::vector<QPointF>& anel)
+{
+    if (!c.temMarca)
+        return true;
+    QPointF centro;
+    double area = 0;
+    marcaDoAnel(anel, &centro, &area);
+    const double escala = std::sqrt(std::max(area, c.area));
+    const QPointF d = centro - c.centro;
+    return std::hypot(d.x(), d.y()) <= std::max(1.0, 0.05 * escala)
+        && std::abs(area - c.area) <= std::max(1.0, 0.05 * std::max(area, c.area));
+}
+
+CfgTalhao& cfgDoTalhao(Estado& s, const QString& nome, const std::vector<QPointF>& anel)
+{
+    CfgTalhao& c = s.cfgPorTalhao[nome];
+    if (!confereComAnel(c, anel)) {
+        s.guardadosSemTalhao.emplace(nome, cfgParaJson(c));
+        c = CfgTalhao();
+    }
+    const int n = int(LimiteTrabalho::anelAberto(anel).size());
+    if (c.nVert != n || !ladosBemFormados(c.lados, n)) {
+        c.nVert = n;
+        c.lados = LimiteTrabalho::ladosAutomaticos(anel, kAnguloCanto);
+    }
+    c.temMarca = true;
+    marcaDoAnel(anel, &c.centro, &c.area);
+    return c;
+}
+
+void carregarLimites(Estado& s)
+{
+    s.cfgPorTalhao.clear();
+    s.guardadosSemTalhao.clear();
+    const QJsonObject todos = s.janela.desenho->readData(QString::fromLatin1(kChaveLimites));
+    const QJsonObject camada = todos.value(camadaAtual(s)).toObject();
+    for (auto it = camada.constBegin(); it != camada.constEnd(); ++it)
+        s.cfgPorTalhao[it.key()] = cfgDeJson(it.value().toObject());
+}
+
+void gravarLimites(Estado& s)
+{
+    QJsonObject todos = s.janela.desenho->readData(QString::fromLatin1(kChaveLimites));
+    QJsonObject camada;
+    for (const auto& [nome, c] : s.cfgPorTalhao) {
+        const auto guardado = s.guardadosSemTalhao.find(nome);
+        if (guardado != s.guardadosSemTalhao.end()) {
+            // Untouched automatic sides of the plot that now bears the name do not replace the entry.
+            const auto anel = s.anelPorTalhao.find(nome);
+            const bool intocado = anel == s.anelPorTalhao.end()
+                || (c.recortes.empty() && !LimiteTrabalho::alteraLimite(c.lados, c.recortes)
+                    && mesmosLados(c.lados, LimiteTrabalho::ladosAutomaticos(anel->second, kAnguloCanto)));
+            if (intocado) {
+                camada.insert(nome, guardado->second);
+                continue;
+            }
+        }
+        if (LimiteTrabalho::alteraLimite(c.lados, c.recortes) || c.lados.size() >= 2)
+            camada.insert(nome, cfgParaJson(c));
+    }
+    for (const auto& [nome, o] : s.guardadosSemTalhao)
+        if (!s.cfgPorTalhao.count(nome))
+            camada.insert(nome, o);
+    todos.insert(camadaAtual(s), camada);
+    s.janela.desenho->writeData(QString::fromLatin1(kChaveLimites), todos);
+}
+
+} // namespace FerramentaTiros
