@@ -365,6 +365,47 @@ QString nomeManobra(int tipo, int linhas)
 
 namespace {
 
+// The turn from X (end of the previous pass line on the turn line) to W (the next one), travelling in
+// direction F: a bulb of the radius, a wide turn of two quarter circles, or a half circle.
+void anexarCurva(std::vector<QPointF>& rota, const QPointF& X, const QPointF& W, const QPointF& F, int tipo,
+                 double raio, double w)
+{
+    const double h = dist(X, W) / 2;
+    const QPointF M = (X + W) / 2;
+    if (tipo == 2 && raio > h + 0.000001 && h > 0.000001) {
+        const QPointF K = M + std::sqrt(raio * raio - h * h) * F;
+        auto ang = [](const QPointF& v) { return std::atan2(v.y(), v.x()); };
+        auto volta = [](double v) {
+            while (v < 0)
+                v += 2 * M_PI;
+            while (v >= 2 * M_PI)
+                v -= 2 * M_PI;
+            return v;
+        };
+        const double tX = ang(X - K);
+        const double dW = volta(ang(W - K) - tX), dF = volta(ang(F) - tX);
+        const double varredura = dW > dF ? dW : -(2 * M_PI - dW); // past the far side of the circle
+        for (int j = 1; j <= 31; ++j) {
+            const double th = tX + j * varredura / 32;
+            rota.push_back(K + raio * QPointF(std::cos(th), std::sin(th)));
+        }
+        rota.push_back(W);
+    } else if (h > 0.8 * w) {
+        const double v = w / 2;
+        const QPointF e = (W - X) / dist(X, W);
+        for (int j = 1; j <= 8; ++j)
+            rota.push_back(X + v * std::sin(j * M_PI / 16) * F + v * (1 - std::cos(j * M_PI / 16)) * e);
+        for (int j = 0; j <= 7; ++j)
+            rota.push_back(W + v * std::cos(j * M_PI / 16) * F - v * (1 - std::sin(j * M_PI / 16)) * e);
+        rota.push_back(W);
+    } else if (h > 0.000001) {
+        const QPointF e = (X - M) / h;
+        for (int j = 1; j <= 15; ++j)
+            rota.push_back(M + h * (std::cos(j * M_PI / 16) * e + std::sin(j * M_PI / 16) * F));
+        rota.push_back(W);
+    }
+}
+
 // The route through straight passes, without the headland rounds.
 std::vector<QPointF> percursoDasRetas(const std::vector<std::vector<QPointF>>& tiros, double w, int tipo, double raio,
                                       int pular, const QPointF* inicio)
@@ -482,43 +523,9 @@ std::vector<QPointF> percursoDasRetas(const std::vector<std::vector<QPointF>>& t
         const double t = sPrev > 0 ? std::max(tp, te) : std::min(tp, te);
         const QPointF X = O + t * a + dot(P - O, n) * n;
         const QPointF W = O + t * a + dot(cur.entrada - O, n) * n;
-        const QPointF F = sPrev * a;
-        const double h = dist(X, W) / 2;
-        const QPointF M = (X + W) / 2;
         if (dist(P, X) > 0.01)
             rota.push_back(X);
-        if (tipo == 2 && raio > h + 0.000001 && h > 0.000001) {
-            const QPointF K = M + std::sqrt(raio * raio - h * h) * F;
-            auto ang = [](const QPointF& v) { return std::atan2(v.y(), v.x()); };
-            const double tX = ang(X - K), tW = ang(W - K), tF = ang(F);
-            auto norm = [](double v) {
-                while (v < 0)
-                    v += 2 * M_PI;
-                while (v >= 2 * M_PI)
-                    v -= 2 * M_PI;
-                return v;
-            };
-            const double dW = norm(tW - tX), dF = norm(tF - tX);
-            const double varredura = dW > dF ? dW : -(2 * M_PI - dW);
-            for (int j = 1; j <= 31; ++j) {
-                const double th = tX + j * varredura / 32;
-                rota.push_back(K + raio * QPointF(std::cos(th), std::sin(th)));
-            }
-            rota.push_back(W);
-        } else if (h > 0.8 * w) {
-            const double v = w / 2;
-            const QPointF e = (W - X) / dist(X, W);
-            for (int j = 1; j <= 8; ++j)
-                rota.push_back(X + v * std::sin(j * M_PI / 16) * F + v * (1 - std::cos(j * M_PI / 16)) * e);
-            for (int j = 0; j <= 7; ++j)
-                rota.push_back(W + v * std::cos(j * M_PI / 16) * F - v * (1 - std::sin(j * M_PI / 16)) * e);
-            rota.push_back(W);
-        } else if (h > 0.000001) {
-            const QPointF e = (X - M) / h;
-            for (int j = 1; j <= 15; ++j)
-                rota.push_back(M + h * (std::cos(j * M_PI / 16) * e + std::sin(j * M_PI / 16) * F));
-            rota.push_back(W);
-        }
+        anexarCurva(rota, X, W, sPrev * a, tipo, raio, w);
         if (dist(W, cur.entrada) > 0.01)
             rota.push_back(cur.entrada);
         rota.push_back(cur.saida);
