@@ -191,6 +191,22 @@ void BM_PlantioMeioMetro(benchmark::State& st)
 }
 BENCHMARK(BM_PlantioMeioMetro)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Planting lines 0.5 m apart parallel to the base line, as the passes tool lays them in the
+// controlled-gradient mode.
+void BM_PlantioParaleloMeioMetro(benchmark::State& st)
+{
+    const Anel anel = contorno(1, 2000, kCentro);
+    const QPainterPath area = Tiros::areaInterna(anel, 24);
+    const auto base = Desnivel::linhaBaseAutomatica(terreno(), anel);
+    size_t n = 0;
+    for (auto _ : st) {
+        const auto linhas = Desnivel::passadasParalelas(area, base, 0.5, 0.25);
+        n = linhas.size();
+    }
+    st.counters["linhas"] = static_cast<double>(n);
+}
+BENCHMARK(BM_PlantioParaleloMeioMetro)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The plantable area with Qt's path operations (union of the obstacles, subtraction, simplification),
 // and the region test of the gradient passes' cutting with QPainterPath::contains, on the same inputs.
 void BM_AreaPlantavelQt(benchmark::State& st)

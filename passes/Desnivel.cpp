@@ -314,7 +314,7 @@ std::vector<std::vector<QPointF>> passadasParalelas(const QPainterPath& regiao, 
     // Levels in blocks: the cells a block's levels cross are filed once per block, in row-major order
     // within a level, so memory stays bounded whatever the number of levels.
     constexpr long long kBloco = 64;
-    std::vector<std::pair<int, int>> celulas; // (level within the block, cell index)
+    std::vector<std::vector<int>> celulas(kBloco); // per level of the block, its cells in row-major order
     // Per cell, the first and last level that can cross it.
     std::vector<std::pair<float, float>> faixa(static_cast<size_t>(g.cols) * g.rows);
     for (int rr = 0; rr + 1 < g.rows; ++rr) {
@@ -327,7 +327,8 @@ std::vector<std::vector<QPointF>> passadasParalelas(const QPainterPath& regiao, 
     for (long long b0 = k0; b0 <= k1; b0 += kBloco) {
         const long long b1 = std::min(k1, b0 + kBloco - 1);
         const double nivel0 = b0 * largura + fase - largura, nivel1 = b1 * largura + fase + largura;
-        celulas.clear();
+        for (auto& c : celulas)
+            c.clear();
         for (int rr = 0; rr + 1 < g.rows; ++rr) {
             for (int cc = 0; cc + 1 < g.cols; ++cc) {
                 const double lo = faixa[static_cast<size_t>(rr) * g.cols + cc].first;
@@ -339,17 +340,15 @@ std::vector<std::vector<QPointF>> passadasParalelas(const QPainterPath& regiao, 
                 for (long long k = static_cast<long long>(ka); k <= static_cast<long long>(kb); ++k) {
                     const double nivel = k * largura + fase;
                     if (lo <= nivel && hi > nivel)
-                        celulas.push_back({static_cast<int>(k - b0), rr * g.cols + cc});
+                        celulas[static_cast<size_t>(k - b0)].push_back(rr * g.cols + cc);
                 }
             }
         }
-        std::sort(celulas.begin(), celulas.end());
-        for (size_t i = 0; i < celulas.size();) {
-            const int nk = celulas[i].first;
+        for (long long nk = 0; nk <= b1 - b0; ++nk) {
             const double nivel = (b0 + nk) * largura + fase;
             segs.clear();
-            for (; i < celulas.size() && celulas[i].first == nk; ++i) {
-                const int cc = celulas[i].second % g.cols, rr = celulas[i].second / g.cols;
+            for (const int celula : celulas[static_cast<size_t>(nk)]) {
+                const int cc = celula % g.cols, rr = celula / g.cols;
                 const int caso = (g.valor(cc, rr) > nivel ? 1 : 0) | (g.valor(cc + 1, rr) > nivel ? 2 : 0) |
                                  (g.valor(cc + 1, rr + 1) > nivel ? 4 : 0) | (g.valor(cc, rr + 1) > nivel ? 8 : 0);
                 for (int s = 0; s < 4 && kCasos[caso][s] >= 0; s += 2) {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 
 namespace Tiros {
@@ -211,25 +212,95 @@ double melhorDirecao(const QPainterPath& regiao, double espacamento)
     int melhor = -1;
     long long melhorN = 0;
     double melhorTotal = 0;
-    Girada g(r, c, 0);
-    Regioes::BuffersVarredura buffers;
+    // The same turn as Girada, computed for the crossing edges only: y for every vertex, x at the two
+    // ends of an edge that crosses a line.
+    std::vector<std::vector<double>> dx(r.aneis.size()), dy(r.aneis.size()), yr(r.aneis.size());
+    for (size_t i = 0; i < r.aneis.size(); ++i)
+        for (const QPointF& p : r.aneis[i]) {
+            dx[i].push_back(p.x() - c.x());
+            dy[i].push_back(p.y() - c.y());
+        }
+    Regioes::BuffersVarredura b;
+    const double w = espacamento, inv = 1.0 / espacamento;
     for (int a = 0; a < 180; ++a) {
-        if (a > 0)
-            g.girarTudo(r, a);
-        const double o = g.primeira(espacamento, nullptr, 0);
-        if (g.contarLinhas(o, espacamento) > maxLinhas)
+        const double cs = std::cos(qDegreesToRadians(static_cast<double>(a)));
+        const double sn = std::sin(qDegreesToRadians(static_cast<double>(a)));
+        double topo = std::numeric_limits<double>::infinity(), fundo = -topo;
+        for (size_t i = 0; i < dx.size(); ++i) {
+            const size_t n = dx[i].size();
+            yr[i].resize(n);
+            const double* px = dx[i].data();
+            const double* py = dy[i].data();
+            double* out = yr[i].data();
+            double t0 = topo, f0 = fundo;
+            for (size_t k = 0; k < n; ++k) {
+                const double y = -px[k] * sn + py[k] * cs;
+                out[k] = y;
+                t0 = std::min(t0, y);
+                f0 = std::max(f0, y);
+            }
+            topo = t0;
+            fundo = f0;
+        }
+        double o = topo + w / 2;
+        if (o < fundo && std::ceil((fundo - o) / w) > maxLinhas)
             continue;
+        b.ys.clear();
+        for (; o < fundo; o += w)
+            b.ys.push_back(o);
+        const size_t nl = b.ys.size();
+        if (nl == 0)
+            continue;
+        b.conta.assign(nl + 1, 0);
+        b.cruzes.clear();
+        for (size_t i = 0; i < dx.size(); ++i) {
+            const size_t n = dx[i].size();
+            for (size_t k = 0; k < n; ++k) {
+                const size_t j = k + 1 == n ? 0 : k + 1;
+                const double y1 = yr[i][k], y2 = yr[i][j];
+                if (y1 == y2)
+                    continue;
+                const double yMin = std::min(y1, y2), yMax = std::max(y1, y2);
+                if (yMax <= b.ys[0] || yMin > b.ys[nl - 1])
+                    continue;
+                // No line index within [yMin, yMax) even with a margin for the accumulated positions.
+                const double t1 = (yMin - b.ys[0]) * inv, t2 = (yMax - b.ys[0]) * inv;
+                if (std::ceil(t1 - 1e-6) > t2 + 1e-6)
+                    continue;
+                const double e = std::floor(t1) - 1;
+                size_t l = e > 0 ? static_cast<size_t>(std::min<double>(e, static_cast<double>(nl))) : 0;
+                while (l > 0 && b.ys[l - 1] >= yMin)
+                    --l;
+                while (l < nl && b.ys[l] < yMin)
+                    ++l;
+                if (l >= nl || b.ys[l] >= yMax)
+                    continue;
+                const double x1 = dx[i][k] * cs + dy[i][k] * sn, x2 = dx[i][j] * cs + dy[i][j] * sn;
+                for (; l < nl && b.ys[l] < yMax; ++l) {
+                    b.cruzes.push_back({l, x1 + (b.ys[l] - y1) / (y2 - y1) * (x2 - x1)});
+                    ++b.conta[l + 1];
+                }
+            }
+        }
+        for (size_t k = 0; k < nl; ++k)
+            b.conta[k + 1] += b.conta[k];
+        b.xs.resize(b.cruzes.size());
+        b.pos.assign(b.conta.begin(), b.conta.end() - 1);
+        for (const auto& cz : b.cruzes)
+            b.xs[b.pos[cz.first]++] = cz.second;
         long long n = 0;
         double total = 0;
-        Regioes::varrer(g.poligonos, o, espacamento, g.fundo, [&](double, const std::vector<double>& xs) {
-            for (size_t k = 0; k + 1 < xs.size(); k += 2) {
-                const double l = xs[k + 1] - xs[k];
+        for (size_t k = 0; k < nl; ++k) {
+            const auto ini = b.xs.begin() + b.conta[k], fim = b.xs.begin() + b.conta[k + 1];
+            std::sort(ini, fim);
+            for (auto it = ini; it + 1 < fim; it += 2) {
+                const double l = *(it + 1) - *it;
                 if (l >= 0.5) {
                     ++n;
                     total += l;
                 }
             }
-        }, &buffers);
+        }
         if (n == 0)
             continue;
         // Totals are compared with a millimetre-fraction tolerance so that mirror-image angles that
@@ -365,6 +436,47 @@ QString nomeManobra(int tipo, int linhas)
 
 namespace {
 
+// The turn from X (end of the previous pass line on the turn line) to W (the next one), travelling in
+// direction F: a bulb of the radius, a wide turn of two quarter circles, or a half circle.
+void anexarCurva(std::vector<QPointF>& rota, const QPointF& X, const QPointF& W, const QPointF& F, int tipo,
+                 double raio, double w)
+{
+    const double h = dist(X, W) / 2;
+    const QPointF M = (X + W) / 2;
+    if (tipo == 2 && raio > h + 0.000001 && h > 0.000001) {
+        const QPointF K = M + std::sqrt(raio * raio - h * h) * F;
+        auto ang = [](const QPointF& v) { return std::atan2(v.y(), v.x()); };
+        auto volta = [](double v) {
+            while (v < 0)
+                v += 2 * M_PI;
+            while (v >= 2 * M_PI)
+                v -= 2 * M_PI;
+            return v;
+        };
+        const double tX = ang(X - K);
+        const double dW = volta(ang(W - K) - tX), dF = volta(ang(F) - tX);
+        const double varredura = dW > dF ? dW : -(2 * M_PI - dW); // past the far side of the circle
+        for (int j = 1; j <= 31; ++j) {
+            const double th = tX + j * varredura / 32;
+            rota.push_back(K + raio * QPointF(std::cos(th), std::sin(th)));
+        }
+        rota.push_back(W);
+    } else if (h > 0.8 * w) {
+        const double v = w / 2;
+        const QPointF e = (W - X) / dist(X, W);
+        for (int j = 1; j <= 8; ++j)
+            rota.push_back(X + v * std::sin(j * M_PI / 16) * F + v * (1 - std::cos(j * M_PI / 16)) * e);
+        for (int j = 0; j <= 7; ++j)
+            rota.push_back(W + v * std::cos(j * M_PI / 16) * F - v * (1 - std::sin(j * M_PI / 16)) * e);
+        rota.push_back(W);
+    } else if (h > 0.000001) {
+        const QPointF e = (X - M) / h;
+        for (int j = 1; j <= 15; ++j)
+            rota.push_back(M + h * (std::cos(j * M_PI / 16) * e + std::sin(j * M_PI / 16) * F));
+        rota.push_back(W);
+    }
+}
+
 // The route through straight passes, without the headland rounds.
 std::vector<QPointF> percursoDasRetas(const std::vector<std::vector<QPointF>>& tiros, double w, int tipo, double raio,
                                       int pular, const QPointF* inicio)
@@ -482,43 +594,9 @@ std::vector<QPointF> percursoDasRetas(const std::vector<std::vector<QPointF>>& t
         const double t = sPrev > 0 ? std::max(tp, te) : std::min(tp, te);
         const QPointF X = O + t * a + dot(P - O, n) * n;
         const QPointF W = O + t * a + dot(cur.entrada - O, n) * n;
-        const QPointF F = sPrev * a;
-        const double h = dist(X, W) / 2;
-        const QPointF M = (X + W) / 2;
         if (dist(P, X) > 0.01)
             rota.push_back(X);
-        if (tipo == 2 && raio > h + 0.000001 && h > 0.000001) {
-            const QPointF K = M + std::sqrt(raio * raio - h * h) * F;
-            auto ang = [](const QPointF& v) { return std::atan2(v.y(), v.x()); };
-            const double tX = ang(X - K), tW = ang(W - K), tF = ang(F);
-            auto norm = [](double v) {
-                while (v < 0)
-                    v += 2 * M_PI;
-                while (v >= 2 * M_PI)
-                    v -= 2 * M_PI;
-                return v;
-            };
-            const double dW = norm(tW - tX), dF = norm(tF - tX);
-            const double varredura = dW > dF ? dW : -(2 * M_PI - dW);
-            for (int j = 1; j <= 31; ++j) {
-                const double th = tX + j * varredura / 32;
-                rota.push_back(K + raio * QPointF(std::cos(th), std::sin(th)));
-            }
-            rota.push_back(W);
-        } else if (h > 0.8 * w) {
-            const double v = w / 2;
-            const QPointF e = (W - X) / dist(X, W);
-            for (int j = 1; j <= 8; ++j)
-                rota.push_back(X + v * std::sin(j * M_PI / 16) * F + v * (1 - std::cos(j * M_PI / 16)) * e);
-            for (int j = 0; j <= 7; ++j)
-                rota.push_back(W + v * std::cos(j * M_PI / 16) * F - v * (1 - std::sin(j * M_PI / 16)) * e);
-            rota.push_back(W);
-        } else if (h > 0.000001) {
-            const QPointF e = (X - M) / h;
-            for (int j = 1; j <= 15; ++j)
-                rota.push_back(M + h * (std::cos(j * M_PI / 16) * e + std::sin(j * M_PI / 16) * F));
-            rota.push_back(W);
-        }
+        anexarCurva(rota, X, W, sPrev * a, tipo, raio, w);
         if (dist(W, cur.entrada) > 0.01)
             rota.push_back(cur.entrada);
         rota.push_back(cur.saida);
