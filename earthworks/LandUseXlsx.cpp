@@ -14,74 +14,10 @@ namespace UsageTable {
 
 namespace {
 
-const char* const kDeclaracao = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
-
-QString xml(const QString& texto)
+QString estilos()
 {
-    return XlsxSimples::semCaracteresProibidos(texto).toHtmlEscaped();
-}
-
-// Column letters: A..Z, AA, AB, ... (bijective base 26); n from 1.
-QString coluna(int n)
-{
-    QString s;
-    while (n > 0) {
-        const int r = (n - 1) % 26;
-        s.prepend(QChar('A' + r));
-        n = (n - 1) / 26;
-    }
-    return s;
-}
-
-QByteArray tipos()
-{
-    return QByteArray(kDeclaracao)
-        + "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-          "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-          "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-          "<Override PartName=\"/xl/workbook.xml\" "
-          "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
-          "<Override PartName=\"/xl/worksheets/sheet1.xml\" "
-          "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
-          "<Override PartName=\"/xl/styles.xml\" "
-          "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
-          "</Types>";
-}
-
-QByteArray relacoes()
-{
-    return QByteArray(kDeclaracao)
-        + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-          "<Relationship Id=\"rId1\" "
-          "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
-          "Target=\"xl/workbook.xml\"/></Relationships>";
-}
-
-QByteArray pasta()
-{
-    return QByteArray(kDeclaracao)
-        + QStringLiteral("<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-                         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
-                         "<sheets><sheet name=\"Uso e Ocupação\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>")
-              .toUtf8();
-}
-
-QByteArray relacoesDaPasta()
-{
-    return QByteArray(kDeclaracao)
-        + "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-          "<Relationship Id=\"rId1\" "
-          "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
-          "Target=\"worksheets/sheet1.xml\"/>"
-          "<Relationship Id=\"rId2\" "
-          "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" "
-          "Target=\"styles.xml\"/></Relationships>";
-}
-
-QByteArray estilos()
-{
-    return QByteArray(kDeclaracao)
-        + "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+    return QStringLiteral(
+        "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
           "<numFmts count=\"3\"><numFmt numFmtId=\"164\" formatCode=\"#,##0.00\"/>"
           "<numFmt numFmtId=\"165\" formatCode=\"#,##0.0000\"/><numFmt numFmtId=\"166\" formatCode=\"0.00%\"/></numFmts>"
           "<fonts count=\"3\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font>"
@@ -108,7 +44,7 @@ QByteArray estilos()
           "<xf numFmtId=\"0\" fontId=\"2\" fillId=\"0\" borderId=\"1\" xfId=\"0\" applyFont=\"1\" applyBorder=\"1\"/>"
           "</cellXfs>"
           "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
-          "</styleSheet>";
+          "</styleSheet>");
 }
 
 QString celulaTexto(const QString& ref, const QString& texto, int estilo)
@@ -116,7 +52,7 @@ QString celulaTexto(const QString& ref, const QString& texto, int estilo)
     return QStringLiteral("<c r=\"%1\" t=\"inlineStr\" s=\"%2\"><is><t xml:space=\"preserve\">%3</t></is></c>")
         .arg(ref)
         .arg(estilo)
-        .arg(xml(texto));
+        .arg(XlsxSimples::textoDeCelula(texto));
 }
 
 // A number cell; a value that is not a number is left as an empty styled cell.
@@ -132,7 +68,7 @@ QString numero(double v, int decimais)
     return std::isfinite(v) ? Numeros::fixo(v, decimais) : QString();
 }
 
-QByteArray planilha(const Result& result, const Options& options)
+QString planilha(const Result& result, const Options& options)
 {
     const Table t = build(result, options);
     const int nCol = static_cast<int>(t.header.size());
@@ -141,7 +77,7 @@ QByteArray planilha(const Result& result, const Options& options)
     const int colHa = static_cast<int>(t.header.indexOf(QStringLiteral("Área (ha)")));
     const int colPct = static_cast<int>(t.header.indexOf(QStringLiteral("%")));
     const int colArea = colHa >= 0 ? colHa : colM2;
-    const QString ultima = coluna(std::max(1, nCol));
+    const QString ultima = XlsxSimples::letrasDaColuna(std::max(1, nCol));
 
     // The value of the share column's area cell as it is written, so the cached share equals what a
     // spreadsheet program computes from the cells.
@@ -157,7 +93,7 @@ QByteArray planilha(const Result& result, const Options& options)
         linhas += QStringLiteral("<row r=\"2\">%1</row>").arg(celulaTexto(QStringLiteral("A2"), options.subtitle, 0));
     QString cab;
     for (int c = 0; c < nCol; ++c)
-        cab += celulaTexto(coluna(c + 1) + QLatin1Char('4'), t.header[c], 2);
+        cab += celulaTexto(XlsxSimples::letrasDaColuna(c + 1) + QLatin1Char('4'), t.header[c], 2);
     linhas += QStringLiteral("<row r=\"4\">%1</row>").arg(cab);
     for (size_t k = 0; k < t.rows.size(); ++k) {
         const int r = 5 + static_cast<int>(k);
@@ -165,7 +101,7 @@ QByteArray planilha(const Result& result, const Options& options)
         const double area = fonte ? fonte->area : result.remainingArea;
         QString cels;
         for (int c = 0; c < nCol; ++c) {
-            const QString ref = coluna(c + 1) + QString::number(r);
+            const QString ref = XlsxSimples::letrasDaColuna(c + 1) + QString::number(r);
             if (c == 0) {
                 cels += celulaTexto(ref, t.rows[k].value(0), static_cast<int>(k) == t.perimeterRow ? 8 : 3);
             } else if (c == colContagem) {
@@ -180,7 +116,7 @@ QByteArray planilha(const Result& result, const Options& options)
                 if (!(result.perimeterArea > 0) || !std::isfinite(cache)) {
                     cels += celulaTexto(ref, QStringLiteral("—"), 3);
                 } else {
-                    const QString letras = coluna(colArea + 1);
+                    const QString letras = XlsxSimples::letrasDaColuna(colArea + 1);
                     cels += QStringLiteral("<c r=\"%1\" s=\"7\"><f>%2%3/%4</f><v>%5</v></c>")
                                 .arg(ref, letras, QString::number(r), letras + QStringLiteral("$5"),
                                      Numeros::significativo(cache, 17));
@@ -202,26 +138,18 @@ QByteArray planilha(const Result& result, const Options& options)
                                 .arg(ultima + QLatin1Char('1'))
                                 .arg(sub ? QStringLiteral("<mergeCell ref=\"A2:%1\"/>").arg(ultima + QLatin1Char('2'))
                                          : QString());
-    const QString folha
-        = QStringLiteral("<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">%1"
+    return QStringLiteral("<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">%1"
                          "<sheetData>%2</sheetData>%3<pageSetup orientation=\"portrait\"/></worksheet>")
-              .arg(cols, linhas, mesclas);
-    return QByteArray(kDeclaracao) + folha.toUtf8();
+        .arg(cols, linhas, mesclas);
 }
 
 } // namespace
 
 bool writeXlsx(const QString& path, const Result& result, const Options& options, QString* error)
 {
-    const OdsWriter::ZipEntries entradas = {
-        {QStringLiteral("[Content_Types].xml"), tipos()},
-        {QStringLiteral("_rels/.rels"), relacoes()},
-        {QStringLiteral("xl/workbook.xml"), pasta()},
-        {QStringLiteral("xl/_rels/workbook.xml.rels"), relacoesDaPasta()},
-        {QStringLiteral("xl/worksheets/sheet1.xml"), planilha(result, options)},
-        {QStringLiteral("xl/styles.xml"), estilos()},
-    };
-    return OdsWriter::writeZip(path, entradas, error);
+    return OdsWriter::writeZip(
+        path, XlsxSimples::pacoteDeUmaAba(QStringLiteral("Uso e Ocupação"), planilha(result, options), estilos()),
+        error);
 }
 
 QImage renderPng(const Result& result, const Options& options)

@@ -59,13 +59,7 @@ QString cortar(const QString& s, qsizetype n)
 
 QString colunas(int c)
 {
-    QString letras;
-    while (c > 0) {
-        const int r = (c - 1) % 26;
-        letras.prepend(QChar('A' + r));
-        c = (c - 1) / 26;
-    }
-    return letras;
+    return letrasDaColuna(c);
 }
 
 void abrirCelula(QString& x, const QString& coluna, const QString& linha, int estilo, bool texto)
@@ -298,6 +292,52 @@ bool escrever(const QString& path, const std::vector<Aba>& abas, QString* err)
         ok = zip.comecar(QStringLiteral("xl/worksheets/sheet%1.xml").arg(i + 1)) && planilha(abas[i], zip)
             && zip.terminar();
     return zip.fechar(err);
+}
+
+QString letrasDaColuna(int n)
+{
+    QString letras;
+    while (n > 0) {
+        const int r = (n - 1) % 26;
+        letras.prepend(QChar('A' + r));
+        n = (n - 1) / 26;
+    }
+    return letras;
+}
+
+std::vector<std::pair<QString, QByteArray>> pacoteDeUmaAba(const QString& nomeDaAba, const QString& folha,
+                                                           const QString& estilos)
+{
+    const QString decl = QLatin1String(kDeclaracao);
+    const QString tipos = QStringLiteral("<Types xmlns=\"%1\">").arg(QLatin1String(kNsTipos))
+        + QLatin1String("<Default Extension=\"rels\" ContentType=\"application/"
+                        "vnd.openxmlformats-package.relationships+xml\"/>"
+                        "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+                        "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/"
+                        "vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+                        "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"application/"
+                        "vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
+                        "<Override PartName=\"/xl/styles.xml\" ContentType=\"application/"
+                        "vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/></Types>");
+    const QString rels = QStringLiteral("<Relationships xmlns=\"%1\"><Relationship Id=\"rId1\" Type=\"%2\" "
+                                        "Target=\"xl/workbook.xml\"/></Relationships>")
+                             .arg(QLatin1String(kNsRelacoesPacote), QLatin1String(kTipoDocumento));
+    const QString livro = QStringLiteral("<workbook xmlns=\"%1\" xmlns:r=\"%2\"><sheets><sheet name=\"%3\" "
+                                         "sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>")
+                              .arg(QLatin1String(kNsPlanilha), QLatin1String(kNsRelacoesDoc), Xml::escapar(nomeDaAba));
+    const QString relsLivro
+        = QStringLiteral("<Relationships xmlns=\"%1\">"
+                         "<Relationship Id=\"rId1\" Type=\"%2\" Target=\"worksheets/sheet1.xml\"/>"
+                         "<Relationship Id=\"rId2\" Type=\"%3\" Target=\"styles.xml\"/></Relationships>")
+              .arg(QLatin1String(kNsRelacoesPacote), QLatin1String(kTipoPlanilha), QLatin1String(kTipoEstilos));
+    return {
+        {QStringLiteral("[Content_Types].xml"), (decl + tipos).toUtf8()},
+        {QStringLiteral("_rels/.rels"), (decl + rels).toUtf8()},
+        {QStringLiteral("xl/workbook.xml"), (decl + livro).toUtf8()},
+        {QStringLiteral("xl/_rels/workbook.xml.rels"), (decl + relsLivro).toUtf8()},
+        {QStringLiteral("xl/worksheets/sheet1.xml"), (decl + folha).toUtf8()},
+        {QStringLiteral("xl/styles.xml"), (decl + estilos).toUtf8()},
+    };
 }
 
 } // namespace XlsxSimples

@@ -1,11 +1,13 @@
 #pragma once
 // Generic XLSX workbook: one worksheet per Aba, a bold header row and rows of typed cells.
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
+#include <utility>
 #include <vector>
 
 namespace XlsxSimples {
@@ -28,6 +30,15 @@ QStringList nomesDasAbas(const std::vector<Aba>& abas);
 // The XML of a cell's text as every reader gets it back: cut to 32,767 characters (the format's limit),
 // forbidden characters removed, "_xHHHH_" and CR in their escaped form, markup escaped.
 QString textoDeCelula(const QString& texto);
+
+// Column letters of column n, counted from 1: A..Z, AA, AB, ...
+QString letrasDaColuna(int n);
+
+// The six parts of a workbook of one sheet, in package order: content types, package relationships,
+// workbook (naming its one sheet), workbook relationships, the sheet and the style sheet. `folha` and
+// `estilos` are the root elements of the last two; every part gets the XML declaration.
+std::vector<std::pair<QString, QByteArray>> pacoteDeUmaAba(const QString& nomeDaAba, const QString& folha,
+                                                           const QString& estilos);
 
 // Text with the characters XML 1.0 forbids removed (controls but tab, LF and CR; lone surrogates;
 // U+FFFE and U+FFFF).

@@ -12,19 +12,14 @@ namespace Talhoes {
 
 namespace {
 
-const char* const kDeclaracao = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
 const char* const kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-const char* const kRelDoc = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
 enum Estilo { Simples = 0, Negrito = 1, Hectares = 2, HectaresNegrito = 3 };
 
-// Column letters of a 0-based column: A..Z, AA, AB, ...
+// Column letters of a 0-based column.
 QString coluna(int c)
 {
-    QString letras;
-    for (++c; c > 0; c = (c - 1) / 26)
-        letras.prepend(QChar('A' + (c - 1) % 26));
-    return letras;
+    return XlsxSimples::letrasDaColuna(c + 1);
 }
 
 struct Linha {
@@ -122,47 +117,13 @@ QString estilos()
         .arg(QLatin1String(kMain));
 }
 
-QByteArray parte(const QString& raiz)
-{
-    return QByteArray(kDeclaracao) + raiz.toUtf8();
-}
-
 } // namespace
 
 bool escreverXlsx(const QString& caminho, const std::vector<Talhao>& talhoes, QString* erro)
 {
-    const QString tipos = QStringLiteral(
-        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-        "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-        "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-        "<Override PartName=\"/xl/workbook.xml\" "
-        "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
-        "<Override PartName=\"/xl/worksheets/sheet1.xml\" "
-        "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
-        "<Override PartName=\"/xl/styles.xml\" "
-        "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/></Types>");
-    const QString rels = QStringLiteral(
-        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-        "<Relationship Id=\"rId1\" Type=\"%1/officeDocument\" Target=\"xl/workbook.xml\"/></Relationships>")
-                             .arg(QLatin1String(kRelDoc));
-    const QString livro = QStringLiteral("<workbook xmlns=\"%1\" xmlns:r=\"%2\"><sheets><sheet name=\"Talhões\" "
-                                         "sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>")
-                              .arg(QLatin1String(kMain), QLatin1String(kRelDoc));
-    const QString relsLivro = QStringLiteral(
-        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-        "<Relationship Id=\"rId1\" Type=\"%1/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
-        "<Relationship Id=\"rId2\" Type=\"%1/styles\" Target=\"styles.xml\"/></Relationships>")
-                                  .arg(QLatin1String(kRelDoc));
-
-    const OdsWriter::ZipEntries entradas{
-        {QStringLiteral("[Content_Types].xml"), parte(tipos)},
-        {QStringLiteral("_rels/.rels"), parte(rels)},
-        {QStringLiteral("xl/workbook.xml"), parte(livro)},
-        {QStringLiteral("xl/_rels/workbook.xml.rels"), parte(relsLivro)},
-        {QStringLiteral("xl/worksheets/sheet1.xml"), parte(planilha(talhoes))},
-        {QStringLiteral("xl/styles.xml"), parte(estilos())},
-    };
-    return OdsWriter::writeZip(caminho, entradas, erro);
+    return OdsWriter::writeZip(caminho,
+                               XlsxSimples::pacoteDeUmaAba(QStringLiteral("Talhões"), planilha(talhoes), estilos()),
+                               erro);
 }
 
 } // namespace Talhoes
