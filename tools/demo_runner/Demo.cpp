@@ -1,5 +1,7 @@
 #include "Demo.h"
 
+#include <QTextDocument>
+
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDir>
@@ -128,6 +130,20 @@ void DemoContexto::esc()
     if (!desenho().cancelarPick())
         falhar(QStringLiteral("nada pendente para cancelar com Esc"));
     processarEventos();
+}
+
+void DemoContexto::figura(const QString& nome)
+{
+    QString erro;
+    if (!desenho().salvarPng(arquivoDeSaida(nome), QSize(1600, 1200), &erro))
+        falhar(erro);
+}
+
+QString semHtml(const QString& rico)
+{
+    QTextDocument d;
+    d.setHtml(rico);
+    return d.toPlainText().replace(QLatin1Char('\n'), QStringLiteral(" / "));
 }
 
 void DemoContexto::log(const QString& linha) const

@@ -58,10 +58,17 @@ struct DemoContexto {
     void desenharLinha(const std::vector<QPointF>& pontos);
     void esc();
 
+    // ---- pictures ----
+    // A picture of the open drawing (1600 x 1200) into the output folder; stops when it cannot be saved.
+    void figura(const QString& nome);
+
     // ---- log ----
     void log(const QString& linha) const;
     [[noreturn]] void falhar(const QString& motivo) const;
 };
+
+// A rich-text label as plain text, its lines joined with " / ".
+QString semHtml(const QString& rico);
 
 // Stops the demo: the message on stderr, exit code 3.
 [[noreturn]] void demoFalhar(const QString& motivo);

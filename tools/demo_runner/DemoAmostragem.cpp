@@ -7,26 +7,12 @@
 #include <QLabel>
 #include <QSpinBox>
 #include <QTableWidget>
-#include <QTextDocument>
 
 #include <algorithm>
 
 namespace {
 
-QString semHtml(const QString& rico)
-{
-    QTextDocument d;
-    d.setHtml(rico);
-    return d.toPlainText().replace(QLatin1Char('\n'), QStringLiteral(" / "));
-}
 
-void figura(DemoContexto& ctx, const QString& nome)
-{
-    QString erro;
-    if (!ctx.desenho().salvarPng(ctx.arquivoDeSaida(nome), QSize(1600, 1200), &erro))
-        ctx.falhar(erro);
-    ctx.log(QStringLiteral("figura: %1").arg(nome));
-}
 
 void escolher(DemoContexto& ctx, QComboBox* c, const QString& texto)
 {
@@ -50,7 +36,7 @@ void demoAmostragem(DemoContexto& ctx)
     ctx.log(QStringLiteral("grade: %1").arg(semHtml(ctx.widget<QLabel>(j, QStringLiteral("amoInfoGrade"))->text())));
     ctx.clicar(j, QStringLiteral("amoGerarPontos"));
     ctx.log(QStringLiteral("status: %1").arg(ctx.host.ultimaMensagem()));
-    figura(ctx, QStringLiteral("amostragem-1-grade.png"));
+    ctx.figura(QStringLiteral("amostragem-1-grade.png"));
     ctx.responderSalvar(QStringLiteral("Amostras de solo.csv"));
     ctx.clicar(j, QStringLiteral("amoCsv"));
     ctx.log(QStringLiteral("status: %1").arg(ctx.host.ultimaMensagem()));
@@ -72,7 +58,7 @@ void demoAmostragem(DemoContexto& ctx)
         ctx.falhar(QStringLiteral("o laudo não corresponde aos pontos: %1").arg(info));
     auto* tabela = ctx.widget<QTableWidget>(j, QStringLiteral("amoTabelaLaudo"));
     ctx.log(QStringLiteral("tabela do laudo: %1 amostras × %2 colunas").arg(tabela->rowCount()).arg(tabela->columnCount()));
-    figura(ctx, QStringLiteral("amostragem-2-laudo.png"));
+    ctx.figura(QStringLiteral("amostragem-2-laudo.png"));
 
     // 3. A fertility map of phosphorus.
     auto* atributo = ctx.widget<QComboBox>(j, QStringLiteral("amoAtributo"));
@@ -82,7 +68,7 @@ void demoAmostragem(DemoContexto& ctx)
     ctx.clicar(j, QStringLiteral("amoGerarMapa"));
     ctx.log(QStringLiteral("mapa: %1").arg(semHtml(ctx.widget<QLabel>(j, QStringLiteral("amoResultado"))->text())));
     ctx.log(QStringLiteral("status: %1").arg(ctx.host.ultimaMensagem()));
-    figura(ctx, QStringLiteral("amostragem-3-mapa-fosforo.png"));
+    ctx.figura(QStringLiteral("amostragem-3-mapa-fosforo.png"));
 
     // 4. Liming to 70 % base saturation with a lime of PRNT 85 %, and its table beside the plots.
     escolher(ctx, atributo, QString::fromUtf8("Calcário — necessidade de calagem (t/ha)"));

@@ -11,24 +11,10 @@
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTableWidget>
-#include <QTextDocument>
 
 namespace {
 
-QString semHtml(const QString& rico)
-{
-    QTextDocument d;
-    d.setHtml(rico);
-    return d.toPlainText().replace(QLatin1Char('\n'), QStringLiteral(" / "));
-}
 
-void figura(DemoContexto& ctx, const QString& nome)
-{
-    QString erro;
-    if (!ctx.desenho().salvarPng(ctx.arquivoDeSaida(nome), QSize(1600, 1200), &erro))
-        ctx.falhar(erro);
-    ctx.log(QStringLiteral("figura: %1").arg(nome));
-}
 
 // The result label, which must not show an error.
 void resultado(DemoContexto& ctx, QWidget* j, const QString& rotulo)
@@ -63,14 +49,14 @@ void demoIndices(DemoContexto& ctx)
     // 1. The NDVI map.
     ctx.clicar(j, QStringLiteral("ndviGerarIndice"));
     resultado(ctx, j, QStringLiteral("NDVI"));
-    figura(ctx, QStringLiteral("indices-1-ndvi.png"));
+    ctx.figura(QStringLiteral("indices-1-ndvi.png"));
 
     // 2. Three zones per plot, smoothed, with urea doses and the prescription for the controller.
     ctx.widget<QSpinBox>(j, QStringLiteral("ndviZonas"))->setValue(3);
     ctx.widget<QCheckBox>(j, QStringLiteral("ndviPorTalhao"))->setChecked(true);
     ctx.clicar(j, QStringLiteral("ndviGerarZonas"));
     resultado(ctx, j, QStringLiteral("zonas"));
-    figura(ctx, QStringLiteral("indices-2-zonas.png"));
+    ctx.figura(QStringLiteral("indices-2-zonas.png"));
     ctx.widget<QLineEdit>(j, QStringLiteral("ndviProduto"))->setText(QStringLiteral("Ureia"));
     ctx.widget<QLineEdit>(j, QStringLiteral("ndviUnidade"))->setText(QStringLiteral("kg/ha"));
     auto* doses = ctx.widget<QTableWidget>(j, QStringLiteral("ndviDoses"));
@@ -92,7 +78,7 @@ void demoIndices(DemoContexto& ctx)
     indice->setCurrentIndex(indice->findData(3)); // VARI
     ctx.clicar(j, QStringLiteral("ndviGerarIndice"));
     resultado(ctx, j, QStringLiteral("VARI"));
-    figura(ctx, QStringLiteral("indices-3-vari.png"));
+    ctx.figura(QStringLiteral("indices-3-vari.png"));
     j->close();
     ctx.processarEventos();
 }

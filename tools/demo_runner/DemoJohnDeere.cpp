@@ -81,8 +81,8 @@ void demoJohnDeere(DemoContexto& ctx)
     importar(ctx, gs3 + QStringLiteral("/setup.fds"), 0);
     importar(ctx, gen4 + QStringLiteral("/MasterData.xml"), 1);
     QString erro;
-    if (!ctx.desenho().salvarPng(ctx.arquivoDeSaida(QStringLiteral("jd-importacao-pastas.png")), QSize(1600, 1200), &erro)
-        || !ctx.desenho().salvar(ctx.arquivoDeSaida(QStringLiteral("jd_importado.json")), &erro))
+    ctx.figura(QStringLiteral("jd-importacao-pastas.png"));
+    if (!ctx.desenho().salvar(ctx.arquivoDeSaida(QStringLiteral("jd_importado.json")), &erro))
         ctx.falhar(erro);
 
     // The plots window finds the imported plots on the layer the import made its default.
@@ -97,8 +97,7 @@ void demoJohnDeere(DemoContexto& ctx)
     ctx.host.novoDesenho();
     importar(ctx, zipDe(ctx, gen4, QStringLiteral("jd_gen4.zip")), 0);
     importar(ctx, zipDe(ctx, ctx.amostra(QStringLiteral("jd_gs3/GS3_2630")), QStringLiteral("jd_gs3.ZIP")), 1);
-    if (!ctx.desenho().salvarPng(ctx.arquivoDeSaida(QStringLiteral("jd-importacao-zip.png")), QSize(1600, 1200), &erro))
-        ctx.falhar(erro);
+    ctx.figura(QStringLiteral("jd-importacao-zip.png"));
 
     if (!ctx.host.abrirDesenho(ctx.amostra(QStringLiteral("fazenda.json")), &erro))
         ctx.falhar(erro);

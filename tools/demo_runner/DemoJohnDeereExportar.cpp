@@ -111,8 +111,7 @@ void demoJohnDeereExportar(DemoContexto& ctx)
                 .arg(limites)
                 .arg(linhas));
     j->close();
-    if (!ctx.desenho().salvarPng(ctx.arquivoDeSaida(QStringLiteral("jd-exportacao.png")), QSize(1600, 1200), &erro))
-        ctx.falhar(erro);
+    ctx.figura(QStringLiteral("jd-exportacao.png"));
     if (!ctx.host.abrirDesenho(ctx.amostra(QStringLiteral("fazenda.json")), &erro))
         ctx.falhar(erro);
 }

@@ -52,13 +52,6 @@ void logTabela(DemoContexto& ctx, QWidget* j)
     ctx.log(QStringLiteral("resumo: %1").arg(ctx.widget<QLabel>(j, QStringLiteral("tirosResumo"))->text()));
 }
 
-void foto(DemoContexto& ctx, const QString& nome)
-{
-    QString erro;
-    if (!ctx.desenho().salvarPng(ctx.arquivoDeSaida(nome), QSize(1600, 1200), &erro))
-        ctx.falhar(erro);
-    ctx.log(QStringLiteral("imagem: %1").arg(nome));
-}
 
 } // namespace
 
@@ -114,7 +107,7 @@ void demoTiros(DemoContexto& ctx)
     logTabela(ctx, j);
     ctx.clicar(j, QStringLiteral("tirosGerar"));
     ctx.log(QStringLiteral("status: %1").arg(ctx.host.ultimaMensagem()));
-    foto(ctx, QStringLiteral("tiros-1-melhor-rumo.png"));
+    ctx.figura(QStringLiteral("tiros-1-melhor-rumo.png"));
 
     // 2. T-01: the first side manoeuvres inside on a 20 m band with a rounded corner, the yard cut out.
     ctx.widget<QComboBox>(j, QStringLiteral("limTalhao"))->setCurrentText(QStringLiteral("T-01"));
@@ -134,7 +127,7 @@ void demoTiros(DemoContexto& ctx)
     logTabela(ctx, j);
     ctx.clicar(j, QStringLiteral("tirosGerar"));
     ctx.log(QStringLiteral("status: %1").arg(ctx.host.ultimaMensagem()));
-    foto(ctx, QStringLiteral("tiros-2-limite-de-trabalho.png"));
+    ctx.figura(QStringLiteral("tiros-2-limite-de-trabalho.png"));
 
     // 3. Straight against controlled gradient, on the survey points.
     ctx.clicar(j, QStringLiteral("tirosComparar"));

@@ -84,12 +84,6 @@ QString nomeDeArquivo(QString s)
     return r;
 }
 
-void gravarPng(DemoContexto& ctx, const QString& nome)
-{
-    QString erro;
-    if (!ctx.desenho().salvarPng(ctx.arquivoDeSaida(nome), QSize(1600, 1200), &erro))
-        ctx.falhar(erro);
-}
 
 // The painted icons side by side, as the toolbar shows them.
 void gravarIcones(DemoContexto& ctx)
@@ -165,7 +159,7 @@ int main(int argc, char** argv)
                 .arg(ctx.desenho().layers().size())
                 .arg(ctx.desenho().polylineCount())
                 .arg(ctx.desenho().points().size()));
-    gravarPng(ctx, QStringLiteral("00-fazenda.png"));
+    ctx.figura(QStringLiteral("00-fazenda.png"));
     listarNovos(ctx, antes);
 
     int n = 0;
@@ -179,8 +173,7 @@ int main(int argc, char** argv)
         if (const int sobra = host.respostasRestantes())
             demoFalhar(
                 QStringLiteral("%1: %2 resposta(s) roteirizada(s) sem uso").arg(passo.nome).arg(sobra));
-        gravarPng(ctx,
-                  QStringLiteral("%1-%2.png").arg(n, 2, 10, QLatin1Char('0')).arg(nomeDeArquivo(passo.nome)));
+        ctx.figura(QStringLiteral("%1-%2.png").arg(n, 2, 10, QLatin1Char('0')).arg(nomeDeArquivo(passo.nome)));
         listarNovos(ctx, antes);
     }
     if (passos().empty())
