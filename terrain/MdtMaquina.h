@@ -2,6 +2,7 @@
 // Rasters from machine elevations: smoothing, sampling a terrain model inside plot outlines, the slope
 // grid, equal classes with their palette, the coloured map, its legend and the GeoTIFF files.
 
+#include "spatial/Espacial.h"
 #include "terrain/Terreno.h"
 
 #include <QByteArray>
@@ -58,45 +59,11 @@ QImage legenda(const std::vector<Faixa>& faixas, const QString& titulo);
 // Largest grid (columns x rows) that amostrar builds and lerGeoTiff accepts.
 constexpr long long kMaxCelulas = 200000000;
 
-// Bounding box of points added one by one; NaN coordinates are passed over.
-struct Caixa {
-    double minX = std::numeric_limits<double>::infinity();
-    double minY = std::numeric_limits<double>::infinity();
-    double maxX = -std::numeric_limits<double>::infinity();
-    double maxY = -std::numeric_limits<double>::infinity();
-    void incluir(double x, double y)
-    {
-        minX = std::min(minX, x);
-        minY = std::min(minY, y);
-        maxX = std::max(maxX, x);
-        maxY = std::max(maxY, y);
-    }
-    // Whether a point was added and every bound is finite.
-    bool finita() const
-    {
-        return std::isfinite(minX) && std::isfinite(minY) && std::isfinite(maxX) && std::isfinite(maxY);
-    }
-};
+// Bounding box of points added one by one (Espacial::Caixa).
+using Caixa = Espacial::Caixa;
 
-// Row-by-row test of cell centres against outlines (even-odd rule over consecutive vertices, closing
-// edge included): a point lies inside when it lies inside at least one outline.
-class Varredura {
-public:
-    explicit Varredura(const std::vector<std::vector<QPointF>>& contornos);
-    // Sets dentro[k] = 1 for the k < n whose centre (x0 + (k + 0.5) * passo, y) lies inside, else 0.
-    void linha(double y, double x0, double passo, int n, std::vector<char>& dentro) const;
-
-private:
-    struct Aresta {
-        double xi, yi, xj, yj;   // vertex i and the one before it
-        int contorno;
-    };
-    std::vector<Aresta> arestas_;
-    std::vector<int> inicio_;    // bucket b holds balde_[inicio_[b] .. inicio_[b + 1])
-    std::vector<int> balde_;     // edge numbers, ascending (so grouped by outline)
-    double yMin_ = 0.0;
-    double alturaBalde_ = 1.0;
-};
+// Row-by-row test of cell centres against outlines (Espacial::Varredura).
+using Varredura = Espacial::Varredura;
 
 // The complete single-band Float32 GeoTIFF (DEFLATE strips, SIRGAS 2000 / UTM south by EPSG code);
 // empty when the grid is empty or inconsistent or the file would pass the 4 GiB of classic TIFF.
