@@ -10,10 +10,12 @@
 #include <QImage>
 #include <QPointF>
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace MdtMaquina {
@@ -72,5 +74,51 @@ QByteArray geoTiff(const Grade& g, int epsg);
 bool gravarGeoTiff(const QString& caminho, const Grade& g, int epsg, QString* erro = nullptr);
 // Reads a GeoTIFF as geoTiff writes it; false with a message (and g untouched) on failure.
 bool lerGeoTiff(const QByteArray& dados, Grade* g, int* epsg = nullptr, QString* erro = nullptr);
+
+// ---- one run of the machine-elevation tool, without the host ---------------------------------------
+
+// Zones whose SIRGAS 2000 / UTM south code (31960 + zone) the GeoTIFF writer covers.
+constexpr int kFusoMin = 17;
+constexpr int kFusoMax = 25;
+// Whether the GeoTIFF files can be written for the zone.
+bool fusoAceito(int fuso);
+// The raster format line of the dialog for the drawing's zone (0 or less: not known yet; a zone
+// outside kFusoMin..kFusoMax says that the GeoTIFF will be refused).
+QString textoSistema(int fuso);
+
+// Options of a run.
+struct OpcoesGeracao {
+    bool suavizar = true;
+    double raio = 25.0;          // smoothing radius, metres
+    double ladoMaximo = 50.0;    // longest triangle side; 0: no limit
+    double pixel = 1.0;
+    bool declividade = false;    // the slope grid too
+    std::vector<std::vector<QPointF>> talhoes;   // the area; empty: the rectangle of the points
+};
+
+// What a run builds.
+struct Geracao {
+    std::vector<Terreno::Ponto3> pontos;   // smoothed when asked
+    Terreno::Mdt mdt;
+    Grade altitude;
+    std::optional<Grade> declividade;      // when asked and the elevation grid has data
+};
+
+// Smoothing, terrain model, elevation grid and, when asked, the slope grid.
+Geracao gerar(std::vector<Terreno::Ponto3> pontos, const OpcoesGeracao& opcoes);
+// The model the contours are cut from: inside the plots a model clipped to them, else the run's.
+Terreno::Mdt modeloDasCurvas(const Geracao& g, const OpcoesGeracao& opcoes);
+
+// What a run wrote, for its report.
+struct Relato {
+    bool retangulo = false;      // the area was the rectangle of the points
+    int curvas = -1;             // contours drawn; -1: none asked for
+    QStringList gravados;        // files written, native separators
+    QStringList camadas;         // layers written
+};
+// The dialog's summary (rich text).
+QString resumo(const Geracao& g, const Relato& r);
+// The host's status line.
+QString mensagem(const Geracao& g, const Relato& r);
 
 } // namespace MdtMaquina
