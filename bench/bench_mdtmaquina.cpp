@@ -194,6 +194,83 @@ void BM_GdalGridLinear(benchmark::State& state)
 }
 BENCHMARK(BM_GdalGridLinear)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// An ENVI raw copy of a grid (north row first, -9999 for no data) that GDAL's programs read.
+bool gravarEnvi(const MdtMaquina::Grade& g, const QString& base)
+{
+    QFile raw(base + QStringLiteral(".bin"));
+    QFile hdr(base + QStringLiteral(".hdr"));
+    if (!raw.open(QIODevice::WriteOnly) || !hdr.open(QIODevice::WriteOnly))
+        return false;
+    raw.write(reinterpret_cast<const char*>(g.valores.data()), qint64(g.valores.size()) * 4);
+    hdr.write(QStringLiteral("ENVI\nsamples = %1\nlines = %2\nbands = 1\nheader offset = 0\nfile type = ENVI "
+                             "Standard\ndata type = 4\ninterleave = bsq\nbyte order = 0\ndata ignore value = -9999\n"
+                             "map info = {Arbitrary, 1, 1, %3, %4, %5, %5, 0}\n")
+                  .arg(g.colunas)
+                  .arg(g.linhas)
+                  .arg(g.x0, 0, 'f', 3)
+                  .arg(g.y0 + g.altura, 0, 'f', 3)
+                  .arg(g.pixel, 0, 'f', 6)
+                  .toLatin1());
+    return true;
+}
+
+// The slope grid (percent, central differences) of the 5000 x 5000 elevation grid.
+void BM_DeclividadeGrade(benchmark::State& state)
+{
+    const MdtMaquina::Grade g = MdtMaquina::amostrar(amostragem().mdt, {}, 1.0);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MdtMaquina::declividade(g).valores.data());
+}
+BENCHMARK(BM_DeclividadeGrade)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// gdaldem on the same grid with the same method (ZevenbergenThorne: central differences), as an
+// external process; the counters give the share of interior cells where both agree within 0.01 %.
+void BM_GdaldemDeclividade(benchmark::State& state)
+{
+    const QString programa = QStandardPaths::findExecutable(QStringLiteral("gdaldem"));
+    if (programa.isEmpty()) {
+        state.SkipWithError("gdaldem ausente");
+        return;
+    }
+    const MdtMaquina::Grade g = MdtMaquina::amostrar(amostragem().mdt, {}, 1.0);
+    QTemporaryDir dir;
+    if (!gravarEnvi(g, dir.filePath(QStringLiteral("mdt")))) {
+        state.SkipWithError("sem arquivo de entrada");
+        return;
+    }
+    const QString saida = dir.filePath(QStringLiteral("decl.bin"));
+    const QStringList args = {"slope", "-q", "-p", "-alg", "ZevenbergenThorne", "-of", "ENVI",
+                              dir.filePath(QStringLiteral("mdt.bin")), saida};
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        QProcess p;
+        p.start(programa, args);
+        p.waitForFinished(-1);
+        state.SetIterationTime(t.nsecsElapsed() / 1e9);
+        if (p.exitCode() != 0)
+            state.SkipWithError("gdaldem falhou");
+    }
+    QFile bin(saida);
+    if (!bin.open(QIODevice::ReadOnly) || bin.size() != qint64(g.valores.size()) * 4) {
+        state.SkipWithError("saída do gdaldem ilegível");
+        return;
+    }
+    const QByteArray b = bin.readAll();
+    const float* gd = reinterpret_cast<const float*>(b.constData());
+    const MdtMaquina::Grade nosso = MdtMaquina::declividade(g);
+    long long ambos = 0, iguais = 0;
+    for (std::size_t k = 0; k < nosso.valores.size(); ++k) {
+        if (nosso.valores[k] == MdtMaquina::kSemDado || !(gd[k] >= 0.0f))
+            continue;
+        ++ambos;
+        iguais += std::abs(double(nosso.valores[k]) - gd[k]) <= 1e-2;
+    }
+    state.counters["comparadas"] = double(ambos);
+    state.counters["concordam_pct"] = ambos ? 100.0 * iguais / ambos : 0.0;
+}
+BENCHMARK(BM_GdaldemDeclividade)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
 long picoKiB()
 {
     rusage u{};

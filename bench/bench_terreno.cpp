@@ -1,10 +1,17 @@
 // Terrain model speed at farm sizes: building the model (uniform and machine-pass point sets, beside
 // CGAL when available), elevation lookups, contours over a large model and a terraces recompute.
 #include "plots/Talhoes.h"
+#include "terrain/MdtMaquina.h"
 #include "terrain/Terraceamento.h"
 #include "terrain/Terreno.h"
 
 #include <benchmark/benchmark.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <cmath>
 #include <random>
@@ -171,6 +178,49 @@ void BM_GerarCurvas(benchmark::State& st)
     st.counters["relevo_m"] = m.cotaMax - m.cotaMin;
 }
 BENCHMARK(BM_GerarCurvas)->ArgName("suavizacao")->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// gdal_contour at the same interval on the model sampled at 2 m (a grid of about the model's point
+// spacing), as an external process writing a shapefile: its input is a raster, ours the model.
+void BM_GdalContour(benchmark::State& st)
+{
+    const QString programa = QStandardPaths::findExecutable(QStringLiteral("gdal_contour"));
+    if (programa.isEmpty()) {
+        st.SkipWithError("gdal_contour ausente");
+        return;
+    }
+    const Terreno::Mdt m = Terreno::gerarMdt(uniformes(1000000, 5), Terreno::OpcoesMdt());
+    const MdtMaquina::Grade g = MdtMaquina::amostrar(m, {}, 2.0);
+    QTemporaryDir dir;
+    QFile raw(dir.filePath(QStringLiteral("mdt.bin")));
+    QFile hdr(dir.filePath(QStringLiteral("mdt.hdr")));
+    raw.open(QIODevice::WriteOnly);
+    hdr.open(QIODevice::WriteOnly);
+    raw.write(reinterpret_cast<const char*>(g.valores.data()), qint64(g.valores.size()) * 4);
+    hdr.write(QStringLiteral("ENVI\nsamples = %1\nlines = %2\nbands = 1\nheader offset = 0\nfile type = ENVI "
+                             "Standard\ndata type = 4\ninterleave = bsq\nbyte order = 0\ndata ignore value = -9999\n"
+                             "map info = {Arbitrary, 1, 1, %3, %4, 2, 2, 0}\n")
+                  .arg(g.colunas)
+                  .arg(g.linhas)
+                  .arg(g.x0, 0, 'f', 3)
+                  .arg(g.y0 + g.altura, 0, 'f', 3)
+                  .toLatin1());
+    raw.close();
+    hdr.close();
+    for (auto _ : st) {
+        for (const char* ext : {".shp", ".shx", ".dbf"})
+            QFile::remove(dir.filePath(QStringLiteral("curvas")) + QLatin1String(ext));
+        QElapsedTimer t;
+        t.start();
+        QProcess p;
+        p.start(programa, {"-q", "-i", "0.5", "-a", "cota", raw.fileName(), dir.filePath(QStringLiteral("curvas.shp"))});
+        p.waitForFinished(-1);
+        st.SetIterationTime(t.nsecsElapsed() / 1e9);
+        if (p.exitCode() != 0)
+            st.SkipWithError("gdal_contour falhou");
+    }
+    st.counters["celulas"] = double(g.valores.size());
+}
+BENCHMARK(BM_GdalContour)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // A terraces recompute as the dialog runs it: 30 plots over 50,000 survey points.
 void BM_Terraceamento(benchmark::State& st)
