@@ -191,6 +191,13 @@ int Delaunator::legalizar(int a)
         triangulos[a] = p1;
         triangulos[b] = p0;
         const int hbl = semiArestas[bl];
+        // The next tests read the triangles across the flipped edges: start fetching them now.
+        if (hbl >= 0)
+            __builtin_prefetch(&triangulos[hbl - hbl % 3]);
+        const int proxima = b0 + (b + 1) % 3;
+        const int oposta = semiArestas[proxima];
+        if (oposta >= 0)
+            __builtin_prefetch(&triangulos[oposta - oposta % 3]);
         if (hbl == -1) {
             int e = m_inicioCasco;
             do {
@@ -204,7 +211,7 @@ int Delaunator::legalizar(int a)
         ligar(a, hbl);
         ligar(b, semiArestas[ar]);
         ligar(ar, bl);
-        m_pilha.push_back(b0 + (b + 1) % 3);
+        m_pilha.push_back(proxima);
     }
     return ar;
 }
