@@ -224,15 +224,12 @@ const IndiceMdt& indiceDe(const Mdt& mdt)
 
     const std::vector<Ponto3>& p = mdt.pontos;
     const std::vector<int>& t = mdt.triangulos;
-    double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
-    for (int v : t) {
-        minX = std::min(minX, p[v].x);
-        maxX = std::max(maxX, p[v].x);
-        minY = std::min(minY, p[v].y);
-        maxY = std::max(maxY, p[v].y);
-    }
-    const double w = std::max(maxX - minX, 1e-6);
-    const double h = std::max(maxY - minY, 1e-6);
+    Espacial::Caixa caixa;
+    for (int v : t)
+        caixa.incluir(p[v].x, p[v].y);
+    const double minX = caixa.minX, minY = caixa.minY;
+    const double w = std::max(caixa.maxX - minX, 1e-6);
+    const double h = std::max(caixa.maxY - minY, 1e-6);
     const double alvo = std::min(4000000.0, std::max(1.0, nTriangulos * 0.5));
     double celula = std::max(1e-6, std::sqrt(w * h / alvo));
     // A long, thin extent would otherwise ask for more cells than an int counts.

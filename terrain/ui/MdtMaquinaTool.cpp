@@ -7,6 +7,7 @@
 #include "plots/ui/DesenhoTalhoes.h"
 #include "plugin/DesenhoVivo.h"
 #include "plugin/PluginTema.h"
+#include "spatial/Espacial.h"
 #include "terrain/Declividade.h"
 #include "terrain/MdtMaquina.h"
 #include "terrain/Terreno.h"
@@ -293,19 +294,14 @@ void escolherArquivo(const EstadoPtr& s)
 // position is left out (no model holds it); with none left the box is empty.
 QRectF caixaDe(const std::vector<QPointF>& pts)
 {
-    double x0 = std::numeric_limits<double>::max(), y0 = x0;
-    double x1 = std::numeric_limits<double>::lowest(), y1 = x1;
-    bool algum = false;
+    Espacial::Caixa c;
     for (const QPointF& p : pts) {
         if (!std::isfinite(p.x()) || !std::isfinite(p.y()))
             continue;
-        algum = true;
-        x0 = std::min(x0, p.x());
-        y0 = std::min(y0, p.y());
-        x1 = std::max(x1, p.x() + 1e-9);
-        y1 = std::max(y1, p.y() + 1e-9);
+        c.incluir(p);
+        c.incluir(p.x() + 1e-9, p.y() + 1e-9);
     }
-    return algum ? QRectF(QPointF(x0, y0), QPointF(x1, y1)) : QRectF();
+    return c.vazia() ? QRectF() : QRectF(QPointF(c.minX, c.minY), QPointF(c.maxX, c.maxY));
 }
 
 void removerSeHouver(KorvDesenho* d, const QString& camada)
