@@ -222,16 +222,20 @@ void BM_GdalContour(benchmark::State& st)
 }
 BENCHMARK(BM_GdalContour)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// A terraces recompute as the dialog runs it: 30 plots over 50,000 survey points.
+// A terraces plan as the dialog runs it: range(0) plots over range(1) survey points (one point per
+// 4 m²), planned over the whole model (range(2) = 0) or on the prepared model (1, preparation
+// outside the timing, as the tool keeps it while the points are unchanged).
 void BM_Terraceamento(benchmark::State& st)
 {
-    const auto pts = uniformes(50000, 6);
+    const int nTalhoes = static_cast<int>(st.range(0));
+    const int nPontos = static_cast<int>(st.range(1));
+    const auto pts = uniformes(nPontos, 6);
     const Terreno::Mdt m = Terreno::gerarMdt(pts, Terreno::OpcoesMdt());
-    const double lado = std::sqrt(4.0 * 50000);
+    const double lado = std::sqrt(4.0 * nPontos);
     std::vector<Talhoes::Talhao> talhoes;
-    const int porLado = 6;
+    const int porLado = static_cast<int>(std::ceil(std::sqrt(nTalhoes * 1.2)));
     const double passo = lado / porLado;
-    for (int i = 0; i < 30; ++i) {
+    for (int i = 0; i < nTalhoes; ++i) {
         const double cx = X0 + (i % porLado + 0.5) * passo, cy = Y0 + (i / porLado + 0.5) * passo;
         Talhoes::Talhao t;
         t.nome = QString("T-%1").arg(i + 1, 2, 10, QChar('0'));
@@ -243,9 +247,11 @@ void BM_Terraceamento(benchmark::State& st)
         talhoes.push_back(t);
     }
     Terraceamento::Opcoes op;
+    const Terraceamento::ModeloPreparado preparado(m);
     size_t linhas = 0;
     for (auto _ : st) {
-        const auto r = Terraceamento::calcular(m, talhoes, op);
+        const auto r = st.range(2) ? Terraceamento::calcular(preparado, talhoes, op)
+                                   : Terraceamento::calcular(m, talhoes, op);
         linhas = 0;
         for (const auto& t : r)
             linhas += t.terracos.size() + t.linhasGuia.size();
@@ -253,7 +259,24 @@ void BM_Terraceamento(benchmark::State& st)
     }
     st.counters["linhas"] = static_cast<double>(linhas);
 }
-BENCHMARK(BM_Terraceamento)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Terraceamento)
+    ->ArgNames({"talhoes", "pontos", "preparado"})
+    ->Args({30, 50000, 0})
+    ->Args({30, 50000, 1})
+    ->Args({480, 800000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Preparing a model for the plan: neighbours and the two grids.
+void BM_PrepararTerraceamento(benchmark::State& st)
+{
+    const Terreno::Mdt m = Terreno::gerarMdt(uniformes(static_cast<int>(st.range(0)), 6), Terreno::OpcoesMdt());
+    for (auto _ : st) {
+        const Terraceamento::ModeloPreparado p(m);
+        benchmark::DoNotOptimize(&p);
+    }
+}
+BENCHMARK(BM_PrepararTerraceamento)->Arg(50000)->Arg(800000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -318,8 +318,17 @@ std::vector<ResultadoTalhao> calcular(const Terreno::Mdt& mdt, const std::vector
 
 // ---- planning on a prepared model ---------------------------------------------------------------
 
+// What a walk along a level line reads of a triangle, in one place.
+struct ModeloPreparado::Plano {
+    double z[3];   // the corners' elevations
+    int v[3];      // their point numbers
+    int viz[3];    // the triangle across edge k (corner k to k + 1), -1 on the border
+};
+
 struct ModeloPreparado::Indices {
     Terreno::Mdt mdt;
+    std::vector<Plano> planos;         // the triangles laid out for walking along a level line
+    mutable std::vector<char> perto;   // scratch: the candidate triangles of the plot being planned
     std::vector<Terreno::FaixaZ> faixas;
     std::vector<int> vizinho;          // per triangle edge k (corner k to k + 1): the triangle across, or -1
     bool simples = true;               // no edge is shared by more than two triangles
@@ -341,62 +350,72 @@ inline std::uint64_t chaveAresta(int a, int b)
 
 // One contour of a level as the whole-model cut makes it: open lines start at their end with the
 // smaller edge key, rings at their smallest key and run first through the lower-numbered triangle.
+struct Corte {
+    int tri;   // a triangle with the crossed edge
+    int k;     // the edge in it (corner k to k + 1)
+};
 struct Componente {
     std::uint64_t chave = 0;
     bool anel = false;      // traced round (comes after the open lines)
     bool fechada = false;   // a ring of more than two keys: closed and smoothed as such
-    std::vector<QPointF> pontos;
+    std::vector<Corte> cortes;   // the crossed edges in line order
+    std::vector<int> trechos;    // the triangle of the raw segment after each crossing (rings: one per crossing)
 };
 
 class Tracador {
 public:
     Tracador(const ModeloPreparado::Indices& ix, double e) : m_ix(ix), m_e(e) {}
 
-    bool cruza(int tri, int k) const
+    bool cruza(const ModeloPreparado::Plano& T, int k) const { return (T.z[k] >= m_e) != (T.z[(k + 1) % 3] >= m_e); }
+
+    std::uint64_t chave(const Corte& c) const
     {
-        const std::vector<Terreno::Ponto3>& p = m_ix.mdt.pontos;
-        const int i = m_ix.mdt.triangulos[3 * tri + k], j = m_ix.mdt.triangulos[3 * tri + (k + 1) % 3];
-        return (p[i].z >= m_e) != (p[j].z >= m_e);
+        const ModeloPreparado::Plano& T = m_ix.planos[c.tri];
+        return chaveAresta(T.v[c.k], T.v[(c.k + 1) % 3]);
     }
-    std::uint64_t chave(int tri, int k) const
+
+    // The level's crossing on the edge, as the whole-model cut computes it (from the end with the
+    // smaller point number).
+    QPointF ponto(const Corte& c) const
     {
-        return chaveAresta(m_ix.mdt.triangulos[3 * tri + k], m_ix.mdt.triangulos[3 * tri + (k + 1) % 3]);
-    }
-    QPointF vertice(std::uint64_t c) const
-    {
-        const Terreno::Ponto3& a = m_ix.mdt.pontos[static_cast<int>(c >> 32)];
-        const Terreno::Ponto3& b = m_ix.mdt.pontos[static_cast<int>(c & 0xffffffffu)];
+        const ModeloPreparado::Plano& T = m_ix.planos[c.tri];
+        const int i = T.v[c.k], j = T.v[(c.k + 1) % 3];
+        const Terreno::Ponto3& a = m_ix.mdt.pontos[std::min(i, j)];
+        const Terreno::Ponto3& b = m_ix.mdt.pontos[std::max(i, j)];
         const double f = (m_e - a.z) / (b.z - a.z);
         return QPointF(a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f);
     }
 
-    // Walks from triangle t0 out through its edge k: the keys crossed, and after each key the triangle
-    // entered (-1 at the border). True when the walk came back into t0.
-    bool andar(int t0, int k, std::vector<int>* visto, int selo, std::vector<std::uint64_t>* chaves,
-               std::vector<int>* triangulos) const
+    struct Passo {
+        std::uint64_t chave;
+        Corte corte;
+        int depois;   // the triangle entered across the edge, -1 at the border
+    };
+
+    // Walks from triangle t0 out through its edge k, one step per edge crossed. True when the walk came
+    // back into t0.
+    bool andar(int t0, int k, std::vector<int>* visto, int selo, std::vector<Passo>* passos) const
     {
-        const std::vector<int>& t = m_ix.mdt.triangulos;
-        const std::vector<Terreno::Ponto3>& p = m_ix.mdt.pontos;
+        const std::vector<ModeloPreparado::Plano>& planos = m_ix.planos;
         int tri = t0;
-        const size_t limite = m_ix.faixas.size() + 1;
-        for (size_t passo = 0; passo < limite; ++passo) {
-            chaves->push_back(chave(tri, k));
-            const int u = m_ix.vizinho[3 * tri + k];
-            triangulos->push_back(u);
+        const size_t limite = planos.size() + 1;
+        for (size_t n = 0; n < limite; ++n) {
+            const ModeloPreparado::Plano& T = planos[tri];
+            const int u = T.viz[k];
+            passos->push_back({chaveAresta(T.v[k], T.v[(k + 1) % 3]), {tri, k}, u});
             if (u < 0)
                 return false;
             if (u == t0)
                 return true;
             (*visto)[u] = selo;
-            const int* v = &t[3 * static_cast<size_t>(u)];
-            const bool acima[3] = {p[v[0]].z >= m_e, p[v[1]].z >= m_e, p[v[2]].z >= m_e};
+            const ModeloPreparado::Plano& U = planos[u];
             int entrada = -1;
             for (int a = 0; a < 3; ++a)
-                if (m_ix.vizinho[3 * u + a] == tri)
+                if (U.viz[a] == tri)
                     entrada = a;
             int saida = -1;
             for (int a = 0; a < 3; ++a)
-                if (a != entrada && acima[a] != acima[(a + 1) % 3])
+                if (a != entrada && cruza(U, a))
                     saida = a;
             if (entrada < 0 || saida < 0)
                 return false;
@@ -410,46 +429,99 @@ public:
     Componente componente(int t0, std::vector<int>* visto, int selo) const
     {
         (*visto)[t0] = selo;
+        const ModeloPreparado::Plano& T0 = m_ix.planos[t0];
         int c0 = -1, c1 = -1;
         for (int a = 0; a < 3; ++a)
-            if (cruza(t0, a))
+            if (cruza(T0, a))
                 (c0 < 0 ? c0 : c1) = a;
-        std::vector<std::uint64_t> frente, tras;
-        std::vector<int> triFrente, triTras;
+        std::vector<Passo> frente, tras;
         Componente r;
-        if (andar(t0, c1, visto, selo, &frente, &triFrente)) {
-            // Key i lies between triangle tri[i] and tri[i + 1] (cyclic), tri[0] = t0.
+        if (andar(t0, c1, visto, selo, &frente)) {
+            // Edge i lies between triangle tri(i) and tri(i + 1) (cyclic), tri(0) = t0.
             const size_t n = frente.size();
-            std::vector<int> tri(n);
-            tri[0] = t0;
-            for (size_t i = 0; i + 1 < n; ++i)
-                tri[i + 1] = triFrente[i];
-            const size_t m = static_cast<size_t>(std::min_element(frente.begin(), frente.end()) - frente.begin());
-            const bool adiante = tri[(m + 1) % n] < tri[m];
-            r.chave = frente[m];
+            auto tri = [&](size_t i) { return i % n == 0 ? t0 : frente[i % n - 1].depois; };
+            size_t m = 0;
+            for (size_t i = 1; i < n; ++i)
+                if (frente[i].chave < frente[m].chave)
+                    m = i;
+            const bool adiante = tri(m + 1) < tri(m);
+            r.chave = frente[m].chave;
             r.anel = true;
             r.fechada = n > 2;
-            for (size_t j = 0; j < n; ++j)
-                r.pontos.push_back(vertice(frente[adiante ? (m + j) % n : (m + n - j) % n]));
-            if (r.fechada)
-                r.pontos.push_back(r.pontos.front());
+            r.cortes.reserve(n);
+            r.trechos.reserve(n);
+            for (size_t j = 0; j < n; ++j) {
+                const size_t i = adiante ? (m + j) % n : (m + n - j) % n;
+                r.cortes.push_back(frente[i].corte);
+                // The segment from edge i to the next in line order.
+                r.trechos.push_back(adiante ? tri(i + 1) : tri(i));
+            }
             return r;
         }
-        andar(t0, c0, visto, selo, &tras, &triTras);
-        std::vector<std::uint64_t> seq(tras.rbegin(), tras.rend());
-        seq.insert(seq.end(), frente.begin(), frente.end());
-        if (seq.back() < seq.front())
-            std::reverse(seq.begin(), seq.end());
-        r.chave = seq.front();
-        for (std::uint64_t c : seq)
-            r.pontos.push_back(vertice(c));
+        andar(t0, c0, visto, selo, &tras);
+        r.cortes.reserve(frente.size() + tras.size());
+        for (size_t i = tras.size(); i-- > 0;) {
+            r.cortes.push_back(tras[i].corte);
+            r.trechos.push_back(i > 0 ? tras[i - 1].depois : t0);
+        }
+        for (size_t i = 0; i < frente.size(); ++i) {
+            r.cortes.push_back(frente[i].corte);
+            if (i + 1 < frente.size())
+                r.trechos.push_back(frente[i].depois);
+        }
+        if (frente.back().chave < tras.back().chave) {
+            std::reverse(r.cortes.begin(), r.cortes.end());
+            std::reverse(r.trechos.begin(), r.trechos.end());
+        }
+        r.chave = std::min(frente.back().chave, tras.back().chave);
         return r;
+    }
+
+    // The crossings of cortes[de .. ate], in order.
+    std::vector<QPointF> pontos(const Componente& c, size_t de, size_t ate) const
+    {
+        std::vector<QPointF> p;
+        p.reserve(ate - de + 2);
+        for (size_t i = de; i <= ate; ++i)
+            p.push_back(ponto(c.cortes[i]));
+        return p;
     }
 
 private:
     const ModeloPreparado::Indices& m_ix;
     double m_e;
 };
+
+// A line that reaches the plot only along segments whose triangle is a candidate: the smoothed line
+// elsewhere lies outside the plot's box and adds no piece, so only the stretch around the candidate
+// segments is smoothed and clipped, with three raw segments on each side so that the smoothing of its
+// ends (which differs from the whole line's) stays outside the box too.
+std::vector<QPointF> trechoParaRecortar(const Tracador& tr, const Componente& c, const std::vector<char>& perto,
+                                        int suavizacao)
+{
+    const size_t n = c.cortes.size();
+    size_t i0 = n, i1 = 0;
+    for (size_t j = 0; j < c.trechos.size(); ++j)
+        if (perto[c.trechos[j]]) {
+            i0 = std::min(i0, j);
+            i1 = std::max(i1, j);
+        }
+    if (i0 == n)
+        return {};
+    constexpr size_t kMargem = 3;
+    constexpr size_t kMaiorTrecho = size_t(1) << 20;   // the smoothing's own point cap never reached
+    const bool inteira = n > kMaiorTrecho || (c.fechada && (i0 < kMargem || i1 + kMargem + 1 > n - 1));
+    if (inteira) {
+        std::vector<QPointF> p = tr.pontos(c, 0, n - 1);
+        if (c.fechada)
+            p.push_back(p.front());
+        return suavizacao > 0 ? Terreno::chaikin(p, c.fechada, suavizacao) : p;
+    }
+    const size_t de = i0 >= kMargem ? i0 - kMargem : 0;
+    const size_t ate = std::min(n - 1, i1 + kMargem + 1);
+    const std::vector<QPointF> p = tr.pontos(c, de, ate);
+    return suavizacao > 0 ? Terreno::chaikin(p, false, suavizacao) : p;
+}
 
 // The level lines of the levels clipped to the area, as linhasEmNivel over the whole model gives them,
 // traced only from the candidate triangles (ascending); those of the first nPrimeiros levels go to
@@ -468,6 +540,9 @@ void linhasPorCandidatos(const ModeloPreparado::Indices& ix, const std::vector<i
     int geracao = 0;
     std::vector<int> visto(ix.faixas.size(), 0);
     int selo = 0;
+    std::vector<char>& perto = ix.perto;
+    for (int t : candidatos)
+        perto[t] = 1;
     for (size_t i = 0; i < cotas.size(); ++i) {
         const double e = cotas[i];
         if (!(mdt.cotaMin < e && e < mdt.cotaMax))
@@ -480,7 +555,7 @@ void linhasPorCandidatos(const ModeloPreparado::Indices& ix, const std::vector<i
             if (visto[t] == selo || !(f.zMin < e && e <= f.zMax))
                 continue;
             Componente c = tr.componente(t, &visto, selo);
-            if (c.pontos.size() < 2)
+            if (c.cortes.size() < 2)
                 continue;
             (c.anel ? aneis : abertas).push_back(std::move(c));
         }
@@ -489,12 +564,11 @@ void linhasPorCandidatos(const ModeloPreparado::Indices& ix, const std::vector<i
         std::sort(aneis.begin(), aneis.end(), porChave);
         std::vector<std::vector<QPointF>>* saida = i < nPrimeiros ? primeiros : demais;
         for (std::vector<Componente>* grupo : {&abertas, &aneis})
-            for (Componente& c : *grupo) {
-                const std::vector<QPointF> pts
-                    = suavizacao > 0 ? Terreno::chaikin(c.pontos, c.fechada, suavizacao) : std::move(c.pontos);
-                recortarEm(pts, pol, &marca, &geracao, saida);
-            }
+            for (const Componente& c : *grupo)
+                recortarEm(trechoParaRecortar(tr, c, perto, suavizacao), pol, &marca, &geracao, saida);
     }
+    for (int t : candidatos)
+        perto[t] = 0;
 }
 
 bool finito(const std::vector<QPointF>& anel)
@@ -539,6 +613,18 @@ ModeloPreparado::ModeloPreparado(Terreno::Mdt mdt)
         }
         i = j;
     }
+
+    ix->planos.resize(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k) {
+        Plano& pl = ix->planos[k];
+        for (int a = 0; a < 3; ++a) {
+            pl.z[a] = p[t[3 * k + a]].z;
+            pl.v[a] = t[3 * k + a];
+            pl.viz[a] = ix->vizinho[3 * k + a];
+        }
+    }
+
+    ix->perto.assign(static_cast<size_t>(n), 0);
 
     std::vector<Espacial::Caixa> caixas(static_cast<size_t>(n));
     for (int k = 0; k < n; ++k)

@@ -47,6 +47,7 @@ class ModeloPreparado {
 public:
     explicit ModeloPreparado(Terreno::Mdt mdt);
     const Terreno::Mdt& mdt() const;
+    struct Plano;
     struct Indices;
 
 private:

@@ -510,6 +510,13 @@ TEST(Terraceamento, ModeloPreparadoIgualAoModeloInteiro)
         estrela.anel.push_back(QPointF(X0 + 650 + r * std::cos(a), Y0 + 250 + r * std::sin(a)));
     }
     talhoes.push_back(estrela);
+    // Small plots scattered over the model: most level lines cross them only along a short stretch.
+    std::uniform_real_distribution<double> canto(-50, 900), lado(8, 90);
+    for (int i = 0; i < 24; ++i) {
+        const double x = canto(g), y = canto(g), w = lado(g), h = lado(g);
+        talhoes.push_back(talhao(QString("p%1").arg(i), {QPointF(X0 + x, Y0 + y), QPointF(X0 + x + w, Y0 + y + 0.3 * h),
+                                                          QPointF(X0 + x + 0.6 * w, Y0 + y + h), QPointF(X0 + x, Y0 + y)}));
+    }
 
     struct Caso {
         double ladoMaximo;
