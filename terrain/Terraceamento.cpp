@@ -2,6 +2,7 @@
 
 #include "spatial/Espacial.h"
 #include "terrain/TerrenoInterno.h"
+#include "terrain/TerrenoOrdenacao.h"
 #include "terrain/TerrenoPoligono.h"
 
 #include <algorithm>
@@ -589,25 +590,20 @@ ModeloPreparado::ModeloPreparado(Terreno::Mdt mdt)
     ix->faixas = Terreno::faixasZ(ix->mdt);
     ix->centroides = gradeDeCentroides(ix->mdt);
 
-    // Neighbours across each edge, from the edges sorted by key.
-    struct Aresta {
-        std::uint64_t chave;
-        int lado;   // 3 * triangle + edge
-    };
-    std::vector<Aresta> arestas(t.size());
+    // Neighbours across each edge, from the edges sorted by key (a stable sort: equal keys in edge order).
+    std::vector<Terreno::ChaveIndice> arestas(t.size());
     for (int k = 0; k < n; ++k)
         for (int a = 0; a < 3; ++a)
             arestas[3 * k + a] = {chaveAresta(t[3 * k + a], t[3 * k + (a + 1) % 3]), 3 * k + a};
-    std::sort(arestas.begin(), arestas.end(),
-              [](const Aresta& x, const Aresta& y) { return x.chave < y.chave || (x.chave == y.chave && x.lado < y.lado); });
+    Terreno::ordenarPorChave(arestas);
     ix->vizinho.assign(t.size(), -1);
     for (size_t i = 0; i < arestas.size();) {
         size_t j = i;
         while (j < arestas.size() && arestas[j].chave == arestas[i].chave)
             ++j;
         if (j - i == 2) {
-            ix->vizinho[arestas[i].lado] = arestas[i + 1].lado / 3;
-            ix->vizinho[arestas[i + 1].lado] = arestas[i].lado / 3;
+            ix->vizinho[arestas[i].indice] = arestas[i + 1].indice / 3;
+            ix->vizinho[arestas[i + 1].indice] = arestas[i].indice / 3;
         } else if (j - i > 2) {
             ix->simples = false;
         }
