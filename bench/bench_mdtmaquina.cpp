@@ -306,6 +306,29 @@ void BM_GeoTiff(benchmark::State& state)
 }
 BENCHMARK(BM_GeoTiff)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The toolkit's zlib (qCompress, level 6) over the same strips of 16 rows: what the compression alone
+// cost before the strips went to libdeflate.
+void BM_GeoTiffFaixasQCompress(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    std::vector<float> valores(static_cast<std::size_t>(n) * n);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            valores[static_cast<std::size_t>(i) * n + j] =
+                (i + j) % 97 == 0 ? MdtMaquina::kSemDado : float(600.0 + 0.01 * i + 20.0 * std::sin(j / 300.0));
+    for (auto _ : state) {
+        qint64 total = 0;
+        for (int l = 0; l < n; l += 16) {
+            const int linhas = std::min(16, n - l);
+            const QByteArray bruto = QByteArray::fromRawData(
+                reinterpret_cast<const char*>(valores.data() + static_cast<std::size_t>(l) * n), qsizetype(linhas) * n * 4);
+            total += qCompress(bruto, 6).size();
+        }
+        benchmark::DoNotOptimize(total);
+    }
+}
+BENCHMARK(BM_GeoTiffFaixasQCompress)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // gdal_translate writing the same grid with the same layout (DEFLATE level 6, strips of 16 rows) from
 // an uncompressed copy, as an external process.
 void BM_GdalTranslateGeoTiff(benchmark::State& state)
