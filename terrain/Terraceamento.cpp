@@ -331,7 +331,6 @@ struct ModeloPreparado::Indices {
     std::vector<Plano> planos;         // the triangles laid out for walking along a level line
     mutable std::vector<char> perto;   // scratch: the candidate triangles of the plot being planned
     std::vector<Terreno::FaixaZ> faixas;
-    std::vector<int> vizinho;          // per triangle edge k (corner k to k + 1): the triangle across, or -1
     bool simples = true;               // no edge is shared by more than two triangles
     Espacial::GradeBaldes centroides;  // each triangle under the cell of its centroid
     // Each triangle under the cells of the box of its vertices and of its neighbours' vertices: a level
@@ -368,12 +367,6 @@ public:
     Tracador(const ModeloPreparado::Indices& ix, double e) : m_ix(ix), m_e(e) {}
 
     bool cruza(const ModeloPreparado::Plano& T, int k) const { return (T.z[k] >= m_e) != (T.z[(k + 1) % 3] >= m_e); }
-
-    std::uint64_t chave(const Corte& c) const
-    {
-        const ModeloPreparado::Plano& T = m_ix.planos[c.tri];
-        return chaveAresta(T.v[c.k], T.v[(c.k + 1) % 3]);
-    }
 
     // The level's crossing on the edge, as the whole-model cut computes it (from the end with the
     // smaller point number).
@@ -596,14 +589,14 @@ ModeloPreparado::ModeloPreparado(Terreno::Mdt mdt)
         for (int a = 0; a < 3; ++a)
             arestas[3 * k + a] = {chaveAresta(t[3 * k + a], t[3 * k + (a + 1) % 3]), 3 * k + a};
     Terreno::ordenarPorChave(arestas);
-    ix->vizinho.assign(t.size(), -1);
+    std::vector<int> vizinho(t.size(), -1);   // per edge 3 * triangle + k: the triangle across, or -1
     for (size_t i = 0; i < arestas.size();) {
         size_t j = i;
         while (j < arestas.size() && arestas[j].chave == arestas[i].chave)
             ++j;
         if (j - i == 2) {
-            ix->vizinho[arestas[i].indice] = arestas[i + 1].indice / 3;
-            ix->vizinho[arestas[i + 1].indice] = arestas[i].indice / 3;
+            vizinho[arestas[i].indice] = arestas[i + 1].indice / 3;
+            vizinho[arestas[i + 1].indice] = arestas[i].indice / 3;
         } else if (j - i > 2) {
             ix->simples = false;
         }
@@ -616,7 +609,7 @@ ModeloPreparado::ModeloPreparado(Terreno::Mdt mdt)
         for (int a = 0; a < 3; ++a) {
             pl.z[a] = p[t[3 * k + a]].z;
             pl.v[a] = t[3 * k + a];
-            pl.viz[a] = ix->vizinho[3 * k + a];
+            pl.viz[a] = vizinho[3 * k + a];
         }
     }
 
@@ -633,8 +626,8 @@ ModeloPreparado::ModeloPreparado(Terreno::Mdt mdt)
     for (int k = 0; k < n; ++k) {
         Espacial::Caixa janela = caixas[k];
         for (int a = 0; a < 3; ++a)
-            if (ix->vizinho[3 * k + a] >= 0)
-                janela.incluir(caixas[ix->vizinho[3 * k + a]]);
+            if (vizinho[3 * k + a] >= 0)
+                janela.incluir(caixas[vizinho[3 * k + a]]);
         ix->janelas.adicionar(k, janela);
     }
     m_indices = std::move(ix);
