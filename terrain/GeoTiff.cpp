@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -51,8 +50,8 @@ constexpr quint16 kChaveProjecao = 3072;   // ProjectedCSTypeGeoKey
 constexpr qint64 kLimiteTiffClassico = 0xFFFFFFFFll;
 constexpr int kNivelDeflate = 6;
 constexpr double kMaiorCoordenada = 1e12;   // metres
-// The most a DEFLATE stream can grow on inflation (258-byte matches of 2 bits, one per bit pair,
-// as the decoder bounds it): a strip whose compressed size times this is below its cells is short.
+// One byte of DEFLATE data decodes to at most this many bytes (the decoder's own bound): a strip whose
+// compressed size times this is below its cells cannot hold them.
 constexpr qint64 kMaiorExpansao = 1032;
 
 struct Tag {
