@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -109,8 +110,21 @@ void BM_AmostrarSemContornos(benchmark::State& state)
 }
 BENCHMARK(BM_AmostrarSemContornos)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-// GDAL's linear (triangulation) gridder on the same points and the same 5000 x 5000 grid, as an
-// external process, for comparison.
+// Our side of the comparison with gdal_grid: the model of the points and its 1 m grid, as the tool
+// builds them.
+void BM_MdtEAmostrar(benchmark::State& state)
+{
+    const Amostragem& a = amostragem();
+    for (auto _ : state) {
+        const Terreno::Mdt m = Terreno::gerarMdt(a.pontos, {});
+        benchmark::DoNotOptimize(MdtMaquina::amostrar(m, {}, 1.0).nComDado);
+    }
+}
+BENCHMARK(BM_MdtEAmostrar)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// GDAL's linear (triangulation) gridder on the same points and the same grid, as an external process.
+// The coordinates are shifted to the grid's corner (GDAL 3.6's linear gridding misses cells at UTM
+// magnitudes otherwise); the counters give the share of cells where both grids agree within 1 mm.
 void BM_GdalGridLinear(benchmark::State& state)
 {
     const QString programa = QStandardPaths::findExecutable(QStringLiteral("gdal_grid"));
@@ -119,6 +133,8 @@ void BM_GdalGridLinear(benchmark::State& state)
         return;
     }
     const Amostragem& a = amostragem();
+    const MdtMaquina::Grade nosso = MdtMaquina::amostrar(a.mdt, {}, 1.0);
+    const double ox = nosso.x0, oy = nosso.y0;
     QTemporaryDir dir;
     QFile csv(dir.filePath(QStringLiteral("pontos.csv")));
     csv.open(QIODevice::WriteOnly);
@@ -127,7 +143,7 @@ void BM_GdalGridLinear(benchmark::State& state)
         s.setRealNumberPrecision(12);
         s << "x,y,z\n";
         for (const Terreno::Ponto3& p : a.pontos)
-            s << p.x << ',' << p.y << ',' << p.z << '\n';
+            s << (p.x - ox) << ',' << (p.y - oy) << ',' << p.z << '\n';
     }
     csv.close();
     QFile vrt(dir.filePath(QStringLiteral("pontos.vrt")));
@@ -139,9 +155,11 @@ void BM_GdalGridLinear(benchmark::State& state)
                   .arg(csv.fileName())
                   .toUtf8());
     vrt.close();
-    const QStringList args = {"-q", "-a", "linear", "-ot", "Float32", "-txe", "500000", "505000", "-tye",
-                              "7400000", "7405000", "-outsize", "5000", "5000", "-l", "pontos",
-                              vrt.fileName(), dir.filePath(QStringLiteral("gdal.tif"))};
+    const QString saida = dir.filePath(QStringLiteral("gdal.bin"));
+    const QStringList args = {"-q", "-a", "linear:nodata=-9999", "-ot", "Float32", "-of", "ENVI",
+                              "-txe", "0", QString::number(nosso.largura, 'f', 6), "-tye", "0",
+                              QString::number(nosso.altura, 'f', 6), "-outsize", QString::number(nosso.colunas),
+                              QString::number(nosso.linhas), "-l", "pontos", vrt.fileName(), saida};
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
@@ -152,8 +170,106 @@ void BM_GdalGridLinear(benchmark::State& state)
         if (p.exitCode() != 0)
             state.SkipWithError("gdal_grid falhou");
     }
+    QFile bin(saida);
+    if (!bin.open(QIODevice::ReadOnly) || bin.size() != qint64(nosso.valores.size()) * 4) {
+        state.SkipWithError("saída do gdal_grid ilegível");
+        return;
+    }
+    const QByteArray b = bin.readAll();
+    const float* g = reinterpret_cast<const float*>(b.constData());
+    long long ambos = 0, iguais = 0, soNosso = 0, soGdal = 0;
+    for (std::size_t i = 0; i < nosso.valores.size(); ++i) {
+        const bool temN = nosso.valores[i] != MdtMaquina::kSemDado, temG = g[i] != -9999.0f;
+        soNosso += temN && !temG;
+        soGdal += temG && !temN;
+        if (temN && temG) {
+            ++ambos;
+            iguais += std::abs(double(nosso.valores[i]) - g[i]) <= 1e-3;
+        }
+    }
+    state.counters["celulas"] = double(nosso.valores.size());
+    state.counters["concordam_pct"] = ambos ? 100.0 * iguais / ambos : 0.0;
+    state.counters["soNosso"] = double(soNosso);
+    state.counters["soGdal"] = double(soGdal);
 }
 BENCHMARK(BM_GdalGridLinear)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// An ENVI raw copy of a grid (north row first, -9999 for no data) that GDAL's programs read.
+bool gravarEnvi(const MdtMaquina::Grade& g, const QString& base)
+{
+    QFile raw(base + QStringLiteral(".bin"));
+    QFile hdr(base + QStringLiteral(".hdr"));
+    if (!raw.open(QIODevice::WriteOnly) || !hdr.open(QIODevice::WriteOnly))
+        return false;
+    raw.write(reinterpret_cast<const char*>(g.valores.data()), qint64(g.valores.size()) * 4);
+    hdr.write(QStringLiteral("ENVI\nsamples = %1\nlines = %2\nbands = 1\nheader offset = 0\nfile type = ENVI "
+                             "Standard\ndata type = 4\ninterleave = bsq\nbyte order = 0\ndata ignore value = -9999\n"
+                             "map info = {Arbitrary, 1, 1, %3, %4, %5, %5, 0}\n")
+                  .arg(g.colunas)
+                  .arg(g.linhas)
+                  .arg(g.x0, 0, 'f', 3)
+                  .arg(g.y0 + g.altura, 0, 'f', 3)
+                  .arg(g.pixel, 0, 'f', 6)
+                  .toLatin1());
+    return true;
+}
+
+// The slope grid (percent, central differences) of the 5000 x 5000 elevation grid.
+void BM_DeclividadeGrade(benchmark::State& state)
+{
+    const MdtMaquina::Grade g = MdtMaquina::amostrar(amostragem().mdt, {}, 1.0);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MdtMaquina::declividade(g).valores.data());
+}
+BENCHMARK(BM_DeclividadeGrade)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// gdaldem on the same grid with the same method (ZevenbergenThorne: central differences), as an
+// external process; the counters give the share of interior cells where both agree within 0.01 %.
+void BM_GdaldemDeclividade(benchmark::State& state)
+{
+    const QString programa = QStandardPaths::findExecutable(QStringLiteral("gdaldem"));
+    if (programa.isEmpty()) {
+        state.SkipWithError("gdaldem ausente");
+        return;
+    }
+    const MdtMaquina::Grade g = MdtMaquina::amostrar(amostragem().mdt, {}, 1.0);
+    QTemporaryDir dir;
+    if (!gravarEnvi(g, dir.filePath(QStringLiteral("mdt")))) {
+        state.SkipWithError("sem arquivo de entrada");
+        return;
+    }
+    const QString saida = dir.filePath(QStringLiteral("decl.bin"));
+    const QStringList args = {"slope", "-q", "-p", "-alg", "ZevenbergenThorne", "-of", "ENVI",
+                              dir.filePath(QStringLiteral("mdt.bin")), saida};
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        QProcess p;
+        p.start(programa, args);
+        p.waitForFinished(-1);
+        state.SetIterationTime(t.nsecsElapsed() / 1e9);
+        if (p.exitCode() != 0)
+            state.SkipWithError("gdaldem falhou");
+    }
+    QFile bin(saida);
+    if (!bin.open(QIODevice::ReadOnly) || bin.size() != qint64(g.valores.size()) * 4) {
+        state.SkipWithError("saída do gdaldem ilegível");
+        return;
+    }
+    const QByteArray b = bin.readAll();
+    const float* gd = reinterpret_cast<const float*>(b.constData());
+    const MdtMaquina::Grade nosso = MdtMaquina::declividade(g);
+    long long ambos = 0, iguais = 0;
+    for (std::size_t k = 0; k < nosso.valores.size(); ++k) {
+        if (nosso.valores[k] == MdtMaquina::kSemDado || !(gd[k] >= 0.0f))
+            continue;
+        ++ambos;
+        iguais += std::abs(double(nosso.valores[k]) - gd[k]) <= 1e-2;
+    }
+    state.counters["comparadas"] = double(ambos);
+    state.counters["concordam_pct"] = ambos ? 100.0 * iguais / ambos : 0.0;
+}
+BENCHMARK(BM_GdaldemDeclividade)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 long picoKiB()
 {
@@ -189,6 +305,76 @@ void BM_GeoTiff(benchmark::State& state)
     state.counters["picoAlemDaGrade_MiB"] = (picoKiB() - antes) / 1024.0;
 }
 BENCHMARK(BM_GeoTiff)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The toolkit's zlib (qCompress, level 6) over the same strips of 16 rows: what the compression alone
+// cost before the strips went to libdeflate.
+void BM_GeoTiffFaixasQCompress(benchmark::State& state)
+{
+    const int n = static_cast<int>(state.range(0));
+    std::vector<float> valores(static_cast<std::size_t>(n) * n);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            valores[static_cast<std::size_t>(i) * n + j] =
+                (i + j) % 97 == 0 ? MdtMaquina::kSemDado : float(600.0 + 0.01 * i + 20.0 * std::sin(j / 300.0));
+    for (auto _ : state) {
+        qint64 total = 0;
+        for (int l = 0; l < n; l += 16) {
+            const int linhas = std::min(16, n - l);
+            const QByteArray bruto = QByteArray::fromRawData(
+                reinterpret_cast<const char*>(valores.data() + static_cast<std::size_t>(l) * n), qsizetype(linhas) * n * 4);
+            total += qCompress(bruto, 6).size();
+        }
+        benchmark::DoNotOptimize(total);
+    }
+}
+BENCHMARK(BM_GeoTiffFaixasQCompress)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// gdal_translate writing the same grid with the same layout (DEFLATE level 6, strips of 16 rows) from
+// an uncompressed copy, as an external process.
+void BM_GdalTranslateGeoTiff(benchmark::State& state)
+{
+    const QString programa = QStandardPaths::findExecutable(QStringLiteral("gdal_translate"));
+    if (programa.isEmpty()) {
+        state.SkipWithError("gdal_translate ausente");
+        return;
+    }
+    const int n = static_cast<int>(state.range(0));
+    QTemporaryDir dir;
+    {
+        // An ENVI raw file with the same values as BM_GeoTiff's grid.
+        QFile raw(dir.filePath(QStringLiteral("grade.bin")));
+        raw.open(QIODevice::WriteOnly);
+        std::vector<float> linha(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            for (int j = 0; j < n; ++j)
+                linha[j] = (i + j) % 97 == 0 ? MdtMaquina::kSemDado
+                                             : float(600.0 + 0.01 * i + 20.0 * std::sin(j / 300.0));
+            raw.write(reinterpret_cast<const char*>(linha.data()), qint64(linha.size()) * 4);
+        }
+        QFile hdr(dir.filePath(QStringLiteral("grade.hdr")));
+        hdr.open(QIODevice::WriteOnly);
+        hdr.write(QStringLiteral("ENVI\nsamples = %1\nlines = %1\nbands = 1\nheader offset = 0\nfile type = ENVI "
+                                 "Standard\ndata type = 4\ninterleave = bsq\nbyte order = 0\n")
+                      .arg(n)
+                      .toLatin1());
+    }
+    const QStringList args = {"-q", "-of", "GTiff", "-co", "COMPRESS=DEFLATE", "-co", "ZLEVEL=6", "-co",
+                              "BLOCKYSIZE=16", "-a_nodata", "-9999", dir.filePath(QStringLiteral("grade.bin")),
+                              dir.filePath(QStringLiteral("gdal.tif"))};
+    for (auto _ : state) {
+        QFile::remove(dir.filePath(QStringLiteral("gdal.tif")));
+        QElapsedTimer t;
+        t.start();
+        QProcess p;
+        p.start(programa, args);
+        p.waitForFinished(-1);
+        state.SetIterationTime(t.nsecsElapsed() / 1e9);
+        if (p.exitCode() != 0)
+            state.SkipWithError("gdal_translate falhou");
+    }
+    state.counters["arquivo_MiB"] = QFileInfo(dir.filePath(QStringLiteral("gdal.tif"))).size() / 1048576.0;
+}
+BENCHMARK(BM_GdalTranslateGeoTiff)->Arg(2000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

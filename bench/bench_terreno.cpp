@@ -1,10 +1,17 @@
 // Terrain model speed at farm sizes: building the model (uniform and machine-pass point sets, beside
 // CGAL when available), elevation lookups, contours over a large model and a terraces recompute.
 #include "plots/Talhoes.h"
+#include "terrain/MdtMaquina.h"
 #include "terrain/Terraceamento.h"
 #include "terrain/Terreno.h"
 
 #include <benchmark/benchmark.h>
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 
 #include <cmath>
 #include <random>
@@ -172,16 +179,63 @@ void BM_GerarCurvas(benchmark::State& st)
 }
 BENCHMARK(BM_GerarCurvas)->ArgName("suavizacao")->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A terraces recompute as the dialog runs it: 30 plots over 50,000 survey points.
+// gdal_contour at the same interval on the model sampled at 2 m (a grid of about the model's point
+// spacing), as an external process writing a shapefile: its input is a raster, ours the model.
+void BM_GdalContour(benchmark::State& st)
+{
+    const QString programa = QStandardPaths::findExecutable(QStringLiteral("gdal_contour"));
+    if (programa.isEmpty()) {
+        st.SkipWithError("gdal_contour ausente");
+        return;
+    }
+    const Terreno::Mdt m = Terreno::gerarMdt(uniformes(1000000, 5), Terreno::OpcoesMdt());
+    const MdtMaquina::Grade g = MdtMaquina::amostrar(m, {}, 2.0);
+    QTemporaryDir dir;
+    QFile raw(dir.filePath(QStringLiteral("mdt.bin")));
+    QFile hdr(dir.filePath(QStringLiteral("mdt.hdr")));
+    raw.open(QIODevice::WriteOnly);
+    hdr.open(QIODevice::WriteOnly);
+    raw.write(reinterpret_cast<const char*>(g.valores.data()), qint64(g.valores.size()) * 4);
+    hdr.write(QStringLiteral("ENVI\nsamples = %1\nlines = %2\nbands = 1\nheader offset = 0\nfile type = ENVI "
+                             "Standard\ndata type = 4\ninterleave = bsq\nbyte order = 0\ndata ignore value = -9999\n"
+                             "map info = {Arbitrary, 1, 1, %3, %4, 2, 2, 0}\n")
+                  .arg(g.colunas)
+                  .arg(g.linhas)
+                  .arg(g.x0, 0, 'f', 3)
+                  .arg(g.y0 + g.altura, 0, 'f', 3)
+                  .toLatin1());
+    raw.close();
+    hdr.close();
+    for (auto _ : st) {
+        for (const char* ext : {".shp", ".shx", ".dbf"})
+            QFile::remove(dir.filePath(QStringLiteral("curvas")) + QLatin1String(ext));
+        QElapsedTimer t;
+        t.start();
+        QProcess p;
+        p.start(programa, {"-q", "-i", "0.5", "-a", "cota", raw.fileName(), dir.filePath(QStringLiteral("curvas.shp"))});
+        p.waitForFinished(-1);
+        st.SetIterationTime(t.nsecsElapsed() / 1e9);
+        if (p.exitCode() != 0)
+            st.SkipWithError("gdal_contour falhou");
+    }
+    st.counters["celulas"] = double(g.valores.size());
+}
+BENCHMARK(BM_GdalContour)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// A terraces plan as the dialog runs it: range(0) plots over range(1) survey points (one point per
+// 4 m²), planned over the whole model (range(2) = 0) or on the prepared model (1, preparation
+// outside the timing, as the tool keeps it while the points are unchanged).
 void BM_Terraceamento(benchmark::State& st)
 {
-    const auto pts = uniformes(50000, 6);
+    const int nTalhoes = static_cast<int>(st.range(0));
+    const int nPontos = static_cast<int>(st.range(1));
+    const auto pts = uniformes(nPontos, 6);
     const Terreno::Mdt m = Terreno::gerarMdt(pts, Terreno::OpcoesMdt());
-    const double lado = std::sqrt(4.0 * 50000);
+    const double lado = std::sqrt(4.0 * nPontos);
     std::vector<Talhoes::Talhao> talhoes;
-    const int porLado = 6;
+    const int porLado = static_cast<int>(std::ceil(std::sqrt(nTalhoes * 1.2)));
     const double passo = lado / porLado;
-    for (int i = 0; i < 30; ++i) {
+    for (int i = 0; i < nTalhoes; ++i) {
         const double cx = X0 + (i % porLado + 0.5) * passo, cy = Y0 + (i / porLado + 0.5) * passo;
         Talhoes::Talhao t;
         t.nome = QString("T-%1").arg(i + 1, 2, 10, QChar('0'));
@@ -193,9 +247,11 @@ void BM_Terraceamento(benchmark::State& st)
         talhoes.push_back(t);
     }
     Terraceamento::Opcoes op;
+    const Terraceamento::ModeloPreparado preparado(m);
     size_t linhas = 0;
     for (auto _ : st) {
-        const auto r = Terraceamento::calcular(m, talhoes, op);
+        const auto r = st.range(2) ? Terraceamento::calcular(preparado, talhoes, op)
+                                   : Terraceamento::calcular(m, talhoes, op);
         linhas = 0;
         for (const auto& t : r)
             linhas += t.terracos.size() + t.linhasGuia.size();
@@ -203,7 +259,24 @@ void BM_Terraceamento(benchmark::State& st)
     }
     st.counters["linhas"] = static_cast<double>(linhas);
 }
-BENCHMARK(BM_Terraceamento)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Terraceamento)
+    ->ArgNames({"talhoes", "pontos", "preparado"})
+    ->Args({30, 50000, 0})
+    ->Args({30, 50000, 1})
+    ->Args({480, 800000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Preparing a model for the plan: neighbours and the two grids.
+void BM_PrepararTerraceamento(benchmark::State& st)
+{
+    const Terreno::Mdt m = Terreno::gerarMdt(uniformes(static_cast<int>(st.range(0)), 6), Terreno::OpcoesMdt());
+    for (auto _ : st) {
+        const Terraceamento::ModeloPreparado p(m);
+        benchmark::DoNotOptimize(&p);
+    }
+}
+BENCHMARK(BM_PrepararTerraceamento)->Arg(50000)->Arg(800000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -124,4 +124,24 @@ double distanciaPontoPolilinha(const QPointF& p, const std::vector<QPointF>& lin
 // and from any start (the closing repeat of the first point is ignored).
 bool aneisIguais(const std::vector<QPointF>& a, const std::vector<QPointF>& b, double tol = 1e-6);
 
+// Row-by-row test of cell centres against outlines (even-odd rule over consecutive vertices, closing
+// edge included): a point lies inside when it lies inside at least one outline.
+class Varredura {
+public:
+    explicit Varredura(const std::vector<std::vector<QPointF>>& contornos);
+    // Sets dentro[k] = 1 for the k < n whose centre (x0 + (k + 0.5) * passo, y) lies inside, else 0.
+    void linha(double y, double x0, double passo, int n, std::vector<char>& dentro) const;
+
+private:
+    struct Aresta {
+        double xi, yi, xj, yj;   // vertex i and the one before it
+        int contorno;
+    };
+    std::vector<Aresta> arestas_;
+    std::vector<int> inicio_;    // bucket b holds balde_[inicio_[b] .. inicio_[b + 1])
+    std::vector<int> balde_;     // edge numbers, ascending (so grouped by outline)
+    double yMin_ = 0.0;
+    double alturaBalde_ = 1.0;
+};
+
 } // namespace Espacial

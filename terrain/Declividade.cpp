@@ -2,7 +2,7 @@
 
 #include "formats/Numeros.h"
 #include "formats/XlsxSimples.h"
-#include "terrain/MdtMaquina.h"
+#include "spatial/Espacial.h"
 #include "terrain/Terraplenagem.h"
 
 #include <QFont>
@@ -137,7 +137,7 @@ Resultado calcular(const Terreno::Mdt& mdt, const std::vector<std::vector<QPoint
     if (mdt.triangulos.size() < 3)
         return r;
 
-    MdtMaquina::Caixa caixa;
+    Espacial::Caixa caixa;
     std::vector<std::vector<QPointF>> filtros;
     for (const auto& pol : poligonos) {
         for (const QPointF& p : pol)
@@ -173,7 +173,7 @@ Resultado calcular(const Terreno::Mdt& mdt, const std::vector<std::vector<QPoint
     r.linhas = std::max(1, static_cast<int>(std::ceil(altura / cel)));
     r.valores.assign(static_cast<std::size_t>(r.colunas) * r.linhas, std::numeric_limits<float>::quiet_NaN());
 
-    const MdtMaquina::Varredura varredura(filtros);
+    const Espacial::Varredura varredura(filtros);
     std::vector<char> dentro;
     const double h = cel / 2.0;
     const double areaCelula = cel * cel;

@@ -4,6 +4,8 @@
 
 #include "formats/Inflate.h"
 
+#include <libdeflate.h>
+
 #include <QSaveFile>
 #include <QtEndian>
 
@@ -12,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 namespace MdtMaquina {
 
@@ -45,6 +48,11 @@ constexpr int kOffsetDoIfd = 4;       // where the header keeps the directory of
 constexpr int kTamanhoEntrada = 12;
 constexpr quint16 kChaveProjecao = 3072;   // ProjectedCSTypeGeoKey
 constexpr qint64 kLimiteTiffClassico = 0xFFFFFFFFll;
+constexpr int kNivelDeflate = 6;
+constexpr double kMaiorCoordenada = 1e12;   // metres
+// One byte of DEFLATE data decodes to at most this many bytes (the decoder's own bound): a strip whose
+// compressed size times this is below its cells cannot hold them.
+constexpr qint64 kMaiorExpansao = 1032;
 
 struct Tag {
     quint16 numero = 0;
@@ -120,23 +128,28 @@ void alinharPar(QByteArray& b)
         b.append('\0');
 }
 
-// A strip's rows as little-endian Float32, compressed as a zlib stream.
-QByteArray faixaComprimida(const Grade& g, int linhaInicial, int nLinhas, QByteArray& bruto)
+using Compressor = std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)>;
+
+// A strip's rows as little-endian Float32, compressed as a zlib stream (RFC 1950).
+QByteArray faixaComprimida(libdeflate_compressor* c, const Grade& g, int linhaInicial, int nLinhas,
+                           QByteArray& bruto)
 {
     const qsizetype n = static_cast<qsizetype>(nLinhas) * g.colunas;
-    bruto.resize(n * 4);
     const float* origem = g.valores.data() + static_cast<std::size_t>(linhaInicial) * g.colunas;
-    if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
-        std::memcpy(bruto.data(), origem, static_cast<std::size_t>(n) * 4);
-    } else {
+    const void* entrada = origem;
+    if constexpr (Q_BYTE_ORDER != Q_LITTLE_ENDIAN) {
+        bruto.resize(n * 4);
         for (qsizetype i = 0; i < n; ++i) {
             quint32 bits;
             std::memcpy(&bits, origem + i, 4);
             qToLittleEndian<quint32>(bits, bruto.data() + i * 4);
         }
+        entrada = bruto.constData();
     }
-    QByteArray z = qCompress(bruto, 6);
-    z.remove(0, 4);   // the toolkit's own length prefix
+    const std::size_t tamanho = static_cast<std::size_t>(n) * 4;
+    QByteArray z(static_cast<qsizetype>(libdeflate_zlib_compress_bound(c, tamanho)), Qt::Uninitialized);
+    const std::size_t feito = libdeflate_zlib_compress(c, entrada, tamanho, z.data(), z.size());
+    z.truncate(static_cast<qsizetype>(feito));
     return z;
 }
 
@@ -259,11 +272,16 @@ QByteArray geoTiff(const Grade& g, int epsg)
     std::vector<quint32> inicios, tamanhos;
     inicios.reserve(nFaixas);
     tamanhos.reserve(nFaixas);
+    const Compressor compressor(libdeflate_alloc_compressor(kNivelDeflate), &libdeflate_free_compressor);
+    if (!compressor)
+        return {};
     QByteArray bruto;
     for (int k = 0; k < nFaixas; ++k) {
         const int linha0 = k * kLinhasPorFaixa;
         const int nLinhas = std::min(kLinhasPorFaixa, g.linhas - linha0);
-        const QByteArray z = faixaComprimida(g, linha0, nLinhas, bruto);
+        const QByteArray z = faixaComprimida(compressor.get(), g, linha0, nLinhas, bruto);
+        if (z.isEmpty())
+            return {};
         if (arquivo.size() + z.size() + 1 > kLimiteTiffClassico)
             return {};
         inicios.push_back(static_cast<quint32>(arquivo.size()));
@@ -372,7 +390,7 @@ bool lerGeoTiff(const QByteArray& dados, Grade* g, int* epsg, QString* erro)
         return falhar(erro, incompleto);
 
     Entrada largura, altura, linhasPorFaixa, inicios, tamanhos, escala, amarracao, chaves;
-    Entrada bits, compressao, amostras, formato, preditor;
+    Entrada bits, compressao, amostras, formato, preditor, semDado;
     for (int i = 0; i < nEntradas; ++i) {
         const qint64 pos = ifd + 2 + static_cast<qint64>(i) * kTamanhoEntrada;
         Entrada e;
@@ -397,6 +415,7 @@ bool lerGeoTiff(const QByteArray& dados, Grade* g, int* epsg, QString* erro)
         case kSamplesPerPixel: amostras = e; break;
         case kSampleFormat: formato = e; break;
         case kPredictor: preditor = e; break;
+        case kGdalNoData: semDado = e; break;
         default: break;
         }
     }
@@ -433,12 +452,56 @@ bool lerGeoTiff(const QByteArray& dados, Grade* g, int* epsg, QString* erro)
         return falhar(erro, QStringLiteral("imagem grande demais: %1 × %2 pixels").arg(colunas).arg(linhas));
     const double sx = vEscala[0];
     const double sy = vEscala[1];
-    if (!(sx > 0.0) || !(sy > 0.0) || !std::isfinite(sx) || !std::isfinite(sy)
-        || !std::isfinite(vAmarracao[3]) || !std::isfinite(vAmarracao[4]))
+    if (!(sx > 0.0) || !(sy > 0.0) || !std::isfinite(sx) || !std::isfinite(sy))
         return falhar(erro, incompleto);
+    // The raster position of the tie point and its model position, then the extent they give: all finite.
+    const double larguraM = colunas * sx;
+    const double alturaM = linhas * sy;
+    const double x0 = vAmarracao[3] - vAmarracao[0] * sx;
+    const double yTopo = vAmarracao[4] + vAmarracao[1] * sy;
+    const double y0 = yTopo - alturaM;
+    // Corners beyond kMaiorCoordenada lie outside any projected system, and their cells could not be
+    // told apart in double precision.
+    for (double v : {vAmarracao[0], vAmarracao[1], larguraM, alturaM})
+        if (!std::isfinite(v))
+            return falhar(erro, incompleto);
+    for (double v : {x0, yTopo, y0, x0 + larguraM})
+        if (!(std::abs(v) <= kMaiorCoordenada))
+            return falhar(erro, incompleto);
     const qint64 faixasNecessarias = (linhas + porFaixa - 1) / porFaixa;
     if (static_cast<qint64>(vInicios.size()) != faixasNecessarias)
         return falhar(erro, incompleto);
+    // Strips that could never inflate to their rows are refused before the grid is allocated.
+    for (qint64 k = 0; k < faixasNecessarias; ++k) {
+        const qint64 esperado = std::min(porFaixa, linhas - k * porFaixa) * colunas * 4;
+        if (!l.cabe(vInicios[k], vTamanhos[k]) || qint64(vTamanhos[k]) * kMaiorExpansao + 258 < esperado)
+            return falhar(erro, corrompida);
+    }
+
+    // GDAL's no-data text: cells holding it become kSemDado. Another value is honoured unless a cell
+    // holds -9999 as a real value, which the grid could not tell from no data.
+    bool temSemDado = false;
+    float semDadoArquivo = kSemDado;
+    if (semDado.tipo != 0) {
+        QByteArray texto;
+        if (semDado.tipo == kAscii && semDado.inicio >= 0)
+            texto = QByteArray(dados.constData() + semDado.inicio, semDado.contagem);
+        const int zero = texto.indexOf('\0');
+        if (zero >= 0)
+            texto.truncate(zero);
+        bool ok = false;
+        const double v = texto.trimmed().toDouble(&ok);
+        const QByteArray minusculo = texto.trimmed().toLower();
+        if (minusculo == "nan") {
+            semDadoArquivo = std::numeric_limits<float>::quiet_NaN();
+        } else if (ok && (std::isinf(v) || std::abs(v) <= std::numeric_limits<float>::max())) {
+            semDadoArquivo = static_cast<float>(v);
+        } else {
+            return falhar(erro, QStringLiteral("valor sem dado ilegível: \"%1\"")
+                                    .arg(QString::fromLatin1(texto.left(40))));
+        }
+        temSemDado = semDadoArquivo != kSemDado;
+    }
 
     int codigo = 0;
     if (chaves.inicio >= 0 && chaves.contagem > 7 && inteiros(l, chaves, &vChaves)) {
@@ -454,8 +517,6 @@ bool lerGeoTiff(const QByteArray& dados, Grade* g, int* epsg, QString* erro)
         const qint64 linha0 = k * porFaixa;
         const qint64 nLinhas = std::min(porFaixa, linhas - linha0);
         const qint64 esperado = nLinhas * colunas * 4;
-        if (!l.cabe(vInicios[k], vTamanhos[k]))
-            return falhar(erro, corrompida);
         const QByteArray z = QByteArray::fromRawData(dados.constData() + vInicios[k], vTamanhos[k]);
         if (!inflarZlib(z, static_cast<int>(esperado), &inflado))
             return falhar(erro, corrompida);
@@ -465,25 +526,40 @@ bool lerGeoTiff(const QByteArray& dados, Grade* g, int* epsg, QString* erro)
             std::memcpy(destino + i, &bits, 4);
         }
     }
+    if (temSemDado) {
+        const bool nan = std::isnan(semDadoArquivo);
+        for (float& v : valores) {
+            if (v == kSemDado)
+                return falhar(erro, QStringLiteral("o arquivo usa %1 como sem dado e tem células com -9999")
+                                        .arg(double(semDadoArquivo)));
+            if (nan ? std::isnan(v) : v == semDadoArquivo)
+                v = kSemDado;
+        }
+    }
 
     Grade r;
     r.colunas = static_cast<int>(colunas);
     r.linhas = static_cast<int>(linhas);
     r.pixel = sx;
-    r.largura = colunas * sx;
-    r.altura = linhas * sy;
-    r.x0 = vAmarracao[3] - vAmarracao[0] * sx;
-    r.y0 = vAmarracao[4] + vAmarracao[1] * sy - r.altura;
+    r.largura = larguraM;
+    r.altura = alturaM;
+    r.x0 = x0;
+    r.y0 = y0;
+    // The range over the cells that hold a number, infinities included.
     double zMin = std::numeric_limits<double>::infinity();
     double zMax = -zMin;
+    bool algum = false;
     for (float v : valores) {
         if (v == kSemDado)
             continue;
         ++r.nComDado;
+        if (std::isnan(v))
+            continue;
+        algum = true;
         zMin = std::min(zMin, double(v));
         zMax = std::max(zMax, double(v));
     }
-    if (std::isfinite(zMin)) {
+    if (algum) {
         r.zMin = zMin;
         r.zMax = zMax;
     }

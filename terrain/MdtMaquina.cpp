@@ -36,22 +36,6 @@ bool temDado(float v)
     return v != kSemDado && !std::isnan(v);
 }
 
-// Smallest k in [0, n] whose centre x0 + (k + 0.5) * passo is >= x.
-int primeiroCentroAPartir(double x, double x0, double passo, int n)
-{
-    if (x == -std::numeric_limits<double>::infinity())
-        return 0;
-    if (x == std::numeric_limits<double>::infinity())
-        return n;
-    const double guess = std::ceil((x - x0) / passo - 0.5);
-    int k = static_cast<int>(std::clamp(guess, 0.0, static_cast<double>(n)));
-    while (k > 0 && x0 + (k - 1 + 0.5) * passo >= x)
-        --k;
-    while (k < n && x0 + (k + 0.5) * passo < x)
-        ++k;
-    return k;
-}
-
 } // namespace
 
 std::vector<Terreno::Ponto3> suavizar(const std::vector<Terreno::Ponto3>& pontos, double raio)
@@ -128,103 +112,6 @@ std::vector<Terreno::Ponto3> suavizar(const std::vector<Terreno::Ponto3>& pontos
         k = fim;
     }
     return saida;
-}
-
-Varredura::Varredura(const std::vector<std::vector<QPointF>>& contornos)
-{
-    double yMin = std::numeric_limits<double>::infinity();
-    double yMax = -std::numeric_limits<double>::infinity();
-    for (std::size_t c = 0; c < contornos.size(); ++c) {
-        const std::vector<QPointF>& anel = contornos[c];
-        if (anel.size() < 3)
-            continue;   // such an outline never holds a point under the even-odd rule
-        for (std::size_t i = 0; i < anel.size(); ++i) {
-            const QPointF& a = anel[i];
-            const QPointF& b = anel[i == 0 ? anel.size() - 1 : i - 1];
-            if (a.y() == b.y() || !std::isfinite(a.y()) || !std::isfinite(b.y()))
-                continue;   // crosses no row, or only at a NaN abscissa
-            arestas_.push_back({a.x(), a.y(), b.x(), b.y(), static_cast<int>(c)});
-            yMin = std::min({yMin, a.y(), b.y()});
-            yMax = std::max({yMax, a.y(), b.y()});
-        }
-    }
-    if (arestas_.empty())
-        return;
-
-    // Buckets over y: about one per edge, fewer when long edges would make the lists too large.
-    const double altura = std::max(yMax - yMin, 1e-12);
-    double somaVaos = 0.0;
-    for (const Aresta& e : arestas_)
-        somaVaos += std::abs(e.yi - e.yj);
-    const double e = static_cast<double>(arestas_.size());
-    const double porOcupacao = 32.0 * e * altura / std::max(somaVaos, 1e-300);
-    const int baldes = static_cast<int>(std::clamp(std::min(e, porOcupacao), 1.0, 1048576.0));
-    yMin_ = yMin;
-    alturaBalde_ = altura / baldes;
-
-    auto faixaDe = [&](const Aresta& a, int* b0, int* b1) {
-        const double lo = std::min(a.yi, a.yj);
-        const double hi = std::max(a.yi, a.yj);
-        *b0 = static_cast<int>(std::clamp(std::floor((lo - yMin_) / alturaBalde_), 0.0, baldes - 1.0));
-        *b1 = static_cast<int>(std::clamp(std::floor((hi - yMin_) / alturaBalde_), 0.0, baldes - 1.0));
-    };
-    std::vector<int> conta(baldes + 1, 0);
-    for (const Aresta& a : arestas_) {
-        int b0, b1;
-        faixaDe(a, &b0, &b1);
-        for (int b = b0; b <= b1; ++b)
-            ++conta[b + 1];
-    }
-    for (int b = 0; b < baldes; ++b)
-        conta[b + 1] += conta[b];
-    inicio_ = conta;
-    balde_.assign(inicio_.back(), 0);
-    std::vector<int> livre(inicio_.begin(), inicio_.end() - 1);
-    for (int i = 0; i < static_cast<int>(arestas_.size()); ++i) {
-        int b0, b1;
-        faixaDe(arestas_[i], &b0, &b1);
-        for (int b = b0; b <= b1; ++b)
-            balde_[livre[b]++] = i;
-    }
-}
-
-void Varredura::linha(double y, double x0, double passo, int n, std::vector<char>& dentro) const
-{
-    dentro.assign(std::max(n, 0), 0);
-    if (arestas_.empty() || n <= 0 || std::isnan(y))
-        return;
-    const int baldes = static_cast<int>(inicio_.size()) - 1;
-    const double fb = std::floor((y - yMin_) / alturaBalde_);
-    if (fb < 0.0 || fb > baldes)
-        return;
-    const int b = std::min(static_cast<int>(fb), baldes - 1);
-
-    std::vector<double> cruz;
-    int contorno = -1;
-    auto fecharContorno = [&]() {
-        std::sort(cruz.begin(), cruz.end());
-        // A centre x is inside when an odd number of crossings lie beyond it: [c0, c1), [c2, c3), ...
-        for (std::size_t t = 0; t + 1 < cruz.size(); t += 2) {
-            const int k0 = primeiroCentroAPartir(cruz[t], x0, passo, n);
-            const int k1 = primeiroCentroAPartir(cruz[t + 1], x0, passo, n);
-            std::fill(dentro.begin() + k0, dentro.begin() + std::max(k0, k1), 1);
-        }
-        cruz.clear();
-    };
-    cruz.clear();
-    for (int t = inicio_[b]; t < inicio_[b + 1]; ++t) {
-        const Aresta& a = arestas_[balde_[t]];
-        if ((a.yi > y) == (a.yj > y))
-            continue;
-        if (a.contorno != contorno) {
-            fecharContorno();
-            contorno = a.contorno;
-        }
-        const double x = (a.xj - a.xi) * (y - a.yi) / (a.yj - a.yi) + a.xi;
-        if (!std::isnan(x))
-            cruz.push_back(x);
-    }
-    fecharContorno();
 }
 
 Grade amostrar(const Terreno::Mdt& mdt, const std::vector<std::vector<QPointF>>& contornos, double pixel)

@@ -2,6 +2,7 @@
 // Rasters from machine elevations: smoothing, sampling a terrain model inside plot outlines, the slope
 // grid, equal classes with their palette, the coloured map, its legend and the GeoTIFF files.
 
+#include "spatial/Espacial.h"
 #include "terrain/Terreno.h"
 
 #include <QByteArray>
@@ -9,10 +10,12 @@
 #include <QImage>
 #include <QPointF>
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace MdtMaquina {
@@ -58,45 +61,11 @@ QImage legenda(const std::vector<Faixa>& faixas, const QString& titulo);
 // Largest grid (columns x rows) that amostrar builds and lerGeoTiff accepts.
 constexpr long long kMaxCelulas = 200000000;
 
-// Bounding box of points added one by one; NaN coordinates are passed over.
-struct Caixa {
-    double minX = std::numeric_limits<double>::infinity();
-    double minY = std::numeric_limits<double>::infinity();
-    double maxX = -std::numeric_limits<double>::infinity();
-    double maxY = -std::numeric_limits<double>::infinity();
-    void incluir(double x, double y)
-    {
-        minX = std::min(minX, x);
-        minY = std::min(minY, y);
-        maxX = std::max(maxX, x);
-        maxY = std::max(maxY, y);
-    }
-    // Whether a point was added and every bound is finite.
-    bool finita() const
-    {
-        return std::isfinite(minX) && std::isfinite(minY) && std::isfinite(maxX) && std::isfinite(maxY);
-    }
-};
+// Bounding box of points added one by one (Espacial::Caixa).
+using Caixa = Espacial::Caixa;
 
-// Row-by-row test of cell centres against outlines (even-odd rule over consecutive vertices, closing
-// edge included): a point lies inside when it lies inside at least one outline.
-class Varredura {
-public:
-    explicit Varredura(const std::vector<std::vector<QPointF>>& contornos);
-    // Sets dentro[k] = 1 for the k < n whose centre (x0 + (k + 0.5) * passo, y) lies inside, else 0.
-    void linha(double y, double x0, double passo, int n, std::vector<char>& dentro) const;
-
-private:
-    struct Aresta {
-        double xi, yi, xj, yj;   // vertex i and the one before it
-        int contorno;
-    };
-    std::vector<Aresta> arestas_;
-    std::vector<int> inicio_;    // bucket b holds balde_[inicio_[b] .. inicio_[b + 1])
-    std::vector<int> balde_;     // edge numbers, ascending (so grouped by outline)
-    double yMin_ = 0.0;
-    double alturaBalde_ = 1.0;
-};
+// Row-by-row test of cell centres against outlines (Espacial::Varredura).
+using Varredura = Espacial::Varredura;
 
 // The complete single-band Float32 GeoTIFF (DEFLATE strips, SIRGAS 2000 / UTM south by EPSG code);
 // empty when the grid is empty or inconsistent or the file would pass the 4 GiB of classic TIFF.
@@ -105,5 +74,51 @@ QByteArray geoTiff(const Grade& g, int epsg);
 bool gravarGeoTiff(const QString& caminho, const Grade& g, int epsg, QString* erro = nullptr);
 // Reads a GeoTIFF as geoTiff writes it; false with a message (and g untouched) on failure.
 bool lerGeoTiff(const QByteArray& dados, Grade* g, int* epsg = nullptr, QString* erro = nullptr);
+
+// ---- one run of the machine-elevation tool, without the host ---------------------------------------
+
+// Zones whose SIRGAS 2000 / UTM south code (31960 + zone) the GeoTIFF writer covers.
+constexpr int kFusoMin = 17;
+constexpr int kFusoMax = 25;
+// Whether the GeoTIFF files can be written for the zone.
+bool fusoAceito(int fuso);
+// The raster format line of the dialog for the drawing's zone (0 or less: not known yet; a zone
+// outside kFusoMin..kFusoMax says that the GeoTIFF will be refused).
+QString textoSistema(int fuso);
+
+// Options of a run.
+struct OpcoesGeracao {
+    bool suavizar = true;
+    double raio = 25.0;          // smoothing radius, metres
+    double ladoMaximo = 50.0;    // longest triangle side; 0: no limit
+    double pixel = 1.0;
+    bool declividade = false;    // the slope grid too
+    std::vector<std::vector<QPointF>> talhoes;   // the area; empty: the rectangle of the points
+};
+
+// What a run builds.
+struct Geracao {
+    std::vector<Terreno::Ponto3> pontos;   // smoothed when asked
+    Terreno::Mdt mdt;
+    Grade altitude;
+    std::optional<Grade> declividade;      // when asked and the elevation grid has data
+};
+
+// Smoothing, terrain model, elevation grid and, when asked, the slope grid.
+Geracao gerar(std::vector<Terreno::Ponto3> pontos, const OpcoesGeracao& opcoes);
+// The model the contours are cut from: inside the plots a model clipped to them, else the run's.
+Terreno::Mdt modeloDasCurvas(const Geracao& g, const OpcoesGeracao& opcoes);
+
+// What a run wrote, for its report.
+struct Relato {
+    bool retangulo = false;      // the area was the rectangle of the points
+    int curvas = -1;             // contours drawn; -1: none asked for
+    QStringList gravados;        // files written, native separators
+    QStringList camadas;         // layers written
+};
+// The dialog's summary (rich text).
+QString resumo(const Geracao& g, const Relato& r);
+// The host's status line.
+QString mensagem(const Geracao& g, const Relato& r);
 
 } // namespace MdtMaquina

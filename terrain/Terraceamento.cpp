@@ -1,10 +1,13 @@
 #include "terrain/Terraceamento.h"
 
+#include "spatial/Espacial.h"
 #include "terrain/TerrenoInterno.h"
+#include "terrain/TerrenoOrdenacao.h"
 #include "terrain/TerrenoPoligono.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace Terraceamento {
 
@@ -41,6 +44,9 @@ void recortarEm(const std::vector<QPointF>& linha, const Terreno::AnelParImpar& 
             saida->push_back(atual);
         atual.clear();
     };
+    Espacial::Caixa caixa;
+    for (int j = 0; j < N; ++j)
+        caixa.incluir(pol.vertice(j));
     std::vector<double> ts;
     for (size_t i = 1; i < linha.size(); ++i) {
         const QPointF A = linha[i - 1];
@@ -50,6 +56,10 @@ void recortarEm(const std::vector<QPointF>& linha, const Terreno::AnelParImpar& 
         const double folga = 1e-7 + 1e-12 * (std::abs(A.x()) + std::abs(A.y()) + std::abs(AB.x()) + std::abs(AB.y()));
         const double xMin = std::min(A.x(), B.x()) - folga, xMax = std::max(A.x(), B.x()) + folga;
         const double yMin = std::min(A.y(), B.y()) - folga, yMax = std::max(A.y(), B.y()) + folga;
+        if (xMax < caixa.minX || xMin > caixa.maxX || yMax < caixa.minY || yMin > caixa.maxY) {
+            fecharAtual();   // no edge can cut it and no part of it lies inside
+            continue;
+        }
         const int g = ++*geracao;
         pol.paraArestasEntre(yMin, yMax, [&](int j) {
             if ((*marca)[j] == g)
@@ -123,81 +133,42 @@ void linhasEmNivelSeparadas(const Terreno::Mdt& mdt, const std::vector<Terreno::
     }
 }
 
-// The triangles of a model by the cell of their centroid, ascending within a cell, so that a plot
-// visits only the triangles whose centroid can lie in its box, in model order.
-class GradeDeCentroides {
-public:
-    explicit GradeDeCentroides(const Terreno::Mdt& mdt)
-    {
-        const std::vector<Terreno::Ponto3>& p = mdt.pontos;
-        const std::vector<int>& t = mdt.triangulos;
-        const int n = static_cast<int>(t.size() / 3);
-        if (n == 0)
-            return;
-        std::vector<QPointF> c(static_cast<size_t>(n));
-        double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
-        for (int k = 0; k < n; ++k) {
-            c[k] = centroide(p[t[3 * k]], p[t[3 * k + 1]], p[t[3 * k + 2]]);
-            x0 = std::min(x0, c[k].x());
-            x1 = std::max(x1, c[k].x());
-            y0 = std::min(y0, c[k].y());
-            y1 = std::max(y1, c[k].y());
-        }
-        m_x0 = x0;
-        m_y0 = y0;
-        const double w = std::max(x1 - x0, 1e-6), h = std::max(y1 - y0, 1e-6);
-        m_celula = std::max(1e-6, std::sqrt(w * h / std::max(1.0, n / 4.0)));
-        m_colunas = static_cast<int>(std::min(4096.0, std::floor(w / m_celula) + 1));
-        m_linhas = static_cast<int>(std::min(4096.0, std::floor(h / m_celula) + 1));
-        m_inicio.assign(static_cast<size_t>(m_colunas) * m_linhas + 1, 0);
-        std::vector<int> celula(static_cast<size_t>(n));
-        for (int k = 0; k < n; ++k) {
-            celula[k] = linha(c[k].y()) * m_colunas + coluna(c[k].x());
-            ++m_inicio[celula[k] + 1];
-        }
-        for (size_t i = 1; i < m_inicio.size(); ++i)
-            m_inicio[i] += m_inicio[i - 1];
-        m_lista.resize(static_cast<size_t>(n));
-        std::vector<int> livre(m_inicio.begin(), m_inicio.end() - 1);
-        for (int k = 0; k < n; ++k)
-            m_lista[livre[celula[k]]++] = k;
-    }
+QPointF centroide(const Terreno::Ponto3& a, const Terreno::Ponto3& b, const Terreno::Ponto3& c)
+{
+    return QPointF((a.x + b.x + c.x) / 3.0, (a.y + b.y + c.y) / 3.0);
+}
 
-    static QPointF centroide(const Terreno::Ponto3& a, const Terreno::Ponto3& b, const Terreno::Ponto3& c)
-    {
-        return QPointF((a.x + b.x + c.x) / 3.0, (a.y + b.y + c.y) / 3.0);
+// The triangles of a model by the cell of their centroid, so that a plot visits only the triangles
+// whose centroid can lie in its box.
+Espacial::GradeBaldes gradeDeCentroides(const Terreno::Mdt& mdt)
+{
+    const std::vector<Terreno::Ponto3>& p = mdt.pontos;
+    const std::vector<int>& t = mdt.triangulos;
+    const int n = static_cast<int>(t.size() / 3);
+    std::vector<QPointF> c(static_cast<size_t>(n));
+    Espacial::Caixa tudo;
+    for (int k = 0; k < n; ++k) {
+        c[k] = centroide(p[t[3 * k]], p[t[3 * k + 1]], p[t[3 * k + 2]]);
+        tudo.incluir(c[k]);
     }
-
-    // Triangles whose centroid may lie in the box, ascending.
-    std::vector<int> naCaixa(double x0, double y0, double x1, double y1) const
-    {
-        std::vector<int> r;
-        if (m_lista.empty() || !(x0 <= x1) || !(y0 <= y1))
-            return r;
-        const int c0 = coluna(x0), c1 = coluna(x1), l0 = linha(y0), l1 = linha(y1);
-        for (int l = l0; l <= l1; ++l)
-            for (int c = c0; c <= c1; ++c) {
-                const size_t i = static_cast<size_t>(l) * m_colunas + c;
-                r.insert(r.end(), m_lista.begin() + m_inicio[i], m_lista.begin() + m_inicio[i + 1]);
-            }
-        std::sort(r.begin(), r.end());
-        return r;
+    Espacial::GradeBaldes g(tudo, std::max(1, n / 4));
+    for (int k = 0; k < n; ++k) {
+        Espacial::Caixa ck;
+        ck.incluir(c[k]);
+        g.adicionar(k, ck);
     }
+    return g;
+}
 
-private:
-    int coluna(double x) const { return faixa((x - m_x0) / m_celula, m_colunas); }
-    int linha(double y) const { return faixa((y - m_y0) / m_celula, m_linhas); }
-    static int faixa(double v, int n)
-    {
-        const double f = std::floor(v);
-        return !(f > 0) ? 0 : (f >= n ? n - 1 : static_cast<int>(f));   // NaN too
-    }
-
-    double m_x0 = 0, m_y0 = 0, m_celula = 1;
-    int m_colunas = 0, m_linhas = 0;
-    std::vector<int> m_inicio;
-    std::vector<int> m_lista;
-};
+// The items filed under the cells that the box touches, ascending and each once.
+std::vector<int> naCaixa(const Espacial::GradeBaldes& g, const Espacial::Caixa& caixa)
+{
+    std::vector<int> r;
+    g.paraCada(caixa, [&](int id) { r.push_back(id); });
+    std::sort(r.begin(), r.end());
+    r.erase(std::unique(r.begin(), r.end()), r.end());
+    return r;
+}
 
 // Mean slope over the given triangles (in model order) whose centroid lies in the ring.
 double declividadeEm(const Terreno::Mdt& mdt, const Terreno::AnelParImpar& anel, const std::vector<int>& triangulos,
@@ -210,7 +181,7 @@ double declividadeEm(const Terreno::Mdt& mdt, const Terreno::AnelParImpar& anel,
         const Terreno::Ponto3& a = p[t[3 * k]];
         const Terreno::Ponto3& b = p[t[3 * k + 1]];
         const Terreno::Ponto3& c = p[t[3 * k + 2]];
-        if (!anel.contem(GradeDeCentroides::centroide(a, b, c)))
+        if (!anel.contem(centroide(a, b, c)))
             continue;
         const double A = std::abs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x));
         if (A < 1e-12)
@@ -267,74 +238,436 @@ std::vector<std::vector<QPointF>> linhasEmNivel(const Terreno::Mdt& mdt, const Q
     return linhas;
 }
 
+namespace {
+
+// Slope, spacings and the terrace and guide levels of a plot whose slope and elevations are in r;
+// false when the plot gets no lines (its remark, if any, is set).
+bool planejarNiveis(ResultadoTalhao* r, const Opcoes& opcoes, std::vector<double>* niveis,
+                    std::vector<double>* guias)
+{
+    if (r->cotaMax < r->cotaMin) {
+        r->observacao = QStringLiteral("sem pontos com cota dentro do talhão");
+        return false;
+    }
+    const double D = r->declividade;
+    if (D < 0.5) {
+        r->observacao = QStringLiteral("terreno quase plano (declividade < 0,5%)");
+        return false;
+    }
+    r->ev = opcoes.usarFormula ? espacamentoVertical(D, opcoes.k, opcoes.u, opcoes.m) : opcoes.evFixo;
+    r->eh = r->ev / (D / 100.0);
+    if (!(r->ev > 0))
+        return false;
+    for (int k = 1; k <= kMaxTerracos; ++k) {
+        const double nivel = r->cotaMax - k * r->ev;
+        if (!(nivel > r->cotaMin))
+            break;
+        niveis->push_back(nivel);
+    }
+    if (opcoes.plantio && opcoes.plantioACada > 0) {
+        const double G = opcoes.plantioACada * D / 100.0;
+        // Each terrace level passes over at most one candidate, so this bound is never what stops.
+        const long long maxCandidatos = kMaxGuias + static_cast<long long>(niveis->size()) + 2;
+        for (long long k = 1; k <= maxCandidatos && static_cast<int>(guias->size()) < kMaxGuias; ++k) {
+            const double candidato = r->cotaMax - k * G;
+            if (!(candidato > r->cotaMin))
+                break;
+            bool pertoDeTerraco = false;
+            for (double n : *niveis)
+                if (std::abs(candidato - n) < 0.35 * G) {
+                    pertoDeTerraco = true;
+                    break;
+                }
+            if (!pertoDeTerraco)
+                guias->push_back(candidato);
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 std::vector<ResultadoTalhao> calcular(const Terreno::Mdt& mdt, const std::vector<Talhoes::Talhao>& talhoes,
                                       const Opcoes& opcoes)
 {
     std::vector<ResultadoTalhao> resultados;
     resultados.reserve(talhoes.size());
     // Prepared once for all plots: each plot then visits only the triangles near it.
-    const GradeDeCentroides grade(mdt);
+    const Espacial::GradeBaldes grade = gradeDeCentroides(mdt);
     const std::vector<Terreno::FaixaZ> faixas = Terreno::faixasZ(mdt);
     for (const Talhoes::Talhao& talhao : talhoes) {
         ResultadoTalhao r;
         r.nome = talhao.nome;
-        const QPolygonF area(QList<QPointF>(talhao.anel.begin(), talhao.anel.end()));
-        const QRectF caixa = area.boundingRect();
         r.declividade = declividadeEm(mdt, Terreno::AnelParImpar(talhao.anel),
-                                      grade.naCaixa(caixa.left(), caixa.top(), caixa.right(), caixa.bottom()),
-                                      &r.cotaMin, &r.cotaMax);
-        if (r.cotaMax < r.cotaMin) {
-            r.observacao = QStringLiteral("sem pontos com cota dentro do talhão");
-            resultados.push_back(std::move(r));
-            continue;
+                                      naCaixa(grade, Espacial::caixaDe(talhao.anel)), &r.cotaMin, &r.cotaMax);
+        std::vector<double> niveis, guias;
+        if (planejarNiveis(&r, opcoes, &niveis, &guias)) {
+            // Terraces and guides in one pass over the model: each level is cut on its own, so the lines
+            // are those of two separate calls.
+            std::vector<double> todos = niveis;
+            todos.insert(todos.end(), guias.begin(), guias.end());
+            const QPolygonF area(QList<QPointF>(talhao.anel.begin(), talhao.anel.end()));
+            linhasEmNivelSeparadas(mdt, faixas, area, todos, niveis.size(), opcoes.suavizacao, &r.terracos,
+                                   &r.linhasGuia);
+            r.comprimentoTerracos = comprimento(r.terracos);
+            r.comprimentoGuias = comprimento(r.linhasGuia);
         }
-        const double D = r.declividade;
-        if (D < 0.5) {
-            r.observacao = QStringLiteral("terreno quase plano (declividade < 0,5%)");
-            resultados.push_back(std::move(r));
-            continue;
-        }
-        r.ev = opcoes.usarFormula ? espacamentoVertical(D, opcoes.k, opcoes.u, opcoes.m) : opcoes.evFixo;
-        r.eh = r.ev / (D / 100.0);
-        if (!(r.ev > 0)) {
-            resultados.push_back(std::move(r));
-            continue;
-        }
+        resultados.push_back(std::move(r));
+    }
+    return resultados;
+}
 
-        std::vector<double> niveis;
-        for (int k = 1; k <= kMaxTerracos; ++k) {
-            const double nivel = r.cotaMax - k * r.ev;
-            if (!(nivel > r.cotaMin))
-                break;
-            niveis.push_back(nivel);
+// ---- planning on a prepared model ---------------------------------------------------------------
+
+// What a walk along a level line reads of a triangle, in one place.
+struct ModeloPreparado::Plano {
+    double z[3];   // the corners' elevations
+    int v[3];      // their point numbers
+    int viz[3];    // the triangle across edge k (corner k to k + 1), -1 on the border
+};
+
+struct ModeloPreparado::Indices {
+    Terreno::Mdt mdt;
+    std::vector<Plano> planos;         // the triangles laid out for walking along a level line
+    mutable std::vector<char> perto;   // scratch: the candidate triangles of the plot being planned
+    std::vector<Terreno::FaixaZ> faixas;
+    bool simples = true;               // no edge is shared by more than two triangles
+    Espacial::GradeBaldes centroides;  // each triangle under the cell of its centroid
+    // Each triangle under the cells of the box of its vertices and of its neighbours' vertices: a level
+    // line smoothed twice runs, near each of its raw segments, inside the segment's triangle and the
+    // next one, so a plot reached by a line is reached by the box of one of the line's triangles.
+    Espacial::GradeBaldes janelas;
+};
+
+namespace {
+
+inline std::uint64_t chaveAresta(int a, int b)
+{
+    const std::uint32_t lo = static_cast<std::uint32_t>(std::min(a, b));
+    const std::uint32_t hi = static_cast<std::uint32_t>(std::max(a, b));
+    return (static_cast<std::uint64_t>(lo) << 32) | hi;
+}
+
+// One contour of a level as the whole-model cut makes it: open lines start at their end with the
+// smaller edge key, rings at their smallest key and run first through the lower-numbered triangle.
+struct Corte {
+    int tri;   // a triangle with the crossed edge
+    int k;     // the edge in it (corner k to k + 1)
+};
+struct Componente {
+    std::uint64_t chave = 0;
+    bool anel = false;      // traced round (comes after the open lines)
+    bool fechada = false;   // a ring of more than two keys: closed and smoothed as such
+    std::vector<Corte> cortes;   // the crossed edges in line order
+    std::vector<int> trechos;    // the triangle of the raw segment after each crossing (rings: one per crossing)
+};
+
+class Tracador {
+public:
+    Tracador(const ModeloPreparado::Indices& ix, double e) : m_ix(ix), m_e(e) {}
+
+    bool cruza(const ModeloPreparado::Plano& T, int k) const { return (T.z[k] >= m_e) != (T.z[(k + 1) % 3] >= m_e); }
+
+    // The level's crossing on the edge, as the whole-model cut computes it (from the end with the
+    // smaller point number).
+    QPointF ponto(const Corte& c) const
+    {
+        const ModeloPreparado::Plano& T = m_ix.planos[c.tri];
+        const int i = T.v[c.k], j = T.v[(c.k + 1) % 3];
+        const Terreno::Ponto3& a = m_ix.mdt.pontos[std::min(i, j)];
+        const Terreno::Ponto3& b = m_ix.mdt.pontos[std::max(i, j)];
+        const double f = (m_e - a.z) / (b.z - a.z);
+        return QPointF(a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f);
+    }
+
+    struct Passo {
+        std::uint64_t chave;
+        Corte corte;
+        int depois;   // the triangle entered across the edge, -1 at the border
+    };
+
+    // Walks from triangle t0 out through its edge k, one step per edge crossed. True when the walk came
+    // back into t0.
+    bool andar(int t0, int k, std::vector<int>* visto, int selo, std::vector<Passo>* passos) const
+    {
+        const std::vector<ModeloPreparado::Plano>& planos = m_ix.planos;
+        int tri = t0;
+        const size_t limite = planos.size() + 1;
+        for (size_t n = 0; n < limite; ++n) {
+            const ModeloPreparado::Plano& T = planos[tri];
+            const int u = T.viz[k];
+            passos->push_back({chaveAresta(T.v[k], T.v[(k + 1) % 3]), {tri, k}, u});
+            if (u < 0)
+                return false;
+            if (u == t0)
+                return true;
+            (*visto)[u] = selo;
+            const ModeloPreparado::Plano& U = planos[u];
+            int entrada = -1;
+            for (int a = 0; a < 3; ++a)
+                if (U.viz[a] == tri)
+                    entrada = a;
+            int saida = -1;
+            for (int a = 0; a < 3; ++a)
+                if (a != entrada && cruza(U, a))
+                    saida = a;
+            if (entrada < 0 || saida < 0)
+                return false;
+            tri = u;
+            k = saida;
         }
-        std::vector<double> guias;
-        if (opcoes.plantio && opcoes.plantioACada > 0) {
-            const double G = opcoes.plantioACada * D / 100.0;
-            // Each terrace level passes over at most one candidate, so this bound is never what stops.
-            const long long maxCandidatos = kMaxGuias + static_cast<long long>(niveis.size()) + 2;
-            for (long long k = 1; k <= maxCandidatos && static_cast<int>(guias.size()) < kMaxGuias; ++k) {
-                const double candidato = r.cotaMax - k * G;
-                if (!(candidato > r.cotaMin))
-                    break;
-                bool pertoDeTerraco = false;
-                for (double n : niveis)
-                    if (std::abs(candidato - n) < 0.35 * G) {
-                        pertoDeTerraco = true;
-                        break;
-                    }
-                if (!pertoDeTerraco)
-                    guias.push_back(candidato);
+        return false;
+    }
+
+    // The contour through triangle t0 (which the level crosses), traced through the whole model.
+    Componente componente(int t0, std::vector<int>* visto, int selo) const
+    {
+        (*visto)[t0] = selo;
+        const ModeloPreparado::Plano& T0 = m_ix.planos[t0];
+        int c0 = -1, c1 = -1;
+        for (int a = 0; a < 3; ++a)
+            if (cruza(T0, a))
+                (c0 < 0 ? c0 : c1) = a;
+        std::vector<Passo> frente, tras;
+        Componente r;
+        if (andar(t0, c1, visto, selo, &frente)) {
+            // Edge i lies between triangle tri(i) and tri(i + 1) (cyclic), tri(0) = t0.
+            const size_t n = frente.size();
+            auto tri = [&](size_t i) { return i % n == 0 ? t0 : frente[i % n - 1].depois; };
+            size_t m = 0;
+            for (size_t i = 1; i < n; ++i)
+                if (frente[i].chave < frente[m].chave)
+                    m = i;
+            const bool adiante = tri(m + 1) < tri(m);
+            r.chave = frente[m].chave;
+            r.anel = true;
+            r.fechada = n > 2;
+            r.cortes.reserve(n);
+            r.trechos.reserve(n);
+            for (size_t j = 0; j < n; ++j) {
+                const size_t i = adiante ? (m + j) % n : (m + n - j) % n;
+                r.cortes.push_back(frente[i].corte);
+                // The segment from edge i to the next in line order.
+                r.trechos.push_back(adiante ? tri(i + 1) : tri(i));
             }
+            return r;
         }
-        // Terraces and guides in one pass over the model: each level is cut on its own, so the lines
-        // are those of two separate calls.
-        std::vector<double> todos = niveis;
-        todos.insert(todos.end(), guias.begin(), guias.end());
-        linhasEmNivelSeparadas(mdt, faixas, area, todos, niveis.size(), opcoes.suavizacao, &r.terracos,
-                               &r.linhasGuia);
-        r.comprimentoTerracos = comprimento(r.terracos);
-        r.comprimentoGuias = comprimento(r.linhasGuia);
+        andar(t0, c0, visto, selo, &tras);
+        r.cortes.reserve(frente.size() + tras.size());
+        for (size_t i = tras.size(); i-- > 0;) {
+            r.cortes.push_back(tras[i].corte);
+            r.trechos.push_back(i > 0 ? tras[i - 1].depois : t0);
+        }
+        for (size_t i = 0; i < frente.size(); ++i) {
+            r.cortes.push_back(frente[i].corte);
+            if (i + 1 < frente.size())
+                r.trechos.push_back(frente[i].depois);
+        }
+        if (frente.back().chave < tras.back().chave) {
+            std::reverse(r.cortes.begin(), r.cortes.end());
+            std::reverse(r.trechos.begin(), r.trechos.end());
+        }
+        r.chave = std::min(frente.back().chave, tras.back().chave);
+        return r;
+    }
+
+    // The crossings of cortes[de .. ate], in order.
+    std::vector<QPointF> pontos(const Componente& c, size_t de, size_t ate) const
+    {
+        std::vector<QPointF> p;
+        p.reserve(ate - de + 2);
+        for (size_t i = de; i <= ate; ++i)
+            p.push_back(ponto(c.cortes[i]));
+        return p;
+    }
+
+private:
+    const ModeloPreparado::Indices& m_ix;
+    double m_e;
+};
+
+// A line that reaches the plot only along segments whose triangle is a candidate: the smoothed line
+// elsewhere lies outside the plot's box and adds no piece, so only the stretch around the candidate
+// segments is smoothed and clipped, with three raw segments on each side so that the smoothing of its
+// ends (which differs from the whole line's) stays outside the box too.
+std::vector<QPointF> trechoParaRecortar(const Tracador& tr, const Componente& c, const std::vector<char>& perto,
+                                        int suavizacao)
+{
+    const size_t n = c.cortes.size();
+    size_t i0 = n, i1 = 0;
+    for (size_t j = 0; j < c.trechos.size(); ++j)
+        if (perto[c.trechos[j]]) {
+            i0 = std::min(i0, j);
+            i1 = std::max(i1, j);
+        }
+    if (i0 == n)
+        return {};
+    constexpr size_t kMargem = 3;
+    constexpr size_t kMaiorTrecho = size_t(1) << 20;   // the smoothing's own point cap never reached
+    const bool inteira = n > kMaiorTrecho || (c.fechada && (i0 < kMargem || i1 + kMargem + 1 > n - 1));
+    if (inteira) {
+        std::vector<QPointF> p = tr.pontos(c, 0, n - 1);
+        if (c.fechada)
+            p.push_back(p.front());
+        return suavizacao > 0 ? Terreno::chaikin(p, c.fechada, suavizacao) : p;
+    }
+    const size_t de = i0 >= kMargem ? i0 - kMargem : 0;
+    const size_t ate = std::min(n - 1, i1 + kMargem + 1);
+    const std::vector<QPointF> p = tr.pontos(c, de, ate);
+    return suavizacao > 0 ? Terreno::chaikin(p, false, suavizacao) : p;
+}
+
+// The level lines of the levels clipped to the area, as linhasEmNivel over the whole model gives them,
+// traced only from the candidate triangles (ascending); those of the first nPrimeiros levels go to
+// primeiros.
+void linhasPorCandidatos(const ModeloPreparado::Indices& ix, const std::vector<int>& candidatos,
+                         const std::vector<QPointF>& anel, const std::vector<double>& cotas, size_t nPrimeiros,
+                         int suavizacao, std::vector<std::vector<QPointF>>* primeiros,
+                         std::vector<std::vector<QPointF>>* demais)
+{
+    const Terreno::Mdt& mdt = ix.mdt;
+    // Levels the whole-model cut takes: strictly inside the model's range, and not too many.
+    if (mdt.triangulos.size() < 3 || cotas.empty() || cotas.size() - 1 > 20000)
+        return;
+    const Terreno::AnelParImpar pol(anel);
+    std::vector<int> marca(static_cast<size_t>(pol.vertices()), 0);
+    int geracao = 0;
+    std::vector<int> visto(ix.faixas.size(), 0);
+    int selo = 0;
+    std::vector<char>& perto = ix.perto;
+    for (int t : candidatos)
+        perto[t] = 1;
+    for (size_t i = 0; i < cotas.size(); ++i) {
+        const double e = cotas[i];
+        if (!(mdt.cotaMin < e && e < mdt.cotaMax))
+            continue;
+        ++selo;
+        const Tracador tr(ix, e);
+        std::vector<Componente> abertas, aneis;
+        for (int t : candidatos) {
+            const Terreno::FaixaZ& f = ix.faixas[t];
+            if (visto[t] == selo || !(f.zMin < e && e <= f.zMax))
+                continue;
+            Componente c = tr.componente(t, &visto, selo);
+            if (c.cortes.size() < 2)
+                continue;
+            (c.anel ? aneis : abertas).push_back(std::move(c));
+        }
+        auto porChave = [](const Componente& a, const Componente& b) { return a.chave < b.chave; };
+        std::sort(abertas.begin(), abertas.end(), porChave);
+        std::sort(aneis.begin(), aneis.end(), porChave);
+        std::vector<std::vector<QPointF>>* saida = i < nPrimeiros ? primeiros : demais;
+        for (std::vector<Componente>* grupo : {&abertas, &aneis})
+            for (const Componente& c : *grupo)
+                recortarEm(trechoParaRecortar(tr, c, perto, suavizacao), pol, &marca, &geracao, saida);
+    }
+    for (int t : candidatos)
+        perto[t] = 0;
+}
+
+bool finito(const std::vector<QPointF>& anel)
+{
+    return std::all_of(anel.begin(), anel.end(),
+                       [](const QPointF& p) { return std::isfinite(p.x()) && std::isfinite(p.y()); });
+}
+
+} // namespace
+
+ModeloPreparado::ModeloPreparado(Terreno::Mdt mdt)
+{
+    auto ix = std::make_shared<Indices>();
+    ix->mdt = std::move(mdt);
+    const std::vector<Terreno::Ponto3>& p = ix->mdt.pontos;
+    const std::vector<int>& t = ix->mdt.triangulos;
+    const int n = static_cast<int>(t.size() / 3);
+    ix->faixas = Terreno::faixasZ(ix->mdt);
+    ix->centroides = gradeDeCentroides(ix->mdt);
+
+    // Neighbours across each edge, from the edges sorted by key (a stable sort: equal keys in edge order).
+    std::vector<Terreno::ChaveIndice> arestas(t.size());
+    for (int k = 0; k < n; ++k)
+        for (int a = 0; a < 3; ++a)
+            arestas[3 * k + a] = {chaveAresta(t[3 * k + a], t[3 * k + (a + 1) % 3]), 3 * k + a};
+    Terreno::ordenarPorChave(arestas);
+    std::vector<int> vizinho(t.size(), -1);   // per edge 3 * triangle + k: the triangle across, or -1
+    for (size_t i = 0; i < arestas.size();) {
+        size_t j = i;
+        while (j < arestas.size() && arestas[j].chave == arestas[i].chave)
+            ++j;
+        if (j - i == 2) {
+            vizinho[arestas[i].indice] = arestas[i + 1].indice / 3;
+            vizinho[arestas[i + 1].indice] = arestas[i].indice / 3;
+        } else if (j - i > 2) {
+            ix->simples = false;
+        }
+        i = j;
+    }
+
+    ix->planos.resize(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k) {
+        Plano& pl = ix->planos[k];
+        for (int a = 0; a < 3; ++a) {
+            pl.z[a] = p[t[3 * k + a]].z;
+            pl.v[a] = t[3 * k + a];
+            pl.viz[a] = vizinho[3 * k + a];
+        }
+    }
+
+    ix->perto.assign(static_cast<size_t>(n), 0);
+
+    std::vector<Espacial::Caixa> caixas(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k)
+        for (int a = 0; a < 3; ++a)
+            caixas[k].incluir(p[t[3 * k + a]].x, p[t[3 * k + a]].y);
+    Espacial::Caixa tudo;
+    for (const Espacial::Caixa& c : caixas)
+        tudo.incluir(c);
+    ix->janelas = Espacial::GradeBaldes(tudo, std::max(1, n / 4));
+    for (int k = 0; k < n; ++k) {
+        Espacial::Caixa janela = caixas[k];
+        for (int a = 0; a < 3; ++a)
+            if (vizinho[3 * k + a] >= 0)
+                janela.incluir(caixas[vizinho[3 * k + a]]);
+        ix->janelas.adicionar(k, janela);
+    }
+    m_indices = std::move(ix);
+}
+
+const Terreno::Mdt& ModeloPreparado::mdt() const
+{
+    return m_indices->mdt;
+}
+
+std::vector<ResultadoTalhao> calcular(const ModeloPreparado& modelo, const std::vector<Talhoes::Talhao>& talhoes,
+                                      const Opcoes& opcoes)
+{
+    const ModeloPreparado::Indices& ix = *modelo.m_indices;
+    // The reach of the windows holds for up to two smoothing passes; other models and options take the
+    // whole-model cut.
+    if (!ix.simples || opcoes.suavizacao > 2)
+        return calcular(ix.mdt, talhoes, opcoes);
+    std::vector<ResultadoTalhao> resultados;
+    resultados.reserve(talhoes.size());
+    for (const Talhoes::Talhao& talhao : talhoes) {
+        if (!finito(talhao.anel)) {
+            std::vector<ResultadoTalhao> r = calcular(ix.mdt, {talhao}, opcoes);
+            resultados.push_back(std::move(r.front()));
+            continue;
+        }
+        ResultadoTalhao r;
+        r.nome = talhao.nome;
+        const Espacial::Caixa caixa = Espacial::caixaDe(talhao.anel);
+        r.declividade = declividadeEm(ix.mdt, Terreno::AnelParImpar(talhao.anel), naCaixa(ix.centroides, caixa),
+                                      &r.cotaMin, &r.cotaMax);
+        std::vector<double> niveis, guias;
+        if (planejarNiveis(&r, opcoes, &niveis, &guias)) {
+            std::vector<double> todos = niveis;
+            todos.insert(todos.end(), guias.begin(), guias.end());
+            linhasPorCandidatos(ix, naCaixa(ix.janelas, caixa), talhao.anel, todos, niveis.size(),
+                                opcoes.suavizacao, &r.terracos, &r.linhasGuia);
+            r.comprimentoTerracos = comprimento(r.terracos);
+            r.comprimentoGuias = comprimento(r.linhasGuia);
+        }
         resultados.push_back(std::move(r));
     }
     return resultados;

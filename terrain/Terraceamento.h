@@ -9,6 +9,7 @@
 #include <QPolygonF>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 namespace Terraceamento {
@@ -40,8 +41,28 @@ struct ResultadoTalhao {
     QString observacao;         // empty when planned normally
 };
 
+// A model prepared for planning plot after plot: the triangles' neighbours and grids over their
+// boxes, built once and kept with the model (copies share them, so plans on one prepared model and its
+// copies must not run in parallel, as for the model's own index).
+class ModeloPreparado {
+public:
+    explicit ModeloPreparado(Terreno::Mdt mdt);
+    const Terreno::Mdt& mdt() const;
+    struct Plano;
+    struct Indices;
+
+private:
+    friend std::vector<ResultadoTalhao> calcular(const ModeloPreparado&, const std::vector<Talhoes::Talhao>&,
+                                                 const Opcoes&);
+    std::shared_ptr<const Indices> m_indices;
+};
+
 // One result per plot, in the order of the plots (reads only nome and anel).
 std::vector<ResultadoTalhao> calcular(const Terreno::Mdt& mdt, const std::vector<Talhoes::Talhao>& talhoes,
+                                      const Opcoes& opcoes);
+// The same results as calcular over the whole model, each plot visiting only the triangles near it:
+// its level lines are traced through the whole model from the triangles that can reach the plot.
+std::vector<ResultadoTalhao> calcular(const ModeloPreparado& modelo, const std::vector<Talhoes::Talhao>& talhoes,
                                       const Opcoes& opcoes);
 
 // Area-weighted mean slope (percent) of the triangles whose centroid lies in the area; the lowest and

@@ -1,5 +1,7 @@
 #include "terrain/Terreno.h"
 
+#include "spatial/Espacial.h"
+
 #include "terrain/TerrenoDelaunay.h"
 #include "terrain/TerrenoInterno.h"
 #include "terrain/TerrenoOrdenacao.h"
@@ -222,15 +224,12 @@ const IndiceMdt& indiceDe(const Mdt& mdt)
 
     const std::vector<Ponto3>& p = mdt.pontos;
     const std::vector<int>& t = mdt.triangulos;
-    double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
-    for (int v : t) {
-        minX = std::min(minX, p[v].x);
-        maxX = std::max(maxX, p[v].x);
-        minY = std::min(minY, p[v].y);
-        maxY = std::max(maxY, p[v].y);
-    }
-    const double w = std::max(maxX - minX, 1e-6);
-    const double h = std::max(maxY - minY, 1e-6);
+    Espacial::Caixa caixa;
+    for (int v : t)
+        caixa.incluir(p[v].x, p[v].y);
+    const double minX = caixa.minX, minY = caixa.minY;
+    const double w = std::max(caixa.maxX - minX, 1e-6);
+    const double h = std::max(caixa.maxY - minY, 1e-6);
     const double alvo = std::min(4000000.0, std::max(1.0, nTriangulos * 0.5));
     double celula = std::max(1e-6, std::sqrt(w * h / alvo));
     // A long, thin extent would otherwise ask for more cells than an int counts.
@@ -249,21 +248,19 @@ const IndiceMdt& indiceDe(const Mdt& mdt)
     ix.x0 = minX;
     ix.y0 = minY;
 
-    auto faixa = [](double v, double origem, double passo, int n) {
-        const double f = std::trunc((v - origem) / passo);
-        return !(f > 0) ? 0 : (f > n - 1 ? n - 1 : static_cast<int>(f));   // NaN too
+    // Cells from trunc of the grid coordinate, clamped: for a clamped index trunc and floor agree.
+    const auto faixa = Espacial::celulaLimitada;
+    struct Celulas {
+        int c0, c1, l0, l1;   // first and last column and row
     };
-    struct Caixa {
-        int c0, c1, l0, l1;
-    };
-    std::vector<Caixa> caixas(static_cast<size_t>(nTriangulos));
+    std::vector<Celulas> caixas(static_cast<size_t>(nTriangulos));
     const size_t nCelulas = static_cast<size_t>(ix.colunas) * static_cast<size_t>(ix.linhas);
     std::vector<std::int64_t> conta(nCelulas + 1, 0);
     for (int k = 0; k < nTriangulos; ++k) {
         const Ponto3& a = p[t[3 * k]];
         const Ponto3& b = p[t[3 * k + 1]];
         const Ponto3& c = p[t[3 * k + 2]];
-        Caixa& cx = caixas[k];
+        Celulas& cx = caixas[k];
         cx.c0 = faixa(std::min({a.x, b.x, c.x}), ix.x0, celula, ix.colunas);
         cx.c1 = faixa(std::max({a.x, b.x, c.x}), ix.x0, celula, ix.colunas);
         cx.l0 = faixa(std::min({a.y, b.y, c.y}), ix.y0, celula, ix.linhas);
@@ -280,7 +277,7 @@ const IndiceMdt& indiceDe(const Mdt& mdt)
     ix.lista.resize(static_cast<size_t>(ix.inicio[nCelulas]));
     std::vector<int> livre(ix.inicio.begin(), ix.inicio.end() - 1);
     for (int k = 0; k < nTriangulos; ++k) {
-        const Caixa& cx = caixas[k];
+        const Celulas& cx = caixas[k];
         for (int l = cx.l0; l <= cx.l1; ++l)
             for (int c2 = cx.c0; c2 <= cx.c1; ++c2) {
                 int& pos = livre[static_cast<size_t>(l) * ix.colunas + c2];
@@ -320,8 +317,8 @@ bool cotaEm(const Mdt& mdt, const QPointF& p, double* cota)
     const double gy = (py - ix.y0) / ix.celula;
     if (gx < -1e-9 || gy < -1e-9 || gx > ix.colunas + 1e-9 || gy > ix.linhas + 1e-9)
         return false;
-    const int col = std::clamp(static_cast<int>(gx), 0, ix.colunas - 1);
-    const int lin = std::clamp(static_cast<int>(gy), 0, ix.linhas - 1);
+    const int col = Espacial::celulaLimitada(px, ix.x0, ix.celula, ix.colunas);
+    const int lin = Espacial::celulaLimitada(py, ix.y0, ix.celula, ix.linhas);
     const size_t celula = static_cast<size_t>(lin) * ix.colunas + col;
     const Ponto3* v = mdt.pontos.data();
     const int* t = mdt.triangulos.data();

@@ -179,6 +179,15 @@ int Delaunator::legalizar(int a)
         const int pr = triangulos[a];
         const int pl = triangulos[al];
         const int p1 = triangulos[bl];
+        // Should the pair flip, the next tests read the triangles across two of its edges: start
+        // fetching them while the circle test runs.
+        const int hbl = semiArestas[bl];
+        if (hbl >= 0)
+            __builtin_prefetch(&triangulos[hbl - hbl % 3]);
+        const int proxima = b0 + (b + 1) % 3;
+        const int oposta = semiArestas[proxima];
+        if (oposta >= 0)
+            __builtin_prefetch(&triangulos[oposta - oposta % 3]);
         const bool ilegal = dentroDoCirculo(m_xy[2 * p0], m_xy[2 * p0 + 1], m_xy[2 * pr], m_xy[2 * pr + 1],
                                             m_xy[2 * pl], m_xy[2 * pl + 1], m_xy[2 * p1], m_xy[2 * p1 + 1]);
         if (!ilegal) {
@@ -190,7 +199,6 @@ int Delaunator::legalizar(int a)
         }
         triangulos[a] = p1;
         triangulos[b] = p0;
-        const int hbl = semiArestas[bl];
         if (hbl == -1) {
             int e = m_inicioCasco;
             do {
@@ -204,7 +212,7 @@ int Delaunator::legalizar(int a)
         ligar(a, hbl);
         ligar(b, semiArestas[ar]);
         ligar(ar, bl);
-        m_pilha.push_back(b0 + (b + 1) % 3);
+        m_pilha.push_back(proxima);
     }
     return ar;
 }

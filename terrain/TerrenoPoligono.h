@@ -3,6 +3,8 @@
 // Edges are bucketed in horizontal bands, so a test looks only at the edges that span its band;
 // the answer is the same as the crossing test over every edge.
 
+#include "spatial/Espacial.h"
+
 #include <QPointF>
 
 #include <algorithm>
@@ -94,8 +96,7 @@ public:
 private:
     int faixa(double y) const
     {
-        const double f = std::floor((y - m_y0) / m_passo);
-        return !(f > 0) ? 0 : (f >= m_faixas ? m_faixas - 1 : static_cast<int>(f));   // NaN too
+        return Espacial::celulaLimitada(y, m_y0, m_passo, m_faixas);
     }
 
     std::vector<QPointF> m_pontos;

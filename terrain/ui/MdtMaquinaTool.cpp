@@ -7,6 +7,7 @@
 #include "plots/ui/DesenhoTalhoes.h"
 #include "plugin/DesenhoVivo.h"
 #include "plugin/PluginTema.h"
+#include "spatial/Espacial.h"
 #include "terrain/Declividade.h"
 #include "terrain/MdtMaquina.h"
 #include "terrain/Terreno.h"
@@ -35,7 +36,6 @@
 #include <cmath>
 #include <limits>
 #include <memory>
-#include <optional>
 #include <vector>
 
 namespace {
@@ -46,9 +46,6 @@ const QString kCamadaGrade = QStringLiteral("GRADE DE ESTAQUEAMENTO");
 const QString kLegendaSalvar = QStringLiteral("Salvar o MDT (GeoTIFF)");
 const QString kFiltroTif = QStringLiteral("GeoTIFF (*.tif *.tiff)");
 constexpr double kMaxPixels = 150000000.0;
-// The GeoTIFF writer's citation and code are SIRGAS 2000 / UTM south: EPSG 31960 + zone, zones 17 to 25.
-constexpr int kFusoMin = 17;
-constexpr int kFusoMax = 25;
 
 // Settings keys with their defaults.
 const QString kChaveSuavizar = QStringLiteral("VINDRA/mdtSuavizar");
@@ -107,11 +104,8 @@ using EstadoPtr = std::shared_ptr<Estado>;
 
 // What the generation hands to the drawing output.
 struct Geracao {
-    std::vector<Terreno::Ponto3> pontos; // smoothed
-    Terreno::Mdt mdt;
-    std::vector<std::vector<QPointF>> talhoes;
-    MdtMaquina::Grade altitude;
-    std::optional<MdtMaquina::Grade> declividade;
+    MdtMaquina::OpcoesGeracao opcoes;
+    MdtMaquina::Geracao rasters;
     QStringList gravados; // native separators
     QString caminho; // "/" separators
 };
@@ -133,14 +127,6 @@ bool extensaoTif(const QString& caminho)
 {
     return caminho.endsWith(QStringLiteral(".tif"), Qt::CaseInsensitive)
         || caminho.endsWith(QStringLiteral(".tiff"), Qt::CaseInsensitive);
-}
-
-QString textoSistema(int fuso)
-{
-    if (fuso > 0)
-        return QStringLiteral("Float32 · 1 banda · SIRGAS 2000 / UTM %1S · sem dado = -9999").arg(fuso);
-    return QStringLiteral("Float32 · 1 banda · SIRGAS 2000 / UTM (o fuso do desenho será pedido ao gerar) · "
-                          "sem dado = -9999");
 }
 
 // Completes a chosen name with ".tif"; a completed name that already exists is kept only when the user
@@ -307,19 +293,14 @@ void escolherArquivo(const EstadoPtr& s)
 // position is left out (no model holds it); with none left the box is empty.
 QRectF caixaDe(const std::vector<QPointF>& pts)
 {
-    double x0 = std::numeric_limits<double>::max(), y0 = x0;
-    double x1 = std::numeric_limits<double>::lowest(), y1 = x1;
-    bool algum = false;
+    Espacial::Caixa c;
     for (const QPointF& p : pts) {
         if (!std::isfinite(p.x()) || !std::isfinite(p.y()))
             continue;
-        algum = true;
-        x0 = std::min(x0, p.x());
-        y0 = std::min(y0, p.y());
-        x1 = std::max(x1, p.x() + 1e-9);
-        y1 = std::max(y1, p.y() + 1e-9);
+        c.incluir(p);
+        c.incluir(p.x() + 1e-9, p.y() + 1e-9);
     }
-    return algum ? QRectF(QPointF(x0, y0), QPointF(x1, y1)) : QRectF();
+    return c.vazia() ? QRectF() : QRectF(QPointF(c.minX, c.minY), QPointF(c.maxX, c.maxY));
 }
 
 void removerSeHouver(KorvDesenho* d, const QString& camada)
@@ -340,7 +321,7 @@ void desenhar(const EstadoPtr& s, const Geracao& g)
 {
     KorvDesenho* d = s->janela.desenho;
     KorvHost* host = s->janela.host;
-    const MdtMaquina::Grade& a = g.altitude;
+    const MdtMaquina::Grade& a = g.rasters.altitude;
     const QString camadaAntes = d->currentLayer();
     QStringList escritas;
     int nCurvas = 0;
@@ -362,7 +343,7 @@ void desenhar(const EstadoPtr& s, const Geracao& g)
         escritas << kCamadaAltitude << kCamadaLegenda;
     }
 
-    if (s->declividade->isChecked() && g.declividade) {
+    if (s->declividade->isChecked() && g.rasters.declividade) {
         removerSeHouver(d, kCamadaDecl);
         d->addLayer(kCamadaDecl, QColor(QStringLiteral("#fdae61")));
         std::vector<MdtMaquina::Faixa> classes;
@@ -377,7 +358,7 @@ void desenhar(const EstadoPtr& s, const Geracao& g)
             anterior = ate;
         }
         const double desloc = mostrar ? 1.12 * H : 0.0;
-        d->addImage(MdtMaquina::mapa(*g.declividade, classes), QPointF(a.x0 + W / 2, a.y0 + H / 2 - desloc),
+        d->addImage(MdtMaquina::mapa(*g.rasters.declividade, classes), QPointF(a.x0 + W / 2, a.y0 + H / 2 - desloc),
             W, H, kCamadaDecl);
         colocarLegenda(d, MdtMaquina::legenda(classes, QStringLiteral("DECLIVIDADE (%)")), a.x0 + W,
             a.y0 + H - desloc, L, kCamadaDecl);
@@ -387,18 +368,12 @@ void desenhar(const EstadoPtr& s, const Geracao& g)
     if (s->curvas->isChecked()) {
         removerSeHouver(d, kCamadaCurvas);
         d->addLayer(kCamadaCurvas, QColor(QStringLiteral("#8d6e63")));
-        std::optional<Terreno::Mdt> recortado;
-        if (s->dentroTalhoes->isChecked()) {
-            Terreno::OpcoesMdt op;
-            op.ladoMaximo = s->ladoMaximo->value();
-            op.recorte = g.talhoes;
-            recortado = Terreno::gerarMdt(g.pontos, op);
-        }
         Terreno::OpcoesCurvas oc;
         oc.equidistancia = s->equidistancia->value();
         oc.mestraACada = 5;
         oc.suavizacao = 2;
-        const std::vector<Terreno::Curva> curvas = Terreno::gerarCurvas(recortado ? *recortado : g.mdt, oc);
+        const std::vector<Terreno::Curva> curvas
+            = Terreno::gerarCurvas(MdtMaquina::modeloDasCurvas(g.rasters, g.opcoes), oc);
         std::vector<KorvLinha> linhas;
         std::vector<Terreno::Curva> mestras;
         for (const Terreno::Curva& c : curvas) {
@@ -445,37 +420,13 @@ void desenhar(const EstadoPtr& s, const Geracao& g)
     d->writeData(kChaveDesenho, obj);
     host->commitChanges();
 
-    const qint64 total = qint64(a.colunas) * a.linhas;
-    QString resumo
-        = QStringLiteral("<b>MDT:</b> %1 × %2 pixels de %3 m · <b>%4 ha</b> com dado · cotas %5 a %6 m")
-              .arg(a.colunas)
-              .arg(a.linhas)
-              .arg(Numeros::br(a.pixel, 1), Numeros::br(a.nComDado * a.pixel * a.pixel / 10000.0, 2),
-                  Numeros::br(a.zMin, 2), Numeros::br(a.zMax, 2));
-    if (s->retangulo->isChecked() && a.nComDado < total)
-        resumo += QStringLiteral(" · %1% sem dado")
-                      .arg(Numeros::br(double(total - a.nComDado) / total * 100, 1));
-    if (g.declividade && g.declividade->nComDado > 0)
-        resumo += QStringLiteral(" · declividade até %1%").arg(Numeros::br(g.declividade->zMax, 1));
-    if (s->curvas->isChecked())
-        resumo += QStringLiteral(" · %1 curvas").arg(nCurvas);
-    if (!g.gravados.isEmpty()) {
-        QStringList escapados;
-        for (const QString& p : g.gravados)
-            escapados << p.toHtmlEscaped();
-        resumo += QStringLiteral("<br>Gravado: ") + escapados.join(QStringLiteral(" · "));
-    }
-    s->resumo->setText(resumo);
-
-    host->showMessage(
-        QStringLiteral("MDT das Cotas da Máquina — %1 × %2 pixels (%3 m), cotas %4 a %5 m%6%7")
-            .arg(a.colunas)
-            .arg(a.linhas)
-            .arg(Numeros::br(a.pixel, 1), Numeros::br(a.zMin, 2), Numeros::br(a.zMax, 2),
-                g.gravados.isEmpty() ? QString()
-                                     : QStringLiteral("; GeoTIFF: ") + g.gravados.join(QStringLiteral(", ")),
-                escritas.isEmpty() ? QString()
-                                   : QStringLiteral("; camadas: ") + escritas.join(QStringLiteral(", "))));
+    MdtMaquina::Relato relato;
+    relato.retangulo = s->retangulo->isChecked();
+    relato.curvas = s->curvas->isChecked() ? nCurvas : -1;
+    relato.gravados = g.gravados;
+    relato.camadas = escritas;
+    s->resumo->setText(MdtMaquina::resumo(g.rasters, relato));
+    host->showMessage(MdtMaquina::mensagem(g.rasters, relato));
 }
 
 void gerar(const EstadoPtr& s)
@@ -489,6 +440,7 @@ void gerar(const EstadoPtr& s)
 
     Geracao g;
     const QString camada = s->camada->currentText();
+    std::vector<Terreno::Ponto3> pontos;
     std::vector<QPointF> posicoes;
     for (const KorvPonto& p : d->points()) {
         if (p.camada != camada || p.cota == 0)
@@ -497,10 +449,10 @@ void gerar(const EstadoPtr& s)
         q.x = p.posicao.x();
         q.y = p.posicao.y();
         q.z = p.cota;
-        g.pontos.push_back(q);
+        pontos.push_back(q);
         posicoes.push_back(p.posicao);
     }
-    if (g.pontos.size() < 3) {
+    if (pontos.size() < 3) {
         avisar(s,
             QStringLiteral("A camada escolhida precisa de pelo menos 3 pontos com cota.\n\nImporte o SHP da "
                            "operação da máquina (com a cota de cada ponto)."));
@@ -510,11 +462,11 @@ void gerar(const EstadoPtr& s)
     QRectF extensao;
     const bool dentro = s->dentroTalhoes->isChecked();
     if (dentro) {
-        g.talhoes = fechadasDaCamada(d, s->talhoes->currentText());
+        g.opcoes.talhoes = fechadasDaCamada(d, s->talhoes->currentText());
         std::vector<QPointF> vertices;
-        for (const std::vector<QPointF>& p : g.talhoes)
+        for (const std::vector<QPointF>& p : g.opcoes.talhoes)
             vertices.insert(vertices.end(), p.begin(), p.end());
-        if (g.talhoes.empty()) {
+        if (g.opcoes.talhoes.empty()) {
             avisar(s, QStringLiteral("A camada de talhões não tem polígonos fechados."));
             return;
         }
@@ -554,7 +506,7 @@ void gerar(const EstadoPtr& s)
                 22);
             if (!janelaAtiva(s->janela) || resposta <= 0)
                 return;
-            if (resposta < kFusoMin || resposta > kFusoMax) {
+            if (!MdtMaquina::fusoAceito(resposta)) {
                 avisar(s,
                     QStringLiteral("O fuso %1 não é um fuso UTM sul do SIRGAS 2000 (de 17 a 25). Escolha um "
                                    "fuso de 17 a 25.")
@@ -562,8 +514,8 @@ void gerar(const EstadoPtr& s)
                 return;
             }
             s->fuso = resposta;
-            s->sistema->setText(textoSistema(s->fuso));
-        } else if (s->fuso < kFusoMin || s->fuso > kFusoMax) {
+            s->sistema->setText(MdtMaquina::textoSistema(s->fuso));
+        } else if (!MdtMaquina::fusoAceito(s->fuso)) {
             avisar(s,
                 QStringLiteral("O fuso %1 do desenho não é um fuso UTM sul do SIRGAS 2000 (de 17 a 25); o "
                                "GeoTIFF não foi gravado.")
@@ -572,18 +524,17 @@ void gerar(const EstadoPtr& s)
         }
     }
 
+    g.opcoes.suavizar = s->suavizar->isChecked();
+    g.opcoes.raio = s->raio->value();
+    g.opcoes.ladoMaximo = s->ladoMaximo->value();
+    g.opcoes.pixel = px;
+    g.opcoes.declividade = s->declividade->isChecked();
     {
-        // The costly steps only; the slope raster, the files and the drawing follow with the normal cursor.
         const CursorDeEspera espera;
-        if (s->suavizar->isChecked())
-            g.pontos = MdtMaquina::suavizar(g.pontos, s->raio->value());
-        Terreno::OpcoesMdt op;
-        op.ladoMaximo = s->ladoMaximo->value();
-        g.mdt = Terreno::gerarMdt(g.pontos, op);
-        g.altitude = MdtMaquina::amostrar(g.mdt, g.talhoes, px);
+        g.rasters = MdtMaquina::gerar(std::move(pontos), g.opcoes);
     }
 
-    if (g.altitude.nComDado <= 0) {
+    if (g.rasters.altitude.nComDado <= 0) {
         avisar(s,
             dentro ? QStringLiteral("Os talhões não têm pontos da máquina dentro (ou o lado máximo cortou "
                                     "todos os triângulos).")
@@ -591,23 +542,20 @@ void gerar(const EstadoPtr& s)
                                     "pequeno?)."));
         return;
     }
-    if (s->declividade->isChecked())
-        g.declividade = MdtMaquina::declividade(g.altitude);
-
     if (tif) {
         const int epsg = host->epsgForZone(s->fuso);
         QString erro;
-        if (!MdtMaquina::gravarGeoTiff(g.caminho, g.altitude, epsg, &erro)) {
+        if (!MdtMaquina::gravarGeoTiff(g.caminho, g.rasters.altitude, epsg, &erro)) {
             avisar(s, QStringLiteral("Não foi possível gravar o GeoTIFF:\n") + erro);
             return;
         }
         g.gravados << QDir::toNativeSeparators(g.caminho);
-        if (g.declividade) {
+        if (g.rasters.declividade) {
             const int barra = g.caminho.lastIndexOf(QLatin1Char('/'));
             const QString pasta = barra >= 0 ? g.caminho.left(barra + 1) : QString();
             const QString caminhoDecl
                 = pasta + QFileInfo(g.caminho).completeBaseName() + QStringLiteral("_declividade.tif");
-            if (!MdtMaquina::gravarGeoTiff(caminhoDecl, *g.declividade, epsg, &erro)) {
+            if (!MdtMaquina::gravarGeoTiff(caminhoDecl, *g.rasters.declividade, epsg, &erro)) {
                 avisar(s, QStringLiteral("Não foi possível gravar o GeoTIFF da declividade:\n") + erro);
                 return;
             }
@@ -737,7 +685,7 @@ void vindraMdtMaquina(KorvHost* host)
         s->arquivo->setText(QDir::toNativeSeparators(arquivoGuardado));
     s->salvarEm = new QPushButton(QStringLiteral("Salvar em..."));
     s->salvarEm->setObjectName(QStringLiteral("mdtSalvarEm"));
-    s->sistema = new QLabel(textoSistema(s->fuso));
+    s->sistema = new QLabel(MdtMaquina::textoSistema(s->fuso));
     s->sistema->setObjectName(QStringLiteral("mdtSistema"));
     s->mostrar = caixa(QStringLiteral("mdtMostrar"),
         QStringLiteral("Mostrar no desenho: mapa hipsométrico (cores por altitude) + legenda, em"));

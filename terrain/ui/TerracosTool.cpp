@@ -30,7 +30,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <vector>
@@ -55,9 +55,16 @@ constexpr bool kPadraoFormula = true;
 constexpr double kPadraoFator = 0.0;
 constexpr bool kPadraoPlantio = true;
 
+// The model of the last recompute, kept while the ticked points stay the same.
+struct ModeloGuardado {
+    std::vector<Terreno::Ponto3> pontos;
+    std::shared_ptr<const Terraceamento::ModeloPreparado> modelo;
+};
+
 struct Estado {
     JanelaDeDesenho janela;
     std::vector<Terraceamento::ResultadoTalhao> resultados;
+    ModeloGuardado modelo;
     QListWidget* pontos = nullptr;
     QComboBox* camadaTalhoes = nullptr;
     QRadioButton* formula = nullptr;
@@ -102,211 +109,21 @@ QStringList celulasDoResultado(const Terraceamento::ResultadoTalhao& r)
         decimal(r.comprimentoTerracos, 0)};
 }
 
-struct Caixa {
-    double x0, y0, x1, y1;
-    bool toca(const Caixa& o) const { return x1 >= o.x0 && x0 <= o.x1 && y1 >= o.y0 && y0 <= o.y1; }
-};
-
-// The triangles of a model by the cells of a uniform grid that their boxes touch, and the triangles
-// around each point, so that each plot looks only at the triangles near it.
-class Vizinhanca {
-public:
-    explicit Vizinhanca(const Terreno::Mdt& mdt) : mdt_(mdt)
-    {
-        const size_t nt = mdt.triangulos.size() / 3;
-        caixas_.reserve(nt);
-        Caixa tudo {1e300, 1e300, -1e300, -1e300};
-        for (size_t t = 0; t < nt; ++t) {
-            const Terreno::Ponto3& a = mdt.pontos[mdt.triangulos[3 * t]];
-            const Terreno::Ponto3& b = mdt.pontos[mdt.triangulos[3 * t + 1]];
-            const Terreno::Ponto3& c = mdt.pontos[mdt.triangulos[3 * t + 2]];
-            const Caixa k {std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y}), std::max({a.x, b.x, c.x}),
-                std::max({a.y, b.y, c.y})};
-            caixas_.push_back(k);
-            tudo = {std::min(tudo.x0, k.x0), std::min(tudo.y0, k.y0), std::max(tudo.x1, k.x1),
-                std::max(tudo.y1, k.y1)};
-        }
-        marca_.assign(nt, 0);
-        marcaPonto_.assign(mdt.pontos.size(), 0);
-        if (nt == 0)
-            return;
-        x0_ = tudo.x0;
-        y0_ = tudo.y0;
-        const double w = tudo.x1 - tudo.x0, h = tudo.y1 - tudo.y0;
-        celula_ = std::max(std::sqrt(std::max(w * h, 1e-12) / double(nt)) * 4, 1e-6);
-        nx_ = std::clamp(int(w / celula_) + 1, 1, 1024);
-        ny_ = std::clamp(int(h / celula_) + 1, 1, 1024);
-        celula_ = std::max(w / nx_, h / ny_) * (1 + 1e-9) + 1e-9;
-        inicio_.assign(size_t(nx_) * ny_ + 1, 0);
-        for (int pass = 0; pass < 2; ++pass) {
-            std::vector<int> pos(inicio_.begin(), inicio_.end() - 1);
-            for (size_t t = 0; t < nt; ++t) {
-                int i0, i1, j0, j1;
-                celulas(caixas_[t], &i0, &i1, &j0, &j1);
-                for (int j = j0; j <= j1; ++j)
-                    for (int i = i0; i <= i1; ++i) {
-                        const size_t c = size_t(j) * nx_ + i;
-                        if (pass == 0)
-                            ++inicio_[c + 1];
-                        else
-                            lista_[pos[c]++] = int(t);
-                    }
-            }
-            if (pass == 0) {
-                for (size_t c = 1; c < inicio_.size(); ++c)
-                    inicio_[c] += inicio_[c - 1];
-                lista_.resize(inicio_.back());
-            }
-        }
-        // Triangles around each point.
-        inicioPonto_.assign(mdt.pontos.size() + 1, 0);
-        for (int v : mdt.triangulos)
-            ++inicioPonto_[v + 1];
-        for (size_t i = 1; i < inicioPonto_.size(); ++i)
-            inicioPonto_[i] += inicioPonto_[i - 1];
-        std::vector<int> pos(inicioPonto_.begin(), inicioPonto_.end() - 1);
-        triangulosDoPonto_.resize(mdt.triangulos.size());
-        for (size_t k = 0; k < mdt.triangulos.size(); ++k)
-            triangulosDoPonto_[pos[mdt.triangulos[k]]++] = int(k / 3);
-    }
-
-    // The model near the outline: every triangle whose box meets the outline's box grown by the largest
-    // side of the triangles meeting it, and two rings of neighbours around them, so that a line cut at the
-    // edge of that part differs from the whole model's only in triangles far from the outline (its
-    // smoothing reaches two segments). Triangles and points keep their order: the edge keys of the
-    // contours sort as in the whole model, and so do the lines.
-    Terreno::Mdt recorte(const std::vector<QPointF>& anel)
-    {
-        Terreno::Mdt sub;
-        if (anel.empty() || caixas_.empty())
-            return sub;
-        // An outline with a vertex that is not a number may reach anywhere: it takes the whole model.
-        const double inf = std::numeric_limits<double>::infinity();
-        Caixa alvo {inf, inf, -inf, -inf};
-        for (const QPointF& p : anel) {
-            if (!std::isfinite(p.x()) || !std::isfinite(p.y())) {
-                alvo = {-inf, -inf, inf, inf};
-                break;
-            }
-            alvo = {std::min(alvo.x0, p.x()), std::min(alvo.y0, p.y()), std::max(alvo.x1, p.x()),
-                std::max(alvo.y1, p.y())};
-        }
-        double lado = 0;
-        for (int t : consultar(alvo))
-            lado = std::max({lado, caixas_[t].x1 - caixas_[t].x0, caixas_[t].y1 - caixas_[t].y0});
-        const double m = lado + 1e-6;
-        std::vector<int> tri = consultar({alvo.x0 - m, alvo.y0 - m, alvo.x1 + m, alvo.y1 + m});
-        ++selo_;
-        for (int t : tri)
-            marca_[t] = selo_;
-        for (int anelVizinho = 0; anelVizinho < 2; ++anelVizinho) {
-            const size_t n = tri.size();
-            for (size_t k = 0; k < n; ++k) {
-                for (int c = 0; c < 3; ++c) {
-                    const int v = mdt_.triangulos[3 * size_t(tri[k]) + c];
-                    for (int q = inicioPonto_[v]; q < inicioPonto_[v + 1]; ++q) {
-                        const int t = triangulosDoPonto_[q];
-                        if (marca_[t] != selo_) {
-                            marca_[t] = selo_;
-                            tri.push_back(t);
-                        }
-                    }
-                }
-            }
-        }
-        std::sort(tri.begin(), tri.end());
-        // Points renumbered in their original order.
-        ++seloPonto_;
-        for (int t : tri)
-            for (int c = 0; c < 3; ++c)
-                marcaPonto_[mdt_.triangulos[3 * size_t(t) + c]] = seloPonto_;
-        std::vector<int> novo(mdt_.pontos.size(), -1);
-        for (size_t i = 0; i < mdt_.pontos.size(); ++i) {
-            if (marcaPonto_[i] == seloPonto_) {
-                novo[i] = int(sub.pontos.size());
-                sub.pontos.push_back(mdt_.pontos[i]);
-            }
-        }
-        sub.triangulos.reserve(tri.size() * 3);
-        sub.cotaMin = 1e300;
-        sub.cotaMax = -1e300;
-        for (int t : tri) {
-            for (int c = 0; c < 3; ++c) {
-                const int v = mdt_.triangulos[3 * size_t(t) + c];
-                sub.triangulos.push_back(novo[v]);
-                sub.cotaMin = std::min(sub.cotaMin, mdt_.pontos[v].z);
-                sub.cotaMax = std::max(sub.cotaMax, mdt_.pontos[v].z);
-            }
-        }
-        if (tri.empty())
-            sub.cotaMin = sub.cotaMax = 0;
-        return sub;
-    }
-
-private:
-    void celulas(const Caixa& k, int* i0, int* i1, int* j0, int* j1) const
-    {
-        // Clamped before the cast: an infinite coordinate is the last cell, NaN the first.
-        auto faixa = [](double v, int n) {
-            const double f = std::floor(v);
-            return !(f > 0) ? 0 : (f >= n ? n - 1 : int(f));
-        };
-        auto col = [&](double x) { return faixa((x - x0_) / celula_, nx_); };
-        auto lin = [&](double y) { return faixa((y - y0_) / celula_, ny_); };
-        *i0 = col(k.x0);
-        *i1 = col(k.x1);
-        *j0 = lin(k.y0);
-        *j1 = lin(k.y1);
-    }
-
-    // Triangles whose box meets the box, each once.
-    std::vector<int> consultar(const Caixa& q)
-    {
-        std::vector<int> out;
-        int i0, i1, j0, j1;
-        celulas(q, &i0, &i1, &j0, &j1);
-        ++selo_;
-        for (int j = j0; j <= j1; ++j)
-            for (int i = i0; i <= i1; ++i) {
-                const size_t c = size_t(j) * nx_ + i;
-                for (int k = inicio_[c]; k < inicio_[c + 1]; ++k) {
-                    const int t = lista_[k];
-                    if (marca_[t] != selo_ && caixas_[t].toca(q)) {
-                        marca_[t] = selo_;
-                        out.push_back(t);
-                    }
-                }
-            }
-        return out;
-    }
-
-    const Terreno::Mdt& mdt_;
-    std::vector<Caixa> caixas_;
-    double x0_ = 0, y0_ = 0, celula_ = 1;
-    int nx_ = 1, ny_ = 1;
-    std::vector<int> inicio_, lista_;
-    std::vector<int> inicioPonto_, triangulosDoPonto_;
-    std::vector<int> marca_, marcaPonto_;
-    int selo_ = 0, seloPonto_ = 0;
-};
-
-// Plans every plot on the triangles near it: inside each plot the same slope, spacings and level lines
-// as one call over the whole model, at a fraction of its cost. A level line that runs out of the part
-// may start at its other end or come before another line of its level, and a line that closes outside
-// the part stays one piece where the whole model may cut it in two at the point where it starts.
-std::vector<Terraceamento::ResultadoTalhao> planejar(
-    const Terreno::Mdt& mdt, const std::vector<Talhoes::Talhao>& talhoes, const Terraceamento::Opcoes& op)
+bool mesmosPontos(const std::vector<Terreno::Ponto3>& a, const std::vector<Terreno::Ponto3>& b)
 {
-    Vizinhanca perto(mdt);
-    std::vector<Terraceamento::ResultadoTalhao> out;
-    out.reserve(talhoes.size());
-    for (const Talhoes::Talhao& t : talhoes) {
-        std::vector<Terraceamento::ResultadoTalhao> r
-            = Terraceamento::calcular(perto.recorte(t.anel), {t}, op);
-        for (auto& x : r)
-            out.push_back(std::move(x));
+    return a.size() == b.size()
+        && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(Terreno::Ponto3)) == 0);
+}
+
+const Terraceamento::ModeloPreparado& modeloDe(ModeloGuardado& guardado, std::vector<Terreno::Ponto3>&& pts)
+{
+    if (!guardado.modelo || !mesmosPontos(guardado.pontos, pts)) {
+        Terreno::OpcoesMdt opMdt;
+        opMdt.ladoMaximo = 0;
+        guardado.modelo = std::make_shared<const Terraceamento::ModeloPreparado>(Terreno::gerarMdt(pts, opMdt));
+        guardado.pontos = std::move(pts);
     }
-    return out;
+    return *guardado.modelo;
 }
 
 void recalcular(const EstadoPtr& s)
@@ -364,9 +181,7 @@ void recalcular(const EstadoPtr& s)
         return;
     }
 
-    Terreno::OpcoesMdt opMdt;
-    opMdt.ladoMaximo = 0;
-    const Terreno::Mdt mdt = Terreno::gerarMdt(pts, opMdt);
+    const Terraceamento::ModeloPreparado& modelo = modeloDe(s->modelo, std::move(pts));
     const std::vector<Talhoes::Talhao> talhoes = talhoesDoDesenho(d, s->camadaTalhoes->currentText());
 
     Terraceamento::Opcoes op;
@@ -378,7 +193,7 @@ void recalcular(const EstadoPtr& s)
     op.plantio = s->plantio->isChecked();
     op.plantioACada = s->plantioACada->value();
     op.suavizacao = s->suavizar->isChecked() ? 2 : 0;
-    s->resultados = planejar(mdt, talhoes, op);
+    s->resultados = Terraceamento::calcular(modelo, talhoes, op);
 
     int linhas = 0;
     double comprimento = 0, guias = 0;
@@ -402,7 +217,7 @@ void recalcular(const EstadoPtr& s)
     s->resumo->setText(QStringLiteral("<b>%1 terraço(s)</b>, %2 m no total%3. MDT com %4 pontos.")
                            .arg(linhas)
                            .arg(decimal(comprimento, 0), parteGuias)
-                           .arg(mdt.pontos.size()));
+                           .arg(modelo.mdt().pontos.size()));
     s->gerar->setEnabled(linhas > 0);
 }
 

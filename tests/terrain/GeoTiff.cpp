@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <random>
 
@@ -341,6 +342,30 @@ TEST_F(GeoTiffGdal, LemosArquivosDoGdalTranslate)
     }
 }
 
+// A file GDAL marks with another no-data value reads with those cells as no data.
+TEST_F(GeoTiffGdal, SemDadoDoGdalERespeitado)
+{
+    Grade g = grade(10, 10, 13);
+    for (float& v : g.valores)
+        if (v == kSemDado)
+            v = 0.0f;
+    const QString nosso = dir.filePath("zeros.tif");
+    ASSERT_TRUE(MdtMaquina::gravarGeoTiff(nosso, g, kEpsg22));
+    const QString saida = dir.filePath("nd0.tif");
+    ASSERT_EQ(TestSupport::rodar("gdal_translate", {"-q", "-a_nodata", "0", "-co", "COMPRESS=DEFLATE", nosso, saida})
+                  .codigo, 0);
+    Grade lida;
+    QString erro;
+    ASSERT_TRUE(MdtMaquina::lerGeoTiff(lerArquivo(saida), &lida, nullptr, &erro)) << erro.toStdString();
+    int zeros = 0;
+    for (std::size_t i = 0; i < g.valores.size(); ++i) {
+        zeros += g.valores[i] == 0.0f;
+        EXPECT_EQ(lida.valores[i], g.valores[i] == 0.0f ? kSemDado : g.valores[i]);
+    }
+    EXPECT_GT(zeros, 0);
+    EXPECT_EQ(lida.nComDado, int(g.valores.size()) - zeros);
+}
+
 // Files whose samples are not plain Float32 would be read as garbage: they are refused instead.
 TEST_F(GeoTiffGdal, RecusaAmostrasQueNaoSaoFloat32Simples)
 {
@@ -429,6 +454,135 @@ TEST(GeoTiffLeitura, ArquivosQuebradosSaoRecusados)
     Grade g;
     EXPECT_TRUE(MdtMaquina::lerGeoTiff(bom, &g));   // and the unbroken file still reads
     EXPECT_FALSE(MdtMaquina::lerGeoTiff(QByteArray(), &g));
+}
+
+// A tie point or pixel scale that is not finite, or that puts a corner out of the finite numbers, is
+// refused instead of giving a grid with a NaN corner.
+TEST(GeoTiffLeitura, AmarracaoEEscalaNaoFinitasSaoRecusadas)
+{
+    const QByteArray bom = MdtMaquina::geoTiff(grade(6, 20, 9), kEpsg22);
+    const auto d = diretorio(bom);
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Caso {
+        int tag, indice;
+        double valor;
+    };
+    const Caso casos[] = {
+        {33922, 0, std::nan("")}, {33922, 1, inf}, {33922, 0, 1e308}, {33922, 1, -1e308},
+        {33922, 3, inf}, {33922, 4, std::nan("")}, {33922, 3, 1.7e308},
+        {33550, 0, inf}, {33550, 1, std::nan("")}, {33550, 0, 1e305}, {33550, 1, 1e305},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(testing::Message() << c.tag << "[" << c.indice << "] = " << c.valor);
+        QByteArray b = bom;
+        quint64 bits;
+        std::memcpy(&bits, &c.valor, 8);
+        qToLittleEndian<quint64>(bits, b.data() + d.at(c.tag).campo + 8 * c.indice);
+        Grade g;
+        QString erro;
+        EXPECT_FALSE(MdtMaquina::lerGeoTiff(b, &g, nullptr, &erro));
+        EXPECT_EQ(erro, QStringLiteral("TIFF incompleto"));
+        EXPECT_EQ(g.colunas, 0);
+    }
+}
+
+// Strips whose compressed size could never hold the grid's cells are refused before the grid is
+// allocated: a tiny file claiming 200 million cells fails at once.
+TEST(GeoTiffLeitura, FaixasPequenasDemaisParaAGrade)
+{
+    QByteArray b = MdtMaquina::geoTiff(grade(6, 20, 9), kEpsg22);   // two strips
+    gravarCampo(b, 256, 8, 20000);
+    gravarCampo(b, 257, 8, 10000);
+    gravarCampo(b, 278, 8, 5000);
+    Grade g;
+    QString erro;
+    EXPECT_FALSE(MdtMaquina::lerGeoTiff(b, &g, nullptr, &erro));
+    EXPECT_EQ(erro, QStringLiteral("faixa corrompida"));
+}
+
+// The value range covers infinite cells (and only the cells that hold a number).
+TEST(GeoTiffLeitura, FaixaDeValoresComInfinitos)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Caso {
+        std::vector<float> valores;
+        double zMin, zMax;
+        int comDado;
+    };
+    const Caso casos[] = {
+        {{inf, 600.f, -inf, kSemDado}, -inf, inf, 3},
+        {{inf, inf, kSemDado, kSemDado}, inf, inf, 2},
+        {{-inf, 12.5f, std::nanf(""), 3.f}, -inf, 12.5, 4},
+        {{kSemDado, kSemDado, kSemDado, kSemDado}, 0, 0, 0},
+    };
+    for (const Caso& c : casos) {
+        Grade g = grade(2, 2, 3);
+        g.valores = c.valores;
+        Grade lida;
+        ASSERT_TRUE(MdtMaquina::lerGeoTiff(MdtMaquina::geoTiff(g, kEpsg22), &lida));
+        EXPECT_EQ(lida.zMin, c.zMin);
+        EXPECT_EQ(lida.zMax, c.zMax);
+        EXPECT_EQ(lida.nComDado, c.comDado);
+    }
+}
+
+// GDAL's no-data tag: another value than -9999 is honoured (its cells become kSemDado), unless cells
+// also hold -9999; text that is not a number is refused.
+TEST(GeoTiffLeitura, SemDadoDoArquivo)
+{
+    Grade g = grade(4, 5, 12);
+    g.valores[0] = 600.0f;
+    g.valores[7] = 600.0f;
+    g.valores[9] = std::nanf("");
+    const QByteArray bom = MdtMaquina::geoTiff(g, kEpsg22);
+    const quint32 texto = diretorio(bom).at(42113).campo;
+    auto comSemDado = [&](const QByteArray& t) {
+        QByteArray b = bom;
+        std::memcpy(b.data() + texto, QByteArray(t + QByteArray(6, '\0')).constData(), 6);
+        return b;
+    };
+    int comDado = 0;
+    for (float v : g.valores)
+        comDado += v != kSemDado;
+
+    Grade lida;
+    QString erro;
+    Grade semNegativo = g;
+    for (float& v : semNegativo.valores)
+        if (v == kSemDado)
+            v = 1.0f;
+    ASSERT_TRUE(MdtMaquina::lerGeoTiff(MdtMaquina::geoTiff(semNegativo, kEpsg22), &lida));
+    const int base = lida.nComDado;
+
+    struct Caso {
+        const char* nome;
+        QByteArray arquivo;
+        bool ok;
+        int comDado;
+    };
+    const QByteArray semNeg = MdtMaquina::geoTiff(semNegativo, kEpsg22);
+    auto trocar = [&](QByteArray b, const QByteArray& t) {
+        std::memcpy(b.data() + diretorio(b).at(42113).campo, QByteArray(t + QByteArray(6, '\0')).constData(), 6);
+        return b;
+    };
+    const Caso casos[] = {
+        {"o nosso", bom, true, comDado},
+        {"600 sem -9999 nas celulas", trocar(semNeg, "600"), true, base - 2},
+        {"nan", trocar(semNeg, "nan"), true, base - 1},
+        {"600 com -9999 nas celulas", comSemDado("600"), false, 0},
+        {"texto", comSemDado("abc"), false, 0},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Grade r;
+        EXPECT_EQ(MdtMaquina::lerGeoTiff(c.arquivo, &r, nullptr, &erro), c.ok) << erro.toStdString();
+        if (c.ok) {
+            EXPECT_EQ(r.nComDado, c.comDado);
+        } else {
+            EXPECT_FALSE(erro.isEmpty());
+            EXPECT_EQ(r.colunas, 0);
+        }
+    }
 }
 
 // Random damage never crashes the reader nor gives a grid whose values don't fill it.

@@ -475,3 +475,92 @@ TEST(Terraceamento, AnelComCoordenadaInvalidaNaoDerruba)
     const Mdt recortado = Terreno::gerarMdt({{X0, Y0, 1}, {X0 + 10, Y0, 2}, {X0, Y0 + 10, 3}}, op);
     EXPECT_LE(recortado.triangulos.size(), 3u);
 }
+
+// The plan on a prepared model is the whole model's, line for line: hills give closed level rings that
+// start inside plots or leave them, a side limit leaves holes and borders inside the model, and plots
+// are concave, thin, half outside or far away.
+TEST(Terraceamento, ModeloPreparadoIgualAoModeloInteiro)
+{
+    std::mt19937 g(71);
+    std::uniform_real_distribution<double> u(0, 900);
+    std::vector<Ponto3> p;
+    for (int i = 0; i < 9000; ++i) {
+        const double x = u(g), y = u(g);
+        // Two hills and a valley on a regional slope: rings around the hilltops.
+        const double z = 300 + 0.02 * x + 18 * std::exp(-(std::pow(x - 300, 2) + std::pow(y - 400, 2)) / 9000.0)
+            + 12 * std::exp(-(std::pow(x - 650, 2) + std::pow(y - 250, 2)) / 5000.0) + 4 * std::sin(y / 70);
+        if (x > 500 && x < 560 && y > 500 && y < 700)
+            continue;   // a gap: long triangles the side limit removes
+        p.push_back({X0 + x, Y0 + y, z});
+    }
+    std::vector<Talhoes::Talhao> talhoes{talhao("colina", retangulo(200, 300, 420, 520)),
+                                         talhao("topo", retangulo(280, 380, 320, 420)),
+                                         talhao("metade fora", retangulo(700, 600, 1100, 1000)),
+                                         talhao("fino", retangulo(100, 100, 800, 112)),
+                                         talhao("na lacuna", retangulo(505, 520, 555, 680)),
+                                         talhao("longe", retangulo(3000, 3000, 3100, 3100))};
+    Talhoes::Talhao ele = talhao("ele", {});
+    for (auto [x, y] : {std::pair{560.0, 150.0}, {760.0, 150.0}, {760.0, 350.0}, {700.0, 350.0}, {700.0, 210.0},
+                        {560.0, 210.0}, {560.0, 150.0}})
+        ele.anel.push_back(QPointF(X0 + x, Y0 + y));
+    talhoes.push_back(ele);
+    Talhoes::Talhao estrela = talhao("estrela", {});
+    for (int k = 0; k <= 40; ++k) {
+        const double a = 2 * M_PI * (k % 40) / 40.0, r = (k % 2 ? 40 : 130);
+        estrela.anel.push_back(QPointF(X0 + 650 + r * std::cos(a), Y0 + 250 + r * std::sin(a)));
+    }
+    talhoes.push_back(estrela);
+    // Small plots scattered over the model: most level lines cross them only along a short stretch.
+    std::uniform_real_distribution<double> canto(-50, 900), lado(8, 90);
+    for (int i = 0; i < 24; ++i) {
+        const double x = canto(g), y = canto(g), w = lado(g), h = lado(g);
+        talhoes.push_back(talhao(QString("p%1").arg(i), {QPointF(X0 + x, Y0 + y), QPointF(X0 + x + w, Y0 + y + 0.3 * h),
+                                                          QPointF(X0 + x + 0.6 * w, Y0 + y + h), QPointF(X0 + x, Y0 + y)}));
+    }
+
+    struct Caso {
+        double ladoMaximo;
+        int suavizacao;
+        bool formula;
+    };
+    size_t aneisComparados = 0, linhas = 0;
+    for (const Caso& c : {Caso{0, 2, true}, Caso{25, 2, true}, Caso{25, 0, false}, Caso{0, 1, false},
+                          Caso{0, 3, true}}) {
+        SCOPED_TRACE(testing::Message() << "lado " << c.ladoMaximo << " suavizacao " << c.suavizacao);
+        Terreno::OpcoesMdt om;
+        om.ladoMaximo = c.ladoMaximo;
+        const Mdt m = Terreno::gerarMdt(p, om);
+        Opcoes op;
+        op.usarFormula = c.formula;
+        op.evFixo = 0.8;
+        op.plantioACada = 12;
+        op.suavizacao = c.suavizacao;
+        const auto esperado = Terraceamento::calcular(m, talhoes, op);
+        const Terraceamento::ModeloPreparado preparado(m);
+        const auto obtido = Terraceamento::calcular(preparado, talhoes, op);
+        ASSERT_EQ(obtido.size(), esperado.size());
+        for (size_t i = 0; i < esperado.size(); ++i) {
+            SCOPED_TRACE(talhoes[i].nome.toStdString());
+            EXPECT_EQ(obtido[i].declividade, esperado[i].declividade);
+            EXPECT_EQ(obtido[i].cotaMin, esperado[i].cotaMin);
+            EXPECT_EQ(obtido[i].cotaMax, esperado[i].cotaMax);
+            EXPECT_EQ(obtido[i].ev, esperado[i].ev);
+            EXPECT_EQ(obtido[i].observacao, esperado[i].observacao);
+            EXPECT_EQ(obtido[i].terracos, esperado[i].terracos);
+            EXPECT_EQ(obtido[i].linhasGuia, esperado[i].linhasGuia);
+            EXPECT_EQ(obtido[i].comprimentoTerracos, esperado[i].comprimentoTerracos);
+            EXPECT_EQ(obtido[i].comprimentoGuias, esperado[i].comprimentoGuias);
+            linhas += esperado[i].terracos.size() + esperado[i].linhasGuia.size();
+        }
+        // Closed level rings round the hilltops start inside plots on the whole model.
+        Terreno::OpcoesCurvas oc;
+        oc.suavizacao = 0;
+        for (const ResultadoTalhao& r : esperado)
+            oc.cotas.insert(oc.cotas.end(), {r.cotaMax - r.ev, r.cotaMax - 2 * r.ev});
+        for (const Terreno::Curva& curva : Terreno::gerarCurvas(m, oc))
+            for (const Talhoes::Talhao& t : talhoes)
+                aneisComparados += curva.fechada && poligono(t.anel).containsPoint(curva.pontos.front(), Qt::OddEvenFill);
+    }
+    EXPECT_GT(linhas, 200u);
+    EXPECT_GT(aneisComparados, 0u);
+}

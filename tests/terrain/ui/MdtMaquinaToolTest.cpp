@@ -1027,3 +1027,19 @@ TEST_F(MdtMaquinaToolTest, PontosSemNumeroNaoEntramNaFaixaNemNaGrade)
 }
 
 } // namespace
+
+// A drawing whose zone the GeoTIFF writer refuses says so in the format line before any run.
+TEST_F(MdtMaquinaToolTest, SistemaDizQuandoOFusoDoDesenhoSeraRecusado)
+{
+    desenho->adicionarPontos(plano(kCamadaPontos, 100, 5));
+    desenho->definirFuso(30);
+    QDialog* dlg = abrirSimples();
+    ASSERT_NE(dlg, nullptr);
+    EXPECT_EQ(w<QLabel>(dlg, "mdtSistema")->text(),
+        QStringLiteral("Float32 · 1 banda · o fuso 30 do desenho não é um fuso UTM sul do SIRGAS 2000 (de 17 a "
+                       "25): o GeoTIFF será recusado · sem dado = -9999"));
+    w<QCheckBox>(dlg, "mdtCurvas")->setChecked(false);
+    gerar(dlg);
+    ASSERT_EQ(host.caixas().size(), 1u);
+    EXPECT_TRUE(host.caixas()[0].texto.startsWith(QStringLiteral("O fuso 30 do desenho")));
+}

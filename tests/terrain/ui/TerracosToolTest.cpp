@@ -712,3 +712,54 @@ TEST_F(TerracosToolTest, VerticeSemNumeroAlcancaOModeloInteiro)
 }
 
 } // namespace
+
+// The drawn lines are the whole model's plan line for line, also for closed level rings round a hill
+// that start inside a plot; a later change of the spacing keeps the model and stays the whole model's.
+TEST_F(TerracosToolTest, LinhasDesenhadasSaoAsDoModeloInteiro)
+{
+    std::mt19937 gerador(20261226);
+    std::uniform_real_distribution<double> u(0.0, 1500.0);
+    std::vector<KorvPonto> pts;
+    std::vector<Terreno::Ponto3> p3;
+    for (int i = 0; i < 4000; ++i) {
+        KorvPonto p;
+        p.posicao = QPointF(kX0 + u(gerador), kY0 + u(gerador));
+        const double x = p.posicao.x() - kX0, y = p.posicao.y() - kY0;
+        p.cota = 600 + 0.03 * x + 25 * std::exp(-(std::pow(x - 700, 2) + std::pow(y - 800, 2)) / 40000.0);
+        p.camada = kPontos;
+        pts.push_back(p);
+        p3.push_back({p.posicao.x(), p.posicao.y(), p.cota});
+    }
+    desenho->adicionarPontos(pts);
+    std::vector<std::vector<QPointF>> aneis;
+    for (const auto& [x, y, l] : {std::tuple{600.0, 700.0, 200.0}, {100.0, 100.0, 400.0}, {1000.0, 300.0, 450.0}}) {
+        aneis.push_back({QPointF(kX0 + x, kY0 + y), QPointF(kX0 + x + l, kY0 + y), QPointF(kX0 + x + l, kY0 + y + l),
+            QPointF(kX0 + x, kY0 + y + l), QPointF(kX0 + x, kY0 + y)});
+        desenho->adicionarPolilinha(aneis.back(), kTalhoes);
+    }
+    QDialog* dlg = abrirPronto();
+    ASSERT_NE(dlg, nullptr);
+    const Terreno::Mdt mdt = Terreno::gerarMdt(p3, {});
+    for (double k : {1.0, 1.4}) {
+        SCOPED_TRACE(k);
+        w<QDoubleSpinBox>(dlg, "terK")->setValue(k);
+        w<QPushButton>(dlg, "terGerar")->click();
+        Terraceamento::Opcoes op;
+        op.k = k;
+        op.u = op.m = 1;
+        op.plantioACada = 20;
+        std::vector<std::vector<QPointF>> terracos, guias;
+        for (const auto& r : Terraceamento::calcular(mdt, Talhoes::montar(aneis, {}), op)) {
+            terracos.insert(terracos.end(), r.terracos.begin(), r.terracos.end());
+            guias.insert(guias.end(), r.linhasGuia.begin(), r.linhasGuia.end());
+        }
+        ASSERT_GT(terracos.size(), 10u);
+        std::vector<std::vector<QPointF>> desenhadas, desenhadasGuias;
+        for (const auto& l : desenho->polilinhasDaCamada(QStringLiteral("TERRAÇOS")))
+            desenhadas.push_back(l.pontos);
+        for (const auto& l : desenho->polilinhasDaCamada(QStringLiteral("PLANTIO EM NÍVEL")))
+            desenhadasGuias.push_back(l.pontos);
+        EXPECT_EQ(desenhadas, terracos);
+        EXPECT_EQ(desenhadasGuias, guias);
+    }
+}
