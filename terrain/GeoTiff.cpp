@@ -2,6 +2,7 @@
 // SIRGAS 2000 / UTM south keys and the GDAL no-data tag.
 #include "terrain/MdtMaquina.h"
 
+#include "formats/Gravacao.h"
 #include "formats/Inflate.h"
 
 #include <libdeflate.h>
@@ -362,10 +363,9 @@ bool gravarGeoTiff(const QString& caminho, const Grade& g, int epsg, QString* er
     if (bytes.isEmpty())
         return falhar(erro, QStringLiteral("A grade passa do limite de 4 GiB de um TIFF."));
     QSaveFile arquivo(caminho);
-    if (!arquivo.open(QIODevice::WriteOnly))
-        return falhar(erro, arquivo.errorString());
-    arquivo.write(bytes);
-    if (!arquivo.commit())
+    if (!Gravacao::abrir(arquivo, erro))
+        return false;
+    if (arquivo.write(bytes) != bytes.size() || !arquivo.commit())
         return falhar(erro, arquivo.errorString());
     return true;
 }
