@@ -2,6 +2,8 @@
 
 #include "host_sdk/KorvHost.h"
 
+#include <QDialog>
+
 bool desenhoAindaAberto(const JanelaDeDesenho& j)
 {
     if (!j.host)
@@ -31,4 +33,22 @@ bool desenhoDaFerramenta(KorvHost* host, const KorvDesenho* d, const QString& ti
         return true;
     host->warning(host->mainWindow(), titulo, QStringLiteral("Abra um desenho primeiro."));
     return false;
+}
+
+KorvDesenho* desenhoParaFerramenta(KorvHost* host, const QString& titulo)
+{
+    KorvDesenho* d = host->drawing();
+    if (!d)
+        host->warning(nullptr, titulo, QStringLiteral("Abra um desenho primeiro."));
+    return d;
+}
+
+QDialog* novaJanela(JanelaDeDesenho& j, const QString& objeto, const QString& tituloDaJanela)
+{
+    auto* dlg = new QDialog(j.host->mainWindow());
+    dlg->setAttribute(Qt::WA_DeleteOnClose);
+    dlg->setObjectName(objeto);
+    dlg->setWindowTitle(tituloDaJanela);
+    j.janela = dlg;
+    return dlg;
 }

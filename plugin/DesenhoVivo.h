@@ -8,6 +8,7 @@
 
 class KorvHost;
 class KorvDesenho;
+class QDialog;
 
 struct JanelaDeDesenho {
     KorvHost* host = nullptr;
@@ -29,3 +30,11 @@ bool janelaAtiva(JanelaDeDesenho& j);
 // The check of a tool without a window (its pick callbacks): true when the host still shows drawing `d`;
 // otherwise warns "Abra um desenho primeiro." (title `titulo`, parent the main window) and returns false.
 bool desenhoDaFerramenta(KorvHost* host, const KorvDesenho* d, const QString& titulo);
+
+// The drawing a tool opens on: the host's open drawing, or nullptr after the warning "Abra um desenho
+// primeiro." titled `titulo`.
+KorvDesenho* desenhoParaFerramenta(KorvHost* host, const QString& titulo);
+
+// The tool window on j's drawing: a dialog of the host's main window that deletes itself on close, with
+// the object name and the window title given; j.janela points at it.
+QDialog* novaJanela(JanelaDeDesenho& j, const QString& objeto, const QString& tituloDaJanela);

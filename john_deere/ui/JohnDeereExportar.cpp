@@ -558,12 +558,9 @@ void vindraJohnDeereExportar(KorvHost* host)
         s->itens.push_back(std::move(it));
     }
 
-    auto* dlg = new QDialog(host->mainWindow());
-    dlg->setAttribute(Qt::WA_DeleteOnClose);
-    dlg->setObjectName(QStringLiteral("vindraJdExportar"));
-    dlg->setWindowTitle(kTitulo + QStringLiteral(" — Vindra"));
+    s->janela = JanelaDeDesenho{host, d, nullptr, kTitulo};
+    auto* dlg = novaJanela(s->janela, QStringLiteral("vindraJdExportar"), kTitulo + QStringLiteral(" — Vindra"));
     dlg->setMinimumSize(780, 600);
-    s->janela = JanelaDeDesenho{host, d, dlg, kTitulo};
 
     auto* raiz = new QVBoxLayout(dlg);
     auto* grupoLista = new QGroupBox(QStringLiteral("Talhões e linhas do desenho"));

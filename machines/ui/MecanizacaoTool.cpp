@@ -445,11 +445,9 @@ QString vindraMaquinaMecanizacao()
 
 void vindraMecanizacao(KorvHost* host)
 {
-    KorvDesenho* d = host->drawing();
-    if (!d) {
-        host->warning(nullptr, kTitulo, QStringLiteral("Abra um desenho primeiro."));
+    KorvDesenho* d = desenhoParaFerramenta(host, kTitulo);
+    if (!d)
         return;
-    }
     const std::vector<KorvPonto> pontos = d->points();
     int comCota = 0;
     for (const KorvPonto& p : pontos)
@@ -484,15 +482,9 @@ void vindraMecanizacao(KorvHost* host)
     }
     s.terreno = Terreno::gerarMdt(pts, Terreno::OpcoesMdt());
 
-    auto* dlg = new QDialog(host->mainWindow());
-    dlg->setAttribute(Qt::WA_DeleteOnClose);
-    dlg->setObjectName(QStringLiteral("vindraMecDialog"));
-    dlg->setWindowTitle(kTitulo + QStringLiteral(" — Vindra"));
+    s.janela = JanelaDeDesenho{host, d, nullptr, kTitulo};
+    auto* dlg = novaJanela(s.janela, QStringLiteral("vindraMecDialog"), kTitulo + QStringLiteral(" — Vindra"));
     dlg->setMinimumWidth(820);
-    s.janela.host = host;
-    s.janela.desenho = d;
-    s.janela.janela = dlg;
-    s.janela.titulo = kTitulo;
     montarDialogo(sp, dlg, camadas, d->readData(QStringLiteral("vindraTalhoes")).value("camada").toString(),
         lidos.ilegivel);
     recalcular(sp);

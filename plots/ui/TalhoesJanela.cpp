@@ -449,11 +449,9 @@ void vindraTalhoes(KorvHost* host)
 
 void talhoesJanela(KorvHost* host)
 {
-    KorvDesenho* d = host->drawing();
-    if (!d) {
-        host->warning(nullptr, kTitulo, QStringLiteral("Abra um desenho primeiro."));
+    KorvDesenho* d = desenhoParaFerramenta(host, kTitulo);
+    if (!d)
         return;
-    }
     const QStringList camadas = Talhoes::camadasDeTalhoes(camadasDasFechadas(d));
     if (camadas.isEmpty()) {
         host->information(nullptr, kTitulo,
@@ -464,17 +462,10 @@ void talhoesJanela(KorvHost* host)
     }
     const QJsonObject guardado = d->readData(kChave);
 
-    auto* dlg = new QDialog(host->mainWindow());
-    dlg->setAttribute(Qt::WA_DeleteOnClose);
-    dlg->setObjectName(QStringLiteral("vindraTalhoesDialog"));
-    dlg->setWindowTitle(QStringLiteral("Talhões — Vindra"));
-    dlg->setMinimumWidth(900);
-
     auto s = std::make_shared<Estado>();
-    s->janela.host = host;
-    s->janela.desenho = d;
-    s->janela.janela = dlg;
-    s->janela.titulo = kTitulo;
+    s->janela = JanelaDeDesenho{host, d, nullptr, kTitulo};
+    auto* dlg = novaJanela(s->janela, QStringLiteral("vindraTalhoesDialog"), QStringLiteral("Talhões — Vindra"));
+    dlg->setMinimumWidth(900);
 
     auto* raiz = new QVBoxLayout(dlg);
     auto* topo = new QHBoxLayout;

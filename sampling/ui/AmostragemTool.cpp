@@ -699,11 +699,9 @@ template <class F> auto vivo(const EstadoPtr& s, F f)
 
 void vindraAmostragem(KorvHost* host)
 {
-    KorvDesenho* d = host->drawing();
-    if (!d) {
-        host->warning(nullptr, kTitulo, QStringLiteral("Abra um desenho primeiro."));
+    KorvDesenho* d = desenhoParaFerramenta(host, kTitulo);
+    if (!d)
         return;
-    }
     const QStringList camadas = Talhoes::camadasDeTalhoes(camadasDasFechadas(d));
     if (camadas.isEmpty()) {
         host->information(nullptr, kTitulo,
@@ -713,15 +711,9 @@ void vindraAmostragem(KorvHost* host)
     }
 
     auto s = std::make_shared<Estado>();
-    auto* dlg = new QDialog(host->mainWindow());
-    dlg->setAttribute(Qt::WA_DeleteOnClose);
-    dlg->setObjectName(QStringLiteral("vindraAmostragemDialog"));
-    dlg->setWindowTitle(QStringLiteral("Amostragem de Solo — Vindra"));
+    s->janela = JanelaDeDesenho{host, d, nullptr, kTitulo};
+    auto* dlg = novaJanela(s->janela, QStringLiteral("vindraAmostragemDialog"), QStringLiteral("Amostragem de Solo — Vindra"));
     dlg->setMinimumWidth(760);
-    s->janela.host = host;
-    s->janela.desenho = d;
-    s->janela.janela = dlg;
-    s->janela.titulo = kTitulo;
 
     auto* raiz = new QVBoxLayout(dlg);
     auto* topo = new QHBoxLayout;

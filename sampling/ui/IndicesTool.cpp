@@ -605,11 +605,9 @@ QGroupBox* grupoPrescricao(const EstadoPtr& s)
 
 void vindraIndices(KorvHost* host)
 {
-    KorvDesenho* d = host->drawing();
-    if (!d) {
-        host->warning(nullptr, kTitulo, QStringLiteral("Abra um desenho primeiro."));
+    KorvDesenho* d = desenhoParaFerramenta(host, kTitulo);
+    if (!d)
         return;
-    }
     const QStringList camadas = Talhoes::camadasDeTalhoes(camadasDasFechadas(d));
     if (camadas.isEmpty()) {
         host->information(nullptr, kTitulo,
@@ -619,15 +617,9 @@ void vindraIndices(KorvHost* host)
     }
 
     auto s = std::make_shared<Estado>();
-    auto* dlg = new QDialog(host->mainWindow());
-    dlg->setAttribute(Qt::WA_DeleteOnClose);
-    dlg->setObjectName(QStringLiteral("vindraIndicesDialog"));
-    dlg->setWindowTitle(QStringLiteral("Índices e Zonas de Manejo — Vindra"));
+    s->janela = JanelaDeDesenho{host, d, nullptr, kTitulo};
+    auto* dlg = novaJanela(s->janela, QStringLiteral("vindraIndicesDialog"), QStringLiteral("Índices e Zonas de Manejo — Vindra"));
     dlg->setMinimumWidth(720);
-    s->janela.host = host;
-    s->janela.desenho = d;
-    s->janela.janela = dlg;
-    s->janela.titulo = kTitulo;
 
     auto* raiz = new QVBoxLayout(dlg);
     raiz->addWidget(grupoImagem(s, d));

@@ -586,23 +586,14 @@ QCheckBox* caixa(const QString& nome, const QString& texto)
 
 void vindraMdtMaquina(KorvHost* host)
 {
-    KorvDesenho* d = host->drawing();
-    if (!d) {
-        host->warning(nullptr, kTitulo, QStringLiteral("Abra um desenho primeiro."));
+    KorvDesenho* d = desenhoParaFerramenta(host, kTitulo);
+    if (!d)
         return;
-    }
     auto s = std::make_shared<Estado>();
-    auto* dlg = new QDialog(host->mainWindow());
+    s->janela = JanelaDeDesenho{host, d, nullptr, kTitulo};
+    auto* dlg = novaJanela(s->janela, QStringLiteral("vindraMdtDialog"), kTitulo + QStringLiteral(" (GeoTIFF) — Vindra"));
     s->fuso = host->utmZone();
     const QJsonObject guardado = d->readData(kChaveDesenho);
-    s->janela.host = host;
-    s->janela.desenho = d;
-    s->janela.janela = dlg;
-    s->janela.titulo = kTitulo;
-
-    dlg->setAttribute(Qt::WA_DeleteOnClose);
-    dlg->setObjectName(QStringLiteral("vindraMdtDialog"));
-    dlg->setWindowTitle(kTitulo + QStringLiteral(" (GeoTIFF) — Vindra"));
     dlg->setMinimumWidth(720);
     auto* raiz = new QVBoxLayout(dlg);
 

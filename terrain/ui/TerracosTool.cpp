@@ -324,11 +324,9 @@ QDoubleSpinBox* spin(const QString& nome, double max, int dec, const QString& su
 
 void vindraTerracos(KorvHost* host)
 {
-    KorvDesenho* d = host->drawing();
-    if (!d) {
-        host->warning(nullptr, kTitulo, QStringLiteral("Abra um desenho primeiro."));
+    KorvDesenho* d = desenhoParaFerramenta(host, kTitulo);
+    if (!d)
         return;
-    }
     const QStringList camadasTalhoes = Talhoes::camadasDeTalhoes(camadasDasFechadas(d));
     QMap<QString, int> contagem; // ordered by plain code units
     for (const KorvPonto& p : d->points()) {
@@ -345,15 +343,9 @@ void vindraTerracos(KorvHost* host)
 
     auto s = std::make_shared<Estado>();
 
-    auto* dlg = new QDialog(host->mainWindow());
-    dlg->setAttribute(Qt::WA_DeleteOnClose);
-    dlg->setObjectName(QStringLiteral("vindraTerracosDialog"));
-    dlg->setWindowTitle(QStringLiteral("Terraços e Plantio em Nível — Vindra"));
+    s->janela = JanelaDeDesenho{host, d, nullptr, kTitulo};
+    auto* dlg = novaJanela(s->janela, QStringLiteral("vindraTerracosDialog"), QStringLiteral("Terraços e Plantio em Nível — Vindra"));
     dlg->setMinimumWidth(760);
-    s->janela.host = host;
-    s->janela.desenho = d;
-    s->janela.janela = dlg;
-    s->janela.titulo = kTitulo;
 
     auto* raiz = new QVBoxLayout(dlg);
 
