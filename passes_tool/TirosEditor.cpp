@@ -295,10 +295,8 @@ void clicarLado(const EstadoPtr& s)
                 const int i = LimiteTrabalho::ladoMaisPerto(anel, cfg.lados, p);
                 if (i < 0)
                     continue;
-                const std::vector<QPointF> pts = LimiteTrabalho::pontosDoLado(anel, cfg.lados[size_t(i)]);
-                double dist = 1e300;
-                for (size_t k = 1; k < pts.size(); ++k)
-                    dist = std::min(dist, Espacial::distanciaPontoSegmento(p, pts[k - 1], pts[k]));
+                const double dist
+                    = Espacial::distanciaPontoPolilinha(p, LimiteTrabalho::pontosDoLado(anel, cfg.lados[size_t(i)]));
                 if (dist < melhor) {
                     melhor = dist;
                     talhao = nome;
