@@ -112,6 +112,20 @@ Indices::Grade gradeQuadrada(int n)
     return Indices::gradeDosTalhoes({t}, 1.0);
 }
 
+// The n x n grid with seeded values in [0.2, 0.9], split into four plots side by side.
+Indices::Grade gradeDeQuatroTalhoes(int n)
+{
+    Indices::Grade g = gradeQuadrada(n);
+    std::mt19937 rng(n);
+    std::uniform_real_distribution<double> u(0.2, 0.9);
+    for (auto& c : g.celulas) {
+        c.valor = u(rng);
+        c.valido = true;
+        c.talhao = c.coluna * 4 / n;
+    }
+    return g;
+}
+
 void BM_Preencher4000(benchmark::State& state)
 {
     Indices::Grade g = gradeQuadrada(1000);
@@ -133,14 +147,7 @@ BENCHMARK(BM_Preencher4000)->Unit(benchmark::kMillisecond);
 void BM_ZonasSuavizadas(benchmark::State& state)
 {
     const int n = int(state.range(0));
-    Indices::Grade g = gradeQuadrada(n);
-    std::mt19937 rng(n);
-    std::uniform_real_distribution<double> u(0.2, 0.9);
-    for (auto& c : g.celulas) {
-        c.valor = u(rng);
-        c.valido = true;
-        c.talhao = c.coluna * 4 / n; // four plots side by side
-    }
+    Indices::Grade g = gradeDeQuatroTalhoes(n);
     for (auto _ : state)
         benchmark::DoNotOptimize(Indices::zonear(g, 5, true, true));
     state.counters["celulas"] = double(g.celulas.size());
@@ -152,14 +159,7 @@ BENCHMARK(BM_ZonasSuavizadas)->Arg(1000)->Arg(2236)->Unit(benchmark::kMillisecon
 void BM_SuavizacaoComMapaOrdenado(benchmark::State& state)
 {
     const int n = int(state.range(0));
-    Indices::Grade g = gradeQuadrada(n);
-    std::mt19937 rng(n);
-    std::uniform_real_distribution<double> u(0.2, 0.9);
-    for (auto& c : g.celulas) {
-        c.valor = u(rng);
-        c.valido = true;
-        c.talhao = c.coluna * 4 / n;
-    }
+    Indices::Grade g = gradeDeQuatroTalhoes(n);
     Indices::zonear(g, 5, true, false);
     for (auto _ : state) {
         std::map<std::pair<int, int>, int> indice;
@@ -196,14 +196,7 @@ BENCHMARK(BM_SuavizacaoComMapaOrdenado)->Arg(1000)->Arg(2236)->Unit(benchmark::k
 void BM_ZonasSemSuavizar(benchmark::State& state)
 {
     const int n = int(state.range(0));
-    Indices::Grade g = gradeQuadrada(n);
-    std::mt19937 rng(n);
-    std::uniform_real_distribution<double> u(0.2, 0.9);
-    for (auto& c : g.celulas) {
-        c.valor = u(rng);
-        c.valido = true;
-        c.talhao = c.coluna * 4 / n;
-    }
+    Indices::Grade g = gradeDeQuatroTalhoes(n);
     for (auto _ : state)
         benchmark::DoNotOptimize(Indices::zonear(g, 5, true, false));
 }

@@ -6,19 +6,20 @@
 #include "passes/LimiteTrabalho.h"
 #include "passes/Plantio.h"
 #include "passes/Tiros.h"
+#include "tests/passes/PassesApoio.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QPainterPath>
-#include <QPainterPathStroker>
-#include <QPolygonF>
 
 #include <cmath>
 #include <random>
 
 namespace {
 
-using Anel = std::vector<QPointF>;
+using PassesApoio::Anel;
+using PassesApoio::caminho;
+using PassesApoio::deslocarQt;
 
 // A GPS-like outline of about `ha` hectares around the centre: an irregular oval with 5 cm
 // zig-zags (a GPS receiver's noise) and near-collinear runs, n vertices, closed.
@@ -82,28 +83,6 @@ BENCHMARK(BM_PlanoDeTrintaTalhoes)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 // The region steps of the plan as Qt's path operations do them: the inner area, the headland, the two
 // headland lines and the two laps of the route.
-QPainterPath deslocarQt(const QPainterPath& path, double d)
-{
-    const QPointF c = path.boundingRect().center();
-    const QPainterPath t = path.translated(-c);
-    QPainterPathStroker s;
-    s.setWidth(2 * std::abs(d));
-    s.setJoinStyle(Qt::MiterJoin);
-    s.setMiterLimit(4);
-    s.setCapStyle(Qt::FlatCap);
-    const QPainterPath faixa = s.createStroke(t).simplified();
-    return (d > 0 ? t.subtracted(faixa) : t.united(faixa)).simplified().translated(c);
-}
-
-QPainterPath caminho(const Anel& a)
-{
-    QPainterPath p;
-    p.addPolygon(QPolygonF(QList<QPointF>(a.begin(), a.end())));
-    p.closeSubpath();
-    p.setFillRule(Qt::OddEvenFill);
-    return p;
-}
-
 void BM_RegioesDoPlanoQt(benchmark::State& st)
 {
     const QPainterPath t = caminho(contorno(1, static_cast<int>(st.range(0)), kCentro, 100, st.range(1) / 100.0));

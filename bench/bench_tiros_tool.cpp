@@ -49,10 +49,17 @@ void ajustes(int modo)
     cfg.setValue(QStringLiteral("VINDRA/tirosModo"), modo);
 }
 
-// Each iteration is one field change: the width alternates between 12 and 12.5 m (every plan is made
-// again), or (range 1 = 1) a letter is typed into the implement name (every plan is reused).
-void recalcularPorMudanca(benchmark::State& state, QDialog* dlg)
+// The dialog opened on the host's drawing with the settings of range 0; each iteration is one field
+// change: the width alternates between 12 and 12.5 m (every plan is made again), or (range 1 = 1) a
+// letter is typed into the implement name (every plan is reused).
+void recalcularPorMudanca(benchmark::State& state, HostSim::SimHost& host)
 {
+    ajustes(int(state.range(0)));
+    QDialog* dlg = abrir(host);
+    if (!dlg) {
+        state.SkipWithError("sem janela");
+        return;
+    }
     auto* largura = dlg->findChild<QDoubleSpinBox*>(QStringLiteral("tirosLargura"));
     auto* nome = dlg->findChild<QLineEdit*>(QStringLiteral("tirosImplemento"));
     const bool digitar = state.range(1) == 1;
@@ -78,13 +85,7 @@ void BM_TirosFazenda(benchmark::State& state)
         state.SkipWithError(qPrintable(QStringLiteral("sem a fazenda de exemplo: ") + erro));
         return;
     }
-    ajustes(int(state.range(0)));
-    QDialog* dlg = abrir(host);
-    if (!dlg) {
-        state.SkipWithError("sem janela");
-        return;
-    }
-    recalcularPorMudanca(state, dlg);
+    recalcularPorMudanca(state, host);
 }
 BENCHMARK(BM_TirosFazenda)->Args({0, 0})->Args({1, 0})->Args({2, 0})->Args({0, 1})->Unit(benchmark::kMillisecond);
 
@@ -110,13 +111,7 @@ void BM_Tiros30Talhoes(benchmark::State& state)
             d->adicionarPolilinha(anel, QStringLiteral("TALHÕES"));
         }
     }
-    ajustes(int(state.range(0)));
-    QDialog* dlg = abrir(host);
-    if (!dlg) {
-        state.SkipWithError("sem janela");
-        return;
-    }
-    recalcularPorMudanca(state, dlg);
+    recalcularPorMudanca(state, host);
 }
 BENCHMARK(BM_Tiros30Talhoes)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Unit(benchmark::kMillisecond);
 

@@ -154,6 +154,20 @@ std::vector<QJsonObject> feicoes(const QByteArray& bytes)
     return r;
 }
 
+// The coordinates of each part of a geometry of the type or of its Multi form; none for another type.
+std::vector<QJsonArray> partesDaGeometria(const QJsonObject& g, QLatin1String tipoSimples)
+{
+    const QString tipo = g.value(QStringLiteral("type")).toString();
+    const QJsonArray coords = g.value(QStringLiteral("coordinates")).toArray();
+    std::vector<QJsonArray> r;
+    if (tipo == tipoSimples)
+        r.push_back(coords);
+    else if (tipo == QStringLiteral("Multi") + tipoSimples)
+        for (const QJsonValue& p : coords)
+            r.push_back(p.toArray());
+    return r;
+}
+
 QJsonObject geometria(const QJsonObject& f)
 {
     return f.contains(QStringLiteral("geometry")) ? f.value(QStringLiteral("geometry")).toObject() : f;
@@ -169,15 +183,7 @@ void lerLimite(const QByteArray& bytes, Aneis& exteriores, Aneis& interiores)
                                   .toString()
                                   .compare(QLatin1String("Interior"), Qt::CaseInsensitive)
                               == 0;
-        const QString tipo = g.value(QStringLiteral("type")).toString();
-        const QJsonArray coords = g.value(QStringLiteral("coordinates")).toArray();
-        std::vector<QJsonArray> poligonos;
-        if (tipo == QLatin1String("Polygon"))
-            poligonos.push_back(coords);
-        else if (tipo == QLatin1String("MultiPolygon"))
-            for (const QJsonValue& p : coords)
-                poligonos.push_back(p.toArray());
-        for (const QJsonArray& pol : poligonos) {
+        for (const QJsonArray& pol : partesDaGeometria(g, QLatin1String("Polygon"))) {
             bool primeiro = true;
             for (const QJsonValue& a : pol) {
                 Anel anel = anelDe(a.toArray());
@@ -196,15 +202,7 @@ Aneis lerCurva(const QByteArray& bytes)
     Aneis partes;
     for (const QJsonObject& f : feicoes(bytes)) {
         const QJsonObject g = geometria(f);
-        const QString tipo = g.value(QStringLiteral("type")).toString();
-        const QJsonArray coords = g.value(QStringLiteral("coordinates")).toArray();
-        std::vector<QJsonArray> linhas;
-        if (tipo == QLatin1String("LineString"))
-            linhas.push_back(coords);
-        else if (tipo == QLatin1String("MultiLineString"))
-            for (const QJsonValue& l : coords)
-                linhas.push_back(l.toArray());
-        for (const QJsonArray& l : linhas) {
+        for (const QJsonArray& l : partesDaGeometria(g, QLatin1String("LineString"))) {
             Anel parte = anelDe(l);
             if (parte.size() >= 2)
                 partes.push_back(std::move(parte));

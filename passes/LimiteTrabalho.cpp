@@ -21,6 +21,12 @@ double dot(const QPointF& a, const QPointF& b) { return a.x() * b.x() + a.y() * 
 
 int contarArestas(const Lado& l, int n) { return ((l.fim - l.ini) % n + n) % n; }
 bool temFaixa(const Lado& l) { return l.manobra != 0 && l.dist > 0; }
+// The edges a side runs along; a side that starts where it ends runs round the whole ring.
+int arestasDoLado(const Lado& l, int n)
+{
+    const int e = contarArestas(l, n);
+    return e == 0 ? n : e;
+}
 
 Regiao unirTodas(const std::vector<Regiao>& partes)
 {
@@ -223,9 +229,7 @@ std::vector<QPointF> pontosDoLado(const std::vector<QPointF>& anel, const Lado& 
     const int n = static_cast<int>(a.size());
     if (n <= 1)
         return {};
-    int e = contarArestas(lado, n);
-    if (e == 0)
-        e = n;
+    const int e = arestasDoLado(lado, n);
     std::vector<QPointF> out;
     out.reserve(e + 1);
     for (int k = 0; k <= e; ++k)
@@ -290,9 +294,7 @@ QPainterPath limite(const std::vector<QPointF>& anel, const std::vector<Lado>& l
     for (const Lado& l : lados) {
         if (!temFaixa(l))
             continue;
-        int e = contarArestas(l, n);
-        if (e == 0)
-            e = n;
+        const int e = arestasDoLado(l, n);
         std::vector<QPointF> linha;
         for (int k = 0; k <= e; ++k)
             linha.push_back(v[((l.ini + k) % n + n) % n]);
@@ -322,9 +324,7 @@ QPainterPath limite(const std::vector<QPointF>& anel, const std::vector<Lado>& l
         for (const Lado& l : lados) {
             if (!temFaixa(l))
                 continue;
-            int e = contarArestas(l, n);
-            if (e == 0)
-                e = n;
+            const int e = arestasDoLado(l, n);
             for (int k = 0; k < e; ++k)
                 desl[((l.ini + k) % n + n) % n] = l.manobra == 1 ? -l.dist : l.dist;
         }

@@ -1,5 +1,5 @@
-// The planting-plan workbook: one worksheet, one row per plot, a TOTAL row; the package assembled
-// part by part and written by the ZIP writer.
+// The planting-plan workbook: one worksheet, one row per plot, a TOTAL row; the XLSX writer's one-sheet
+// package written by the ZIP writer.
 #include "passes/Plantio.h"
 
 #include "formats/Numeros.h"
@@ -12,19 +12,10 @@ namespace Plantio {
 
 namespace {
 
-const char kDeclaracao[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
 const char kMain[] = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 const char kRelDoc[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
 enum Estilo { Texto = 0, Negrito = 1, Area = 2, Inteiro = 3, Total = 4 };
-
-QString letras(int n)
-{
-    QString s;
-    for (int k = n + 1; k > 0; k = (k - 1) / 26)
-        s.prepend(QChar('A' + (k - 1) % 26));
-    return s;
-}
 
 QString escapar(const QString& t)
 {
@@ -46,7 +37,7 @@ struct Linha {
     void texto(const QString& t, int estilo)
     {
         xml += QStringLiteral("<c r=\"%1%2\" t=\"inlineStr\" s=\"%3\"><is><t xml:space=\"preserve\">%4</t></is></c>")
-                   .arg(letras(coluna))
+                   .arg(XlsxSimples::letrasDaColuna(coluna + 1))
                    .arg(numero)
                    .arg(estilo)
                    .arg(escapar(t));
@@ -56,7 +47,7 @@ struct Linha {
     {
         if (std::isfinite(v))
             xml += QStringLiteral("<c r=\"%1%2\" s=\"%3\"><v>%4</v></c>")
-                       .arg(letras(coluna))
+                       .arg(XlsxSimples::letrasDaColuna(coluna + 1))
                        .arg(numero)
                        .arg(estilo)
                        .arg(Numeros::fixo(v, 6));
@@ -64,8 +55,6 @@ struct Linha {
     void em(int c) { coluna = c; }
     QString fechar() const { return QStringLiteral("<row r=\"%1\">").arg(numero) + xml + QStringLiteral("</row>"); }
 };
-
-QByteArray parte(const QString& corpo) { return (QString::fromLatin1(kDeclaracao) + corpo).toUtf8(); }
 
 QString estilos()
 {
@@ -166,38 +155,8 @@ bool escreverXlsx(const QString& caminho, const std::vector<LinhaPlano>& linhas,
                               .arg(QLatin1String(kMain), QLatin1String(kRelDoc)) +
                           dados + QStringLiteral("</sheetData></worksheet>");
 
-    const OdsWriter::ZipEntries partes = {
-        {QStringLiteral("[Content_Types].xml"),
-         parte(QStringLiteral(
-             "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-             "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-             "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-             "<Override PartName=\"/xl/workbook.xml\" "
-             "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
-             "<Override PartName=\"/xl/worksheets/sheet1.xml\" "
-             "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
-             "<Override PartName=\"/xl/styles.xml\" "
-             "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
-             "</Types>"))},
-        {QStringLiteral("_rels/.rels"),
-         parte(QStringLiteral("<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                              "<Relationship Id=\"rId1\" Type=\"%1/officeDocument\" Target=\"xl/workbook.xml\"/>"
-                              "</Relationships>")
-                   .arg(QLatin1String(kRelDoc)))},
-        {QStringLiteral("xl/workbook.xml"),
-         parte(QStringLiteral("<workbook xmlns=\"%1\" xmlns:r=\"%2\"><sheets>"
-                              "<sheet name=\"Plano de plantio\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>")
-                   .arg(QLatin1String(kMain), QLatin1String(kRelDoc)))},
-        {QStringLiteral("xl/_rels/workbook.xml.rels"),
-         parte(QStringLiteral("<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                              "<Relationship Id=\"rId1\" Type=\"%1/worksheet\" Target=\"worksheets/sheet1.xml\"/>"
-                              "<Relationship Id=\"rId2\" Type=\"%1/styles\" Target=\"styles.xml\"/>"
-                              "</Relationships>")
-                   .arg(QLatin1String(kRelDoc)))},
-        {QStringLiteral("xl/worksheets/sheet1.xml"), parte(folha)},
-        {QStringLiteral("xl/styles.xml"), parte(estilos())},
-    };
-    return OdsWriter::writeZip(caminho, partes, erro);
+    return OdsWriter::writeZip(
+        caminho, XlsxSimples::pacoteDeUmaAba(QStringLiteral("Plano de plantio"), folha, estilos()), erro);
 }
 
 } // namespace Plantio

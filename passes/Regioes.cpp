@@ -225,6 +225,15 @@ CL::Paths unir(const CL::Paths& paths, CL::PolyFillType tipo)
     return out;
 }
 
+// Adds the ring without its closing repeats, when at least three vertices remain.
+void adicionarAnel(Regiao& r, Anel a)
+{
+    while (a.size() > 1 && a.back() == a.front())
+        a.pop_back();
+    if (a.size() >= 3)
+        r.aneis.push_back(std::move(a));
+}
+
 } // namespace
 
 Regiao deCaminho(const QPainterPath& caminho)
@@ -234,24 +243,15 @@ Regiao deCaminho(const QPainterPath& caminho)
     if (caminho.isEmpty())
         return r;
     const QList<QPolygonF> pols = caminho.toSubpathPolygons();
-    for (const QPolygonF& pol : pols) {
-        Anel a(pol.begin(), pol.end());
-        while (a.size() > 1 && a.back() == a.front())
-            a.pop_back();
-        if (a.size() >= 3)
-            r.aneis.push_back(std::move(a));
-    }
+    for (const QPolygonF& pol : pols)
+        adicionarAnel(r, Anel(pol.begin(), pol.end()));
     return r;
 }
 
 Regiao deAnel(const Anel& anel)
 {
     Regiao r;
-    Anel a = anel;
-    while (a.size() > 1 && a.back() == a.front())
-        a.pop_back();
-    if (a.size() >= 3)
-        r.aneis.push_back(std::move(a));
+    adicionarAnel(r, anel);
     return r;
 }
 

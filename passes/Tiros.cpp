@@ -342,6 +342,38 @@ bool ladoParalelo(const QPainterPath& regiao, double angulo, QPointF* meio)
     return true;
 }
 
+namespace {
+
+// Whether the passes can be computed: not for a missing ring or boundary nor a width that is not positive;
+// nor for too many rounds, which leaves the spacing warning in *r.
+bool podeCalcular(bool temLimite, const Parametros& p, Resultado* r)
+{
+    if (!temLimite || !(p.largura > 0))
+        return false;
+    if (std::max(0, p.voltas) > maxVoltas) {
+        r->aviso = avisoEspacamento();
+        return false;
+    }
+    return true;
+}
+
+// The phase of the passes: the one given, else half a width off a side of the area parallel to them.
+void definirFase(Resultado& r, const Parametros& p, const QPainterPath& regiao)
+{
+    QPointF meio;
+    if (p.temFase) {
+        r.temFase = true;
+        r.fase = p.fase;
+        r.deslocamentoFase = p.deslocamentoFase;
+    } else if (ladoParalelo(regiao, r.direcao, &meio)) {
+        r.temFase = true;
+        r.fase = meio;
+        r.deslocamentoFase = p.largura / 2;
+    }
+}
+
+} // namespace
+
 double comprimento(const std::vector<QPointF>& linha)
 {
     double s = 0;
@@ -353,13 +385,9 @@ double comprimento(const std::vector<QPointF>& linha)
 Resultado calcular(const std::vector<QPointF>& anel, const Parametros& p)
 {
     Resultado r;
-    if (anel.size() <= 3 || !(p.largura > 0))
+    if (!podeCalcular(anel.size() > 3, p, &r))
         return r;
     const int voltas = std::max(0, p.voltas);
-    if (voltas > maxVoltas) {
-        r.aviso = avisoEspacamento();
-        return r;
-    }
     const QPainterPath talhao = areaInterna(anel, 0);
     r.areaTalhao = area(talhao);
     const double d = voltas * p.largura;
@@ -378,16 +406,7 @@ Resultado calcular(const std::vector<QPointF>& anel, const Parametros& p)
         r.aneis = poligonosDe(interior);
     }
     r.direcao = p.melhor ? melhorDirecao(interior, p.largura) : dobrar(p.angulo);
-    QPointF meio;
-    if (p.temFase) {
-        r.temFase = true;
-        r.fase = p.fase;
-        r.deslocamentoFase = p.deslocamentoFase;
-    } else if (ladoParalelo(talhao, r.direcao, &meio)) {
-        r.temFase = true;
-        r.fase = meio;
-        r.deslocamentoFase = p.largura / 2;
-    }
+    definirFase(r, p, talhao);
     QString aviso;
     r.tiros = passadasFase(interior, r.direcao, p.largura, r.temFase ? &r.fase : nullptr, r.deslocamentoFase,
                            &aviso);
@@ -815,27 +834,14 @@ Resultado baseNoLimite(const QPainterPath& limite, double areaTalhao, const Para
 
 Resultado calcularNoLimite(const QPainterPath& limite, double areaTalhao, const Parametros& p, bool cabeceiraFora)
 {
-    if (limite.isEmpty() || !(p.largura > 0))
-        return {};
-    if (std::max(0, p.voltas) > maxVoltas) {
-        Resultado vazio;
-        vazio.aviso = avisoEspacamento();
+    Resultado vazio;
+    if (!podeCalcular(!limite.isEmpty(), p, &vazio))
         return vazio;
-    }
     QPainterPath regiao;
     std::vector<QPointF> externo;
     Resultado r = baseNoLimite(limite, areaTalhao, p, cabeceiraFora, &regiao, &externo);
     r.direcao = p.melhor ? melhorDirecao(regiao, p.largura) : dobrar(p.angulo);
-    QPointF meio;
-    if (p.temFase) {
-        r.temFase = true;
-        r.fase = p.fase;
-        r.deslocamentoFase = p.deslocamentoFase;
-    } else if (ladoParalelo(limite, r.direcao, &meio)) {
-        r.temFase = true;
-        r.fase = meio;
-        r.deslocamentoFase = p.largura / 2;
-    }
+    definirFase(r, p, limite);
     QString aviso;
     r.tiros = passadasFase(regiao, r.direcao, p.largura, r.temFase ? &r.fase : nullptr, r.deslocamentoFase, &aviso);
     if (!aviso.isEmpty()) {
@@ -853,13 +859,9 @@ Resultado calcularComPassadas(const std::vector<QPointF>& anel, const Parametros
                               const std::vector<std::vector<QPointF>>& passadasDadas)
 {
     Resultado r;
-    if (anel.size() <= 3 || !(p.largura > 0))
+    if (!podeCalcular(anel.size() > 3, p, &r))
         return r;
     const int voltas = std::max(0, p.voltas);
-    if (voltas > maxVoltas) {
-        r.aviso = avisoEspacamento();
-        return r;
-    }
     const QPainterPath talhao = areaInterna(anel, 0);
     r.areaTalhao = area(talhao);
     const double d = voltas * p.largura;
@@ -880,13 +882,9 @@ Resultado calcularComPassadas(const std::vector<QPointF>& anel, const Parametros
 Resultado calcularComPassadasNoLimite(const QPainterPath& limite, double areaTalhao, const Parametros& p,
                                       bool cabeceiraFora, const std::vector<std::vector<QPointF>>& passadasDadas)
 {
-    if (limite.isEmpty() || !(p.largura > 0))
-        return {};
-    if (std::max(0, p.voltas) > maxVoltas) {
-        Resultado vazio;
-        vazio.aviso = avisoEspacamento();
+    Resultado vazio;
+    if (!podeCalcular(!limite.isEmpty(), p, &vazio))
         return vazio;
-    }
     std::vector<QPointF> externo;
     Resultado r = baseNoLimite(limite, areaTalhao, p, cabeceiraFora, nullptr, &externo);
     r.tiros = passadasDadas;

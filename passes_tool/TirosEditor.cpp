@@ -176,15 +176,27 @@ void linhaDoRecorte(const EstadoPtr& s, const Retrato& r, const CfgTalhao& c, in
     });
 }
 
-// The chosen plot's name and ring, or false when it is not a current plot.
-bool talhaoEscolhido(const Estado& s, QString* nome, std::vector<QPointF>* anel)
+// The ring of a current plot, or false when the plot is gone.
+bool anelDoTalhao(const Estado& s, const QString& nome, std::vector<QPointF>* anel)
 {
-    *nome = s.c.limTalhao->currentText();
-    const auto it = s.anelPorTalhao.find(*nome);
+    const auto it = s.anelPorTalhao.find(nome);
     if (it == s.anelPorTalhao.end())
         return false;
     *anel = it->second;
     return true;
+}
+
+// The chosen plot's name and ring, or false when it is not a current plot.
+bool talhaoEscolhido(const Estado& s, QString* nome, std::vector<QPointF>* anel)
+{
+    *nome = s.c.limTalhao->currentText();
+    return anelDoTalhao(s, *nome, anel);
+}
+
+// The same for a window still open on its drawing.
+bool talhaoDaJanela(const EstadoPtr& s, QString* nome, std::vector<QPointF>* anel)
+{
+    return janelaAtiva(s->janela) && talhaoEscolhido(*s, nome, anel);
 }
 
 void selecionarLinha(QTableWidget* t, int row)
@@ -283,10 +295,8 @@ void clicarLado(const EstadoPtr& s)
                 const int i = LimiteTrabalho::ladoMaisPerto(anel, cfg.lados, p);
                 if (i < 0)
                     continue;
-                const std::vector<QPointF> pts = LimiteTrabalho::pontosDoLado(anel, cfg.lados[size_t(i)]);
-                double dist = 1e300;
-                for (size_t k = 1; k < pts.size(); ++k)
-                    dist = std::min(dist, Espacial::distanciaPontoSegmento(p, pts[k - 1], pts[k]));
+                const double dist
+                    = Espacial::distanciaPontoPolilinha(p, LimiteTrabalho::pontosDoLado(anel, cfg.lados[size_t(i)]));
                 if (dist < melhor) {
                     melhor = dist;
                     talhao = nome;
@@ -305,11 +315,9 @@ void clicarLado(const EstadoPtr& s)
 
 void dividirLado(const EstadoPtr& s)
 {
-    if (!janelaAtiva(s->janela))
-        return;
     QString nome;
     std::vector<QPointF> anel;
-    if (!talhaoEscolhido(*s, &nome, &anel))
+    if (!talhaoDaJanela(s, &nome, &anel))
         return;
     if (!comecarPick(s, QStringLiteral("Tiros — clique no vértice do talhão onde o lado se divide; Esc cancela")))
         return;
@@ -318,10 +326,9 @@ void dividirLado(const EstadoPtr& s)
             if (!janelaAtiva(s->janela))
                 return;
             mostrarDialogo(*s, true);
-            const auto it = s->anelPorTalhao.find(nome);
-            if (it == s->anelPorTalhao.end())
+            std::vector<QPointF> anel;
+            if (!anelDoTalhao(*s, nome, &anel))
                 return;
-            const std::vector<QPointF> anel = it->second;
             CfgTalhao& cfg = cfgDoTalhao(*s, nome, anel);
             const int v = LimiteTrabalho::verticeMaisPerto(anel, p);
             if (!LimiteTrabalho::dividir(cfg.lados, cfg.nVert, v)) {
@@ -340,11 +347,9 @@ void dividirLado(const EstadoPtr& s)
 
 void juntarLado(const EstadoPtr& s)
 {
-    if (!janelaAtiva(s->janela))
-        return;
     QString nome;
     std::vector<QPointF> anel;
-    if (!talhaoEscolhido(*s, &nome, &anel))
+    if (!talhaoDaJanela(s, &nome, &anel))
         return;
     CfgTalhao& cfg = cfgDoTalhao(*s, nome, anel);
     const int r = std::max(s->c.limTabela->currentRow(), 0);
@@ -358,11 +363,9 @@ void juntarLado(const EstadoPtr& s)
 
 void adicionarRecorte(const EstadoPtr& s)
 {
-    if (!janelaAtiva(s->janela))
-        return;
     QString nome;
     std::vector<QPointF> anel;
-    if (!talhaoEscolhido(*s, &nome, &anel))
+    if (!talhaoDaJanela(s, &nome, &anel))
         return;
     if (!comecarPick(s, QStringLiteral("Tiros — clique dentro da polilinha fechada da área a recortar; Esc cancela")))
         return;
@@ -375,10 +378,9 @@ void adicionarRecorte(const EstadoPtr& s)
                 s->janela.host->showMessage(QStringLiteral("Tiros — o recorte precisa ser uma polilinha fechada"));
                 return;
             }
-            const auto it = s->anelPorTalhao.find(nome);
-            if (it == s->anelPorTalhao.end())
+            std::vector<QPointF> anel;
+            if (!anelDoTalhao(*s, nome, &anel))
                 return;
-            const std::vector<QPointF> anel = it->second;
             LimiteTrabalho::Recorte r;
             r.pts = std::move(pts);
             cfgDoTalhao(*s, nome, anel).recortes.push_back(std::move(r));
@@ -391,11 +393,9 @@ void adicionarRecorte(const EstadoPtr& s)
 
 void removerRecorte(const EstadoPtr& s)
 {
-    if (!janelaAtiva(s->janela))
-        return;
     QString nome;
     std::vector<QPointF> anel;
-    if (!talhaoEscolhido(*s, &nome, &anel))
+    if (!talhaoDaJanela(s, &nome, &anel))
         return;
     CfgTalhao& cfg = cfgDoTalhao(*s, nome, anel);
     const int atual = s->c.limRecortes->currentRow();

@@ -110,6 +110,20 @@ struct Pedacos {
     }
 };
 
+// The start of a final dynamic block with 257 literal/length codes, one distance code and all 19
+// code-length codes, of the lengths cl gives (indexed by code-length symbol).
+void cabecalhoDosComprimentos(BitWriter& w, const std::vector<int>& cl)
+{
+    static const int ordem[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+    w.bits(1, 1);
+    w.bits(2, 2);
+    w.bits(0, 5);
+    w.bits(0, 5);
+    w.bits(15, 4);
+    for (int i = 0; i < 19; ++i)
+        w.bits(uint32_t(cl[size_t(ordem[i])]), 3);
+}
+
 } // namespace
 
 // Each rule of the format, in both output forms.
@@ -212,13 +226,7 @@ TEST(Inflate, RegrasDoFormato)
     }
     {
         BitWriter w;
-        w.bits(1, 1);
-        w.bits(2, 2);
-        w.bits(0, 5);
-        w.bits(0, 5);
-        w.bits(15, 4);
-        for (int i = 0; i < 19; ++i)
-            w.bits(5, 3);
+        cabecalhoDosComprimentos(w, std::vector<int>(19, 5));
         Codigo(std::vector<int>(19, 5)).emitir(w, 16);
         w.bits(0, 2);
         casos.push_back({"repetição 16 sem comprimento anterior", w.fim(), kSemLimite, false, {}});
@@ -256,22 +264,12 @@ TEST(Inflate, RegrasDoFormato)
     {
         // The code-length code itself, built on purpose: over-subscribed (19 codes of one bit: only
         // "0" -> length 0 and "1" -> length 1 are reachable), and incomplete (only length 1, as "0").
-        auto cabecalho = [](BitWriter& w, const std::vector<int>& cl) {
-            static const int ordem[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
-            w.bits(1, 1);
-            w.bits(2, 2);
-            w.bits(0, 5);
-            w.bits(0, 5);
-            w.bits(15, 4);
-            for (int i = 0; i < 19; ++i)
-                w.bits(uint32_t(cl[size_t(ordem[i])]), 3);
-        };
         std::vector<int> lit(257, 0);
         lit['a'] = 1;
         lit[256] = 1;
         BitWriter w;
         const std::vector<int> sobre(19, 1);
-        cabecalho(w, sobre);
+        cabecalhoDosComprimentos(w, sobre);
         const Codigo cl(sobre);
         for (int v : lit)
             cl.emitir(w, v);
@@ -284,13 +282,13 @@ TEST(Inflate, RegrasDoFormato)
         std::vector<int> incompleto(19, 0);
         incompleto[1] = 1;
         BitWriter w2;
-        cabecalho(w2, incompleto);
+        cabecalhoDosComprimentos(w2, incompleto);
         w2.code(0, 1);
         w2.code(1, 1); // no code-length symbol has the code "1"
         casos.push_back({"código dos comprimentos incompleto", w2.fim(), kSemLimite, false, {}});
 
         BitWriter w3;
-        cabecalho(w3, std::vector<int>(19, 5));
+        cabecalhoDosComprimentos(w3, std::vector<int>(19, 5));
         Codigo(std::vector<int>(19, 5)).emitir(w3, 17);
         w3.bits(1, 2); // input ends inside the 3 extra bits of a zero run
         casos.push_back({"repetição 17 truncada", w3.out, kSemLimite, false, {}});

@@ -121,6 +121,23 @@ Bruta guardadaBruta(const QString& nome, const QByteArray& dados)
 
 const QDateTime kQuando(QDate(2024, 5, 17), QTime(13, 45, 31));
 
+// Runs f with files cut at 4 KB: a write beyond fails short (SIGXFSZ ignored meanwhile). False when the
+// limit cannot be set.
+template <class F> bool comArquivosCurtos(F f)
+{
+    rlimit antes{};
+    getrlimit(RLIMIT_FSIZE, &antes);
+    auto sinal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit curto = antes;
+    curto.rlim_cur = 4096;
+    const bool limitado = setrlimit(RLIMIT_FSIZE, &curto) == 0;
+    if (limitado)
+        f();
+    setrlimit(RLIMIT_FSIZE, &antes);
+    std::signal(SIGXFSZ, sinal);
+    return limitado;
+}
+
 } // namespace
 
 // Header fields of the writer, entry by entry, and the end record.
@@ -300,16 +317,10 @@ TEST(ZipWriter, FalhasDeGravacao)
 
     // A short write to a regular file: the file-size limit cuts the write half-way.
     {
-        rlimit antes{};
-        getrlimit(RLIMIT_FSIZE, &antes);
-        auto sinal = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit curto = antes;
-        curto.rlim_cur = 4096;
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &curto), 0);
         err.clear();
-        const bool ok = OdsWriter::writeZip(path, {{"grande.bin", QByteArray(100000, 'g')}}, &err);
-        setrlimit(RLIMIT_FSIZE, &antes);
-        std::signal(SIGXFSZ, sinal);
+        bool ok = false;
+        ASSERT_TRUE(comArquivosCurtos(
+            [&] { ok = OdsWriter::writeZip(path, {{"grande.bin", QByteArray(100000, 'g')}}, &err); }));
         EXPECT_FALSE(ok);
         EXPECT_EQ(err, "Falha ao gravar o conteúdo do arquivo.");
         EXPECT_EQ(ler(path), antigo);
@@ -665,19 +676,14 @@ TEST(ZipExtract, OrcamentoTotalEFalhaDeGravacao)
     EXPECT_FALSE(OdsWriter::extractZipToDir(guardada, dir, {}, nullptr, &err, 8 * 1024 * 1024));
     EXPECT_EQ(err, "falha ao descomprimir: g.bin");
 
-    rlimit antes{};
-    getrlimit(RLIMIT_FSIZE, &antes);
-    auto sinal = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit curto = antes;
-    curto.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &curto), 0);
     QString errDeflate, errGuardada;
-    const bool okDeflate = OdsWriter::extractZipToDir(montar({deflateBruta("d.bin", QByteArray(100000, 'd'))}), dir,
-                                                      {}, nullptr, &errDeflate);
-    const bool okGuardada = OdsWriter::extractZipToDir(montar({guardadaBruta("s.bin", QByteArray(100000, 's'))}),
-                                                       dir, {}, nullptr, &errGuardada);
-    setrlimit(RLIMIT_FSIZE, &antes);
-    std::signal(SIGXFSZ, sinal);
+    bool okDeflate = false, okGuardada = false;
+    ASSERT_TRUE(comArquivosCurtos([&] {
+        okDeflate = OdsWriter::extractZipToDir(montar({deflateBruta("d.bin", QByteArray(100000, 'd'))}), dir, {},
+                                               nullptr, &errDeflate);
+        okGuardada = OdsWriter::extractZipToDir(montar({guardadaBruta("s.bin", QByteArray(100000, 's'))}), dir, {},
+                                                nullptr, &errGuardada);
+    }));
     EXPECT_FALSE(okDeflate);
     EXPECT_EQ(errDeflate, "não foi possível gravar " + dir + "/d.bin");
     EXPECT_FALSE(okGuardada);
@@ -776,22 +782,14 @@ TEST(ZipWriter, EmFluxoComoOEscritorInteiro)
     }
 
     // A write cut half-way: the earlier file stays.
-    rlimit antes{};
-    getrlimit(RLIMIT_FSIZE, &antes);
-    auto sinal = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit curto = antes;
-    curto.rlim_cur = 4096;
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &curto), 0);
     QString err;
     bool ok = false;
-    {
+    ASSERT_TRUE(comArquivosCurtos([&] {
         OdsWriter::ZipEmFluxo z(fluxo);
         const bool aberto = z.abrir(&err);
         const bool escrito = z.entrada("g.bin", QByteArray(1 << 20, 'g'));
         ok = z.fechar(&err) && aberto && escrito;
-    }
-    setrlimit(RLIMIT_FSIZE, &antes);
-    std::signal(SIGXFSZ, sinal);
+    }));
     EXPECT_FALSE(ok);
     EXPECT_EQ(err, "Falha ao gravar o conteúdo do arquivo.");
     EXPECT_EQ(OdsWriter::readZip(ler(fluxo)).size(), 3u);

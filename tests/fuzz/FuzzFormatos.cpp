@@ -5,6 +5,7 @@
 #include "formats/Zip.h"
 
 #include "formats/DeflateRef.h"
+#include "fuzz/Mutacoes.h"
 
 #include <gtest/gtest.h>
 
@@ -41,22 +42,17 @@ QByteArray mutar(QByteArray s, std::mt19937& rng)
         return s;
     switch (rng() % 6) {
     case 0:
-        s.truncate(int(rng() % s.size()));
+        Mutacoes::truncar(s, rng);
         break;
     case 1:
-        for (int k = 0, n = 1 + int(rng() % 8); k < n; ++k) {
-            const int i = int(rng() % s.size());
-            s[i] = char(s[i] ^ (1 << (rng() % 8)));
-        }
+        Mutacoes::virarBits(s, rng);
         break;
     case 2: {
         // A 16- or 32-bit field set to an extreme value.
         static const quint32 extremos[] = {0, 1, 0xFFFF, 0x7FFFFFFF, 0xFFFFFFFF, 0x8000, 46, 30};
         const quint32 v = rng() % 2 ? extremos[rng() % 8] : quint32(rng());
         const int largura = rng() % 2 ? 2 : 4;
-        const int i = int(rng() % s.size());
-        for (int b = 0; b < largura && i + b < s.size(); ++b)
-            s[i + b] = char((v >> (8 * b)) & 0xff);
+        Mutacoes::gravarCampo(s, int(rng() % s.size()), v, largura);
         break;
     }
     case 3:

@@ -4,6 +4,7 @@
 #include "john_deere/JohnDeereGen4.h"
 
 #include "john_deere/JohnDeereApoio.h"
+#include "fuzz/Mutacoes.h"
 
 #include <gtest/gtest.h>
 
@@ -26,22 +27,17 @@ QByteArray mutar(QByteArray s, std::mt19937& rng)
         return s;
     switch (rng() % 5) {
     case 0:
-        s.truncate(int(rng() % s.size()));
+        Mutacoes::truncar(s, rng);
         break;
     case 1:
-        for (int k = 0, n = 1 + int(rng() % 8); k < n; ++k) {
-            const int i = int(rng() % s.size());
-            s[i] = char(s[i] ^ (1 << (rng() % 8)));
-        }
+        Mutacoes::virarBits(s, rng);
         break;
     case 2: {
         // A 64-bit field set to an extreme value.
         static const quint64 extremos[] = {0, 1, 100000, 100001, 0x7fffffffffffffffull, 0xffffffffffffffffull,
                                            0x0ccccccccccccccdull, 0x8000000000000000ull};
         const quint64 v = extremos[rng() % 8];
-        const int i = int(rng() % s.size());
-        for (int b = 0; b < 8 && i + b < s.size(); ++b)
-            s[i + b] = char((v >> (8 * b)) & 0xff);
+        Mutacoes::gravarCampo(s, int(rng() % s.size()), v, 8);
         break;
     }
     case 3: {

@@ -1,6 +1,7 @@
 // Profile record, stored list, writers' changes and the exchange file.
 
 #include "machines/Perfis.h"
+#include "tests/machines/PerfisApoio.h"
 
 #include <gtest/gtest.h>
 
@@ -13,24 +14,9 @@
 
 namespace {
 
-QString u(const char* s)
-{
-    return QString::fromUtf8(s);
-}
-
-QJsonObject perfil(const QString& nome, QJsonObject resto = {})
-{
-    resto.insert(QStringLiteral("nome"), nome);
-    return resto;
-}
-
-QStringList nomes(const QJsonArray& l)
-{
-    QStringList r;
-    for (const QJsonValue& v : l)
-        r << v.toObject().value("nome").toString();
-    return r;
-}
+using PerfisApoio::nomes;
+using PerfisApoio::perfil;
+using PerfisApoio::u;
 
 class PerfisTest : public ::testing::Test {
 protected:

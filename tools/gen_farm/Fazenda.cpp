@@ -249,7 +249,9 @@ QByteArray cabecalhoShp(int64_t bytesDoArquivo, const std::vector<PontoMaquina>&
     return h;
 }
 
-bool gravar(const QString& caminho, const QByteArray& bytes, QString* erro)
+} // namespace
+
+bool gravarArquivo(const QString& caminho, const QByteArray& bytes, QString* erro)
 {
     QSaveFile f(caminho);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
@@ -259,8 +261,6 @@ bool gravar(const QString& caminho, const QByteArray& bytes, QString* erro)
     }
     return true;
 }
-
-} // namespace
 
 double cota(const QPointF& p)
 {
@@ -422,8 +422,8 @@ bool gravarShapefilePontosZ(const QString& base, const std::vector<PontoMaquina>
             QByteArray::number(p.cota, 'f', kDecimais).rightJustified(kLargura, ' ', true));
     dbf.append(char(0x1A));
 
-    return gravar(base + ".shp", shp, erro) && gravar(base + ".shx", shx, erro)
-        && gravar(base + ".dbf", dbf, erro);
+    return gravarArquivo(base + ".shp", shp, erro) && gravarArquivo(base + ".shx", shx, erro)
+        && gravarArquivo(base + ".dbf", dbf, erro);
 }
 
 bool gerar(const QString& pasta, QString* erro)

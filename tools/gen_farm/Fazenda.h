@@ -5,6 +5,7 @@
 
 #include "host_sim/SimDesenho.h"
 
+#include <QByteArray>
 #include <QPointF>
 #include <QString>
 #include <vector>
@@ -48,6 +49,10 @@ void montarDesenho(HostSim::SimDesenho& desenho);
 
 // Writes fazenda.json and cotas_maquina.shp/.shx/.dbf into the folder.
 bool gerar(const QString& pasta, QString* erro = nullptr);
+
+// Writes the bytes whole into caminho or not at all; false with the message
+// "Não foi possível gravar <caminho>: <erro>" in *erro.
+bool gravarArquivo(const QString& caminho, const QByteArray& bytes, QString* erro = nullptr);
 
 // Writes a PointZ shapefile set (.shp, .shx, .dbf with the numeric field "COTA") at caminhoSemExtensao.
 bool gravarShapefilePontosZ(const QString& caminhoSemExtensao, const std::vector<PontoMaquina>& pontos,

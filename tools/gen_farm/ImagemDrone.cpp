@@ -3,7 +3,6 @@
 #include "Fazenda.h"
 #include "sampling/Indices.h"
 
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <zlib.h>
@@ -197,17 +196,6 @@ QByteArray tiff(const std::vector<quint16>& amostras, int spp, int bytes, quint1
     return out;
 }
 
-bool gravar(const QString& caminho, const QByteArray& bytes, QString* erro)
-{
-    QSaveFile f(caminho);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        if (erro)
-            *erro = QStringLiteral("Não foi possível gravar %1: %2").arg(caminho, f.errorString());
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 double vigor(const QPointF& p)
@@ -266,8 +254,9 @@ QByteArray rgb()
 
 bool gerar(const QString& pasta, QString* erro)
 {
-    return gravar(pasta + QLatin1Char('/') + QLatin1String(kMultiespectral), multiespectral(), erro) &&
-           gravar(pasta + QLatin1Char('/') + QLatin1String(kRgb), rgb(), erro);
+    const QString base = pasta + QLatin1Char('/');
+    return Fazenda::gravarArquivo(base + QLatin1String(kMultiespectral), multiespectral(), erro) &&
+           Fazenda::gravarArquivo(base + QLatin1String(kRgb), rgb(), erro);
 }
 
 } // namespace ImagemDrone

@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QLocale>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <algorithm>
@@ -101,14 +100,7 @@ bool gerar(const QString& pasta, QString* erro)
             *erro = QStringLiteral("Não foi possível criar a pasta %1.").arg(pasta);
         return false;
     }
-    QSaveFile f(pasta + QLatin1Char('/') + QString::fromLatin1(kArquivo));
-    const QByteArray b = conteudo();
-    if (!f.open(QIODevice::WriteOnly) || f.write(b) != b.size() || !f.commit()) {
-        if (erro)
-            *erro = QStringLiteral("Não foi possível gravar %1: %2").arg(f.fileName(), f.errorString());
-        return false;
-    }
-    return true;
+    return Fazenda::gravarArquivo(pasta + QLatin1Char('/') + QString::fromLatin1(kArquivo), conteudo(), erro);
 }
 
 } // namespace LaudoAmostras

@@ -4,6 +4,7 @@
 #include "machines/Perfis.h"
 #include "machines/ui/PerfisMaquina.h"
 #include "tests/common/Ferramentas.h"
+#include "tests/machines/PerfisApoio.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -26,24 +27,9 @@ namespace {
 
 using Ferramentas::processarExclusoes;
 
-QString u(const char* s)
-{
-    return QString::fromUtf8(s);
-}
-
-QJsonObject perfil(const QString& nome, QJsonObject resto = {})
-{
-    resto.insert(QStringLiteral("nome"), nome);
-    return resto;
-}
-
-QStringList nomes(const QJsonArray& l)
-{
-    QStringList r;
-    for (const QJsonValue& v : l)
-        r << v.toObject().value("nome").toString();
-    return r;
-}
+using PerfisApoio::nomes;
+using PerfisApoio::perfil;
+using PerfisApoio::u;
 
 QJsonArray guardados()
 {
