@@ -3,12 +3,12 @@
 // comparison), and writing a large GeoTIFF.
 #include "terrain/MdtMaquina.h"
 
+#include "Peer.h"
+
 #include <benchmark/benchmark.h>
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -161,14 +161,7 @@ void BM_GdalGridLinear(benchmark::State& state)
                               QString::number(nosso.altura, 'f', 6), "-outsize", QString::number(nosso.colunas),
                               QString::number(nosso.linhas), "-l", "pontos", vrt.fileName(), saida};
     for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        QProcess p;
-        p.start(programa, args);
-        p.waitForFinished(-1);
-        state.SetIterationTime(t.nsecsElapsed() / 1e9);
-        if (p.exitCode() != 0)
-            state.SkipWithError("gdal_grid falhou");
+        rodarPeer(state, programa, args, "gdal_grid falhou");
     }
     QFile bin(saida);
     if (!bin.open(QIODevice::ReadOnly) || bin.size() != qint64(nosso.valores.size()) * 4) {
@@ -242,14 +235,7 @@ void BM_GdaldemDeclividade(benchmark::State& state)
     const QStringList args = {"slope", "-q", "-p", "-alg", "ZevenbergenThorne", "-of", "ENVI",
                               dir.filePath(QStringLiteral("mdt.bin")), saida};
     for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        QProcess p;
-        p.start(programa, args);
-        p.waitForFinished(-1);
-        state.SetIterationTime(t.nsecsElapsed() / 1e9);
-        if (p.exitCode() != 0)
-            state.SkipWithError("gdaldem falhou");
+        rodarPeer(state, programa, args, "gdaldem falhou");
     }
     QFile bin(saida);
     if (!bin.open(QIODevice::ReadOnly) || bin.size() != qint64(g.valores.size()) * 4) {
@@ -363,14 +349,7 @@ void BM_GdalTranslateGeoTiff(benchmark::State& state)
                               dir.filePath(QStringLiteral("gdal.tif"))};
     for (auto _ : state) {
         QFile::remove(dir.filePath(QStringLiteral("gdal.tif")));
-        QElapsedTimer t;
-        t.start();
-        QProcess p;
-        p.start(programa, args);
-        p.waitForFinished(-1);
-        state.SetIterationTime(t.nsecsElapsed() / 1e9);
-        if (p.exitCode() != 0)
-            state.SkipWithError("gdal_translate falhou");
+        rodarPeer(state, programa, args, "gdal_translate falhou");
     }
     state.counters["arquivo_MiB"] = QFileInfo(dir.filePath(QStringLiteral("gdal.tif"))).size() / 1048576.0;
 }

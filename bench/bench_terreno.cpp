@@ -5,11 +5,11 @@
 #include "terrain/Terraceamento.h"
 #include "terrain/Terreno.h"
 
+#include "Peer.h"
+
 #include <benchmark/benchmark.h>
 
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -209,14 +209,7 @@ void BM_GdalContour(benchmark::State& st)
     for (auto _ : st) {
         for (const char* ext : {".shp", ".shx", ".dbf"})
             QFile::remove(dir.filePath(QStringLiteral("curvas")) + QLatin1String(ext));
-        QElapsedTimer t;
-        t.start();
-        QProcess p;
-        p.start(programa, {"-q", "-i", "0.5", "-a", "cota", raw.fileName(), dir.filePath(QStringLiteral("curvas.shp"))});
-        p.waitForFinished(-1);
-        st.SetIterationTime(t.nsecsElapsed() / 1e9);
-        if (p.exitCode() != 0)
-            st.SkipWithError("gdal_contour falhou");
+        rodarPeer(st, programa, {"-q", "-i", "0.5", "-a", "cota", raw.fileName(), dir.filePath(QStringLiteral("curvas.shp"))}, "gdal_contour falhou");
     }
     st.counters["celulas"] = double(g.valores.size());
 }
