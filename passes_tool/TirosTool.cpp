@@ -121,18 +121,13 @@ void conectarResto(const EstadoPtr& s)
 void vindraTiros(KorvHost* host)
 {
     const QString titulo = QString::fromUtf8(kTitulo);
-    KorvDesenho* d = host->drawing();
-    if (!d) {
-        host->warning(nullptr, titulo, QStringLiteral("Abra um desenho primeiro."));
+    KorvDesenho* d = desenhoParaFerramenta(host, titulo);
+    if (!d)
         return;
-    }
-    const QStringList camadas = Talhoes::camadasDeTalhoes(camadasDasFechadas(d));
-    if (camadas.isEmpty()) {
-        host->information(nullptr, titulo,
-            QStringLiteral("Não há talhões (polígonos fechados) no desenho.\n\nDesenhe os talhões numa camada "
+    const QStringList camadas = camadasDeTalhoesOuAviso(host, d, titulo, QStringLiteral("Não há talhões (polígonos fechados) no desenho.\n\nDesenhe os talhões numa camada "
                            "TALHÕES."));
+    if (camadas.isEmpty())
         return;
-    }
 
     auto s = std::make_shared<Estado>();
     s->janela.host = host;

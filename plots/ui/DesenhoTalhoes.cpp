@@ -1,6 +1,7 @@
 #include "plots/ui/DesenhoTalhoes.h"
 
 #include "host_sdk/KorvDesenho.h"
+#include "host_sdk/KorvHost.h"
 
 QStringList camadasDasFechadas(const KorvDesenho* d)
 {
@@ -42,4 +43,13 @@ std::vector<Talhoes::Texto> textosDaMontagem(const KorvDesenho* d)
 std::vector<Talhoes::Talhao> talhoesDoDesenho(const KorvDesenho* d, const QString& camada)
 {
     return Talhoes::montar(fechadasDaCamada(d, camada), textosDaMontagem(d));
+}
+
+QStringList camadasDeTalhoesOuAviso(KorvHost* host, const KorvDesenho* d, const QString& titulo,
+                                    const QString& aviso)
+{
+    const QStringList camadas = Talhoes::camadasDeTalhoes(camadasDasFechadas(d));
+    if (camadas.isEmpty())
+        host->information(nullptr, titulo, aviso);
+    return camadas;
 }

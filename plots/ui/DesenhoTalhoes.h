@@ -11,9 +11,14 @@
 #include <vector>
 
 class KorvDesenho;
+class KorvHost;
 
 // Layers of the drawing's closed polylines, each once, in index order of first appearance.
 QStringList camadasDasFechadas(const KorvDesenho* d);
+// The layers a plot tool offers (Talhoes::camadasDeTalhoes of the layers of closed polylines); when there
+// is none, shows the information box `aviso` titled `titulo` and returns an empty list.
+QStringList camadasDeTalhoesOuAviso(KorvHost* host, const KorvDesenho* d, const QString& titulo,
+                                    const QString& aviso);
 // The closed polylines on `camada`, in index order.
 std::vector<std::vector<QPointF>> fechadasDaCamada(const KorvDesenho* d, const QString& camada);
 // The drawing's texts that take part in plot assembly (Talhoes::textoEntraNaMontagem), in order.

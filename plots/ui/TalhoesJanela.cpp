@@ -452,14 +452,11 @@ void talhoesJanela(KorvHost* host)
     KorvDesenho* d = desenhoParaFerramenta(host, kTitulo);
     if (!d)
         return;
-    const QStringList camadas = Talhoes::camadasDeTalhoes(camadasDasFechadas(d));
-    if (camadas.isEmpty()) {
-        host->information(nullptr, kTitulo,
-                          QStringLiteral("Não há polígonos fechados no desenho.\n\nDesenhe cada talhão como uma "
+    const QStringList camadas = camadasDeTalhoesOuAviso(host, d, kTitulo, QStringLiteral("Não há polígonos fechados no desenho.\n\nDesenhe cada talhão como uma "
                                          "polilinha fechada (de preferência numa camada TALHÕES), ou importe o "
                                          "SHP dos talhões."));
+    if (camadas.isEmpty())
         return;
-    }
     const QJsonObject guardado = d->readData(kChave);
 
     auto s = std::make_shared<Estado>();

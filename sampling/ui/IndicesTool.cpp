@@ -608,13 +608,10 @@ void vindraIndices(KorvHost* host)
     KorvDesenho* d = desenhoParaFerramenta(host, kTitulo);
     if (!d)
         return;
-    const QStringList camadas = Talhoes::camadasDeTalhoes(camadasDasFechadas(d));
-    if (camadas.isEmpty()) {
-        host->information(nullptr, kTitulo,
-                          QStringLiteral("Não há talhões (polígonos fechados) no desenho.\n\nDesenhe os talhões numa "
+    const QStringList camadas = camadasDeTalhoesOuAviso(host, d, kTitulo, QStringLiteral("Não há talhões (polígonos fechados) no desenho.\n\nDesenhe os talhões numa "
                                          "camada TALHÕES e use Vindra > Talhões."));
+    if (camadas.isEmpty())
         return;
-    }
 
     auto s = std::make_shared<Estado>();
     s->janela = JanelaDeDesenho{host, d, nullptr, kTitulo};
