@@ -4,6 +4,7 @@
 #include "passes/Tiros.h"
 
 #include "PassesApoio.h"
+#include "common/PlanilhaOraculo.h"
 #include "common/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -130,26 +131,7 @@ TEST(Plantio, EspacamentoMinusculoVoltaLogoComAviso)
     EXPECT_EQ(aviso, QStringLiteral("espaçamento pequeno demais"));
 }
 
-class PlantioXlsx : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (!TestSupport::pythonTemModulo("openpyxl"))
-            GTEST_SKIP() << "openpyxl ausente";
-        ASSERT_TRUE(dir.isValid());
-    }
-    QJsonObject ler(const QString& caminho)
-    {
-        const auto s = TestSupport::rodarOraculo("talhoes_xlsx.py", {caminho});
-        EXPECT_EQ(s.codigo, 0) << qPrintable(s.err);
-        return QJsonDocument::fromJson(s.out.toUtf8()).object();
-    }
-    static QJsonObject celula(const QJsonObject& livro, const QString& ref)
-    {
-        return livro.value("celulas").toObject().value(ref).toObject();
-    }
-    QTemporaryDir dir;
-};
+class PlantioXlsx : public PlanilhaOraculo {};
 
 TEST_F(PlantioXlsx, PlanoLidoPeloOpenpyxl)
 {

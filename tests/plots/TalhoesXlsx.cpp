@@ -2,6 +2,7 @@
 #include "plots/Talhoes.h"
 
 #include "TalhoesApoio.h"
+#include "common/PlanilhaOraculo.h"
 
 
 #include <gtest/gtest.h>
@@ -18,35 +19,13 @@ using TalhoesApoio::talhao;
 
 namespace {
 
-class TalhoesXlsx : public ::testing::Test {
+class TalhoesXlsx : public PlanilhaOraculo {
 protected:
-    void SetUp() override
-    {
-        if (!TestSupport::pythonTemModulo("openpyxl"))
-            GTEST_SKIP() << "openpyxl ausente";
-        ASSERT_TRUE(dir.isValid());
-    }
-
-    // The workbook as the oracle reads it.
-    QJsonObject ler(const QString& caminho)
-    {
-        const auto s = TestSupport::rodarOraculo("talhoes_xlsx.py", {caminho});
-        EXPECT_EQ(s.codigo, 0) << qPrintable(s.err);
-        return QJsonDocument::fromJson(s.out.toUtf8()).object();
-    }
-
     QString parte(const QString& caminho, const QString& nome)
     {
         return TestSupport::rodar("unzip", {"-p", caminho, nome}).out;
     }
-
-    QTemporaryDir dir;
 };
-
-QJsonObject celula(const QJsonObject& livro, const QString& ref)
-{
-    return livro.value("celulas").toObject().value(ref).toObject();
-}
 
 } // namespace
 
