@@ -201,14 +201,14 @@ QRectF extensaoVisivel(const Conteudo& c, const Previa& previa)
     return vazio ? QRectF() : r;
 }
 
-QImage renderizarConteudo(const Conteudo& c, const Previa& previa, const QSize& tamanho)
+QImage renderizarConteudo(const Conteudo& c, const Previa& previa, const QSize& tamanho, const QRectF& area)
 {
     if (tamanho.isEmpty())
         return {};
     QImage img(tamanho, QImage::Format_ARGB32);
     img.fill(Qt::white);
 
-    QRectF ext = extensaoVisivel(c, previa);
+    QRectF ext = area.isNull() ? extensaoVisivel(c, previa) : area.normalized();
     if (ext.width() <= 0)
         ext.adjust(-50, 0, 50, 0);
     if (ext.height() <= 0)

@@ -950,14 +950,14 @@ bool SimDesenho::salvar(const QString& caminho, QString* erro) const
 
 // ---- picture ----
 
-QImage SimDesenho::renderizar(const QSize& tamanho) const
+QImage SimDesenho::renderizar(const QSize& tamanho, const QRectF& area) const
 {
-    return renderizarConteudo(d->atual, d->previa, tamanho);
+    return renderizarConteudo(d->atual, d->previa, tamanho, area);
 }
 
-bool SimDesenho::salvarPng(const QString& caminho, const QSize& tamanho, QString* erro) const
+bool SimDesenho::salvarPng(const QString& caminho, const QSize& tamanho, QString* erro, const QRectF& area) const
 {
-    const QImage img = renderizar(tamanho);
+    const QImage img = renderizar(tamanho, area);
     QSaveFile f(caminho);
     if (img.isNull() || !f.open(QIODevice::WriteOnly) || !img.save(&f, "PNG") || !f.commit()) {
         if (erro)

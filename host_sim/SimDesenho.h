@@ -217,10 +217,11 @@ public:
     bool deJson(const QJsonObject& json, QString* erro = nullptr);
 
     // ---- picture ----
-    // Visible layers, fitted to the extent of what they hold, white background.
-    QImage renderizar(const QSize& tamanho = QSize(1600, 1200)) const;
+    // Visible layers, fitted to `area` or, when it is null, to the extent of what they hold; white
+    // background.
+    QImage renderizar(const QSize& tamanho = QSize(1600, 1200), const QRectF& area = {}) const;
     bool salvarPng(const QString& caminho, const QSize& tamanho = QSize(1600, 1200),
-                   QString* erro = nullptr) const;
+                   QString* erro = nullptr, const QRectF& area = {}) const;
 
 private:
     struct Impl;

@@ -28,8 +28,10 @@ vindra_setup() {
     unset LC_ALL
 }
 
+# vindra_build <source> <build folder> [ninja targets...]: everything when no target is named.
 vindra_build() {
     local root=$1 build=$2
+    shift 2
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-    ninja -C "$build"
+    ninja -C "$build" "$@"
 }

@@ -3,6 +3,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
 
 namespace TestSupport {
 
@@ -51,6 +53,26 @@ bool existePrograma(const QString& programa)
 bool pythonTemModulo(const QString& modulo)
 {
     return rodar(QStringLiteral("/usr/bin/python3"), {"-c", "import " + modulo}).codigo == 0;
+}
+
+Saida rodarLibreOffice(const QStringList& args, const QString& programa)
+{
+    constexpr int tentativas = 2;
+    constexpr int timeoutMs = 5 * 60 * 1000;
+    Saida s;
+    QString erros;
+    for (int t = 1; t <= tentativas; ++t) {
+        QTemporaryDir perfil;
+        const QString env = QStringLiteral("-env:UserInstallation=")
+                            + QUrl::fromLocalFile(perfil.filePath(QStringLiteral("perfil"))).toString();
+        s = rodar(programa, QStringList{env, QStringLiteral("--headless"), QStringLiteral("--norestore")} + args,
+                  timeoutMs);
+        erros += QStringLiteral("[tentativa %1, código %2] %3\n").arg(t).arg(s.codigo).arg(s.err.trimmed());
+        if (s.codigo == 0)
+            break;
+    }
+    s.err = erros;
+    return s;
 }
 
 } // namespace TestSupport

@@ -26,4 +26,10 @@ bool existePrograma(const QString& programa);
 // Whether the system python imports a module.
 bool pythonTemModulo(const QString& modulo);
 
+// Runs LibreOffice headless (`soffice`, or `programa`) with `args`, a profile of its own and --norestore.
+// A first start can fail while LibreOffice builds its profile, so a failed run is tried once more with a
+// fresh profile. `err` holds the standard error of every attempt. Test programs that call this are run
+// one at a time by CTest (the "libreoffice" resource lock).
+Saida rodarLibreOffice(const QStringList& args, const QString& programa = QStringLiteral("soffice"));
+
 } // namespace TestSupport

@@ -50,8 +50,24 @@ TEST(Demo, RodaDoInicioAoFimEGravaAsFiguras)
     int passos = 0;
     for (auto it = passo.globalMatch(s.out); it.hasNext(); it.next())
         ++passos;
-    const QStringList figuras = QDir(saida.path()).entryList({"[0-9][0-9]-*.png"}, QDir::Files, QDir::Name);
+    const QDir dir(saida.path());
+    const QStringList detalhes = dir.entryList({"[0-9][0-9]-*-detalhe.png"}, QDir::Files, QDir::Name);
+    QStringList figuras = dir.entryList({"[0-9][0-9]-*.png"}, QDir::Files, QDir::Name);
+    for (const QString& d : detalhes)
+        figuras.removeOne(d);
     EXPECT_EQ(figuras.size(), passos + 1) << figuras.join(' ').toStdString();
+    // A close-up beside the whole picture of the steps that change a part of the drawing: a single plot
+    // fills most of it, so it shows more ink than the plot's share of the whole farm.
+    EXPECT_GE(detalhes.size(), 8) << detalhes.join(' ').toStdString();
+    for (const QString& d : detalhes) {
+        SCOPED_TRACE(d.toStdString());
+        const QImage perto(dir.filePath(d));
+        ASSERT_EQ(perto.size(), QSize(1600, 1200));
+        EXPECT_TRUE(figuras.contains(QString(d).replace("-detalhe", "")));
+        EXPECT_TRUE(s.out.contains("gravado: " + dir.filePath(d))) << "not listed with the step's files";
+        EXPECT_GT(tinta(perto), 0.02);
+    }
+    EXPECT_TRUE(detalhes.contains("10-tiros-da-maquina-detalhe.png")) << detalhes.join(' ').toStdString();
     const QRegularExpression gravado(QStringLiteral("gravado: (.+) \\(\\d+ bytes\\)"));
     for (auto it = gravado.globalMatch(s.out); it.hasNext();) {
         const QString caminho = it.next().captured(1);

@@ -7,6 +7,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QTemporaryDir>
 
@@ -37,11 +38,25 @@ Result fazenda()
     return compute(in, f);
 }
 
-QJsonObject oraculo(const QString& arq, bool recalc)
+// The workbook through LibreOffice with formulas recalculated on load (XLSX → ODS → XLSX); the path of
+// what it saved, or empty after a failed expectation.
+QString recalculadoPeloLibreOffice(const QTemporaryDir& dir, const QString& arq)
+{
+    const QString ods = dir.filePath("ods"), xlsx = dir.filePath("xlsx");
+    auto s = TestSupport::rodarLibreOffice({"--convert-to", "ods", "--outdir", ods, arq});
+    EXPECT_EQ(s.codigo, 0) << s.err.toStdString();
+    const QString meio = ods + "/" + QFileInfo(arq).completeBaseName() + ".ods";
+    if (s.codigo == 0)
+        s = TestSupport::rodarLibreOffice({"--convert-to", "xlsx", "--outdir", xlsx, meio});
+    EXPECT_EQ(s.codigo, 0) << s.err.toStdString();
+    return s.codigo == 0 ? xlsx + "/" + QFileInfo(arq).fileName() : QString();
+}
+
+QJsonObject oraculo(const QString& arq, const QString& recalculado = {})
 {
     QStringList args{arq};
-    if (recalc)
-        args << QStringLiteral("--recalc");
+    if (!recalculado.isEmpty())
+        args << recalculado;
     const auto s = TestSupport::rodarOraculo("landuse_xlsx.py", args, 240000);
     EXPECT_EQ(s.codigo, 0) << s.err.toStdString();
     return QJsonDocument::fromJson(s.out.toUtf8()).object();
@@ -62,7 +77,8 @@ TEST(LandUseXlsx, PlanilhaComFormulasEMesclas)
     o.showPercent = true;
     QString erro;
     ASSERT_TRUE(writeXlsx(arq, fazenda(), o, &erro)) << erro.toStdString();
-    const QJsonObject j = oraculo(arq, TestSupport::existePrograma("soffice"));
+    const QJsonObject j = oraculo(
+        arq, TestSupport::existePrograma("soffice") ? recalculadoPeloLibreOffice(dir, arq) : QString());
     EXPECT_EQ(j["sheets"].toArray().at(0).toString(), QString::fromUtf8("Uso e Ocupação"));
     EXPECT_EQ(j["merged"].toArray(), (QJsonArray{"A1:E1", "A2:E2"}));
     const QJsonObject w = j["widths"].toObject();
@@ -104,7 +120,7 @@ TEST(LandUseXlsx, SemSubtituloEEmMetrosQuadrados)
     o.areaUnits = 2;
     o.showPercent = true;
     ASSERT_TRUE(writeXlsx(arq, fazenda(), o));
-    const QJsonObject j = oraculo(arq, false);
+    const QJsonObject j = oraculo(arq);
     EXPECT_EQ(j["merged"].toArray(), (QJsonArray{"A1:C1"}));
     const QJsonObject c = j["cells"].toObject();
     EXPECT_FALSE(c.contains("A2"));

@@ -267,8 +267,7 @@ TEST(Xlsx, TextoComCrEEscapesOoxml)
     EXPECT_EQ(folhas[1].toObject()["name"].toString(), "a b (2)");
     if (!TestSupport::existePrograma("soffice"))
         GTEST_SKIP() << "LibreOffice ausente";
-    const auto lo = TestSupport::rodar("soffice", {"-env:UserInstallation=file://" + dir.filePath("perfil"), "--headless",
-                                                   "--convert-to", "csv", "--outdir", dir.path(), path});
+    const auto lo = TestSupport::rodarLibreOffice({"--convert-to", "csv", "--outdir", dir.path(), path});
     ASSERT_EQ(lo.codigo, 0) << qPrintable(lo.err);
     QFile csv(dir.filePath("cr.csv"));
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));

@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """openpyxl and LibreOffice as readers of the land-use workbook.
 
-  landuse_xlsx.py WORKBOOK [--recalc] -> JSON {"sheets", "merged", "widths", "cells": {ref: [formula or value,
-  cached value, number format, bold]}, "recalc": {ref: value} (LibreOffice's own results, with --recalc)}
+  landuse_xlsx.py WORKBOOK [RECALCULATED] -> JSON {"sheets", "merged", "widths", "cells": {ref: [formula or
+  value, cached value, number format, bold]}, "recalc": {ref: value}}
+RECALCULATED is the workbook as LibreOffice saved it after recalculating (its values are its own).
 """
-import json, os, shutil, subprocess, sys, tempfile, warnings
+import json, sys, warnings
 import openpyxl
 
 def main(path, recalc):
@@ -20,27 +21,9 @@ def main(path, recalc):
                 continue
             out["cells"][c.coordinate] = [c.value, wc[c.coordinate].value, c.number_format, bool(c.font.b)]
     if recalc:
-        out["recalc"] = libreoffice(path)
+        wr = openpyxl.load_workbook(recalc, data_only=True).worksheets[0]
+        out["recalc"] = {c.coordinate: c.value for row in wr.iter_rows() for c in row if c.value is not None}
     print(json.dumps(out, ensure_ascii=False))
 
-def libreoffice(path):
-    # Round trip through LibreOffice with formulas recalculated on load; its saved values are its own.
-    tmp = tempfile.mkdtemp()
-    try:
-        profile = "file://" + os.path.join(tmp, "perfil")
-        src = os.path.join(tmp, "entrada.xlsx")
-        shutil.copy(path, src)
-        subprocess.run(["soffice", "-env:UserInstallation=" + profile, "--headless", "--norestore",
-                        "--convert-to", "ods", "--outdir", os.path.join(tmp, "ods"), src],
-                       check=True, capture_output=True, timeout=120)
-        subprocess.run(["soffice", "-env:UserInstallation=" + profile, "--headless", "--norestore",
-                        "--convert-to", "xlsx", "--outdir", os.path.join(tmp, "xlsx"),
-                        os.path.join(tmp, "ods", "entrada.ods")],
-                       check=True, capture_output=True, timeout=120)
-        wr = openpyxl.load_workbook(os.path.join(tmp, "xlsx", "entrada.xlsx"), data_only=True).worksheets[0]
-        return {c.coordinate: c.value for row in wr.iter_rows() for c in row if c.value is not None}
-    finally:
-        shutil.rmtree(tmp, ignore_errors=True)
-
 if __name__ == "__main__":
-    main(sys.argv[1], "--recalc" in sys.argv[2:])
+    main(sys.argv[1], sys.argv[2] if len(sys.argv) > 2 else None)

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDir>
+#include <QPolygonF>
 #include <cstdio>
 #include <cstdlib>
 
@@ -132,11 +133,29 @@ void DemoContexto::esc()
     processarEventos();
 }
 
-void DemoContexto::figura(const QString& nome)
+void DemoContexto::figura(const QString& nome, const QRectF& area)
 {
     QString erro;
-    if (!desenho().salvarPng(arquivoDeSaida(nome), QSize(1600, 1200), &erro))
+    if (!desenho().salvarPng(arquivoDeSaida(nome), QSize(1600, 1200), &erro, area))
         falhar(erro);
+}
+
+QRectF DemoContexto::areaDoTalhao(const QString& nome, const QString& camada)
+{
+    std::vector<QPointF> ancoras;
+    for (const QString& c : {camada, camada + QStringLiteral(" - RÓTULOS")})
+        for (const KorvTexto& t : desenho().textosDaCamada(c))
+            if (t.texto == nome)
+                ancoras.push_back(t.posicao);
+    for (const HostSim::Polilinha& p : desenho().polilinhasDaCamada(camada)) {
+        const QPolygonF anel(QVector<QPointF>(p.pontos.begin(), p.pontos.end()));
+        for (const QPointF& a : ancoras)
+            if (anel.containsPoint(a, Qt::OddEvenFill)) {
+                const QRectF r = anel.boundingRect();
+                return r.adjusted(-r.width() / 10, -r.height() / 10, r.width() / 10, r.height() / 10);
+            }
+    }
+    falhar(QStringLiteral("talhão %1 não encontrado na camada %2").arg(nome, camada));
 }
 
 QString semHtml(const QString& rico)

@@ -6,6 +6,7 @@
 #include "host_sim/SimHost.h"
 
 #include <QPointF>
+#include <QRectF>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -59,8 +60,15 @@ struct DemoContexto {
     void esc();
 
     // ---- pictures ----
-    // A picture of the open drawing (1600 x 1200) into the output folder; stops when it cannot be saved.
-    void figura(const QString& nome);
+    // A picture of the open drawing (1600 x 1200) into the output folder, of the whole drawing or of
+    // `area`; stops when it cannot be saved.
+    void figura(const QString& nome, const QRectF& area = {});
+    // What the step changed, for its close-up ("NN-<step>-detalhe.png"), written after the step.
+    QRectF areaDoDetalhe;
+    void detalhe(const QRectF& area) { areaDoDetalhe = area; }
+    // The extent of the closed polyline on `camada` that holds the text `nome` (a plot's name), with a
+    // margin of a tenth of its size; stops when there is none.
+    QRectF areaDoTalhao(const QString& nome, const QString& camada = QStringLiteral("TALHÕES"));
 
     // ---- log ----
     void log(const QString& linha) const;

@@ -26,6 +26,7 @@ void escolher(DemoContexto& ctx, QComboBox* c, const QString& texto)
 
 void demoAmostragem(DemoContexto& ctx)
 {
+    ctx.detalhe(ctx.areaDoTalhao(QStringLiteral("T-03")));
     ctx.rodarComando(QStringLiteral("AMOSTRAGEM"));
     QWidget* j = ctx.janela(QStringLiteral("vindraAmostragemDialog"));
     ctx.log(QStringLiteral("camada dos talhões: %1")

@@ -24,6 +24,7 @@ QPointF posicaoDoNome(DemoContexto& ctx, const QString& nome, const QString& cam
 
 void demoDividirTalhao(DemoContexto& ctx)
 {
+    ctx.detalhe(ctx.areaDoTalhao(QStringLiteral("T-04")));
     const QString talhoes = QStringLiteral("TALHÕES");
     const int estrada = indiceDaCamada(ctx, QStringLiteral("EIXO VIÁRIO"));
     ctx.rodarComando(QStringLiteral("DIVIDIRTALHAO"));

@@ -30,6 +30,7 @@ void resultado(DemoContexto& ctx, QWidget* j, const QString& rotulo)
 
 void demoIndices(DemoContexto& ctx)
 {
+    ctx.detalhe(ctx.areaDoTalhao(QStringLiteral("T-02")));
     QString erro;
     if (!ImagemDrone::gerar(ctx.saida, &erro))
         ctx.falhar(erro);

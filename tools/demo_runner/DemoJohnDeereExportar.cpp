@@ -112,6 +112,9 @@ void demoJohnDeereExportar(DemoContexto& ctx)
                 .arg(linhas));
     j->close();
     ctx.figura(QStringLiteral("jd-exportacao.png"));
+    // The drawing is put back afterwards: the close-up of the new plot and curve is taken here.
+    ctx.figura(QStringLiteral("jd-exportacao-detalhe.png"),
+               QRectF(o, o + QPointF(750, 500)).normalized().adjusted(-100, -100, 100, 100));
     if (!ctx.host.abrirDesenho(ctx.amostra(QStringLiteral("fazenda.json")), &erro))
         ctx.falhar(erro);
 }

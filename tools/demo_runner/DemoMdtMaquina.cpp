@@ -13,6 +13,7 @@
 
 void demoMdtMaquina(DemoContexto& ctx)
 {
+    ctx.detalhe(ctx.areaDoTalhao(QStringLiteral("T-06")));
     ctx.rodarComando(QStringLiteral("MDTMAQUINA"));
     QWidget* j = ctx.janela(QStringLiteral("vindraMdtDialog"));
     const QString camada = QStringLiteral("COTAS DA MÁQUINA");

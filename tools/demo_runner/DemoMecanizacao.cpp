@@ -10,6 +10,7 @@
 
 void demoMecanizacao(DemoContexto& ctx)
 {
+    ctx.detalhe(ctx.areaDoTalhao(QStringLiteral("T-05")));
     ctx.rodarComando(QStringLiteral("MECANIZACAO"));
     QWidget* j = ctx.janela(QStringLiteral("vindraMecDialog"));
     ctx.log(QStringLiteral("talhões: %1")

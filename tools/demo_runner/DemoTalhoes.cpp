@@ -65,6 +65,7 @@ QPointF lesteDosTalhoes(DemoContexto& ctx)
 
 void demoTalhoes(DemoContexto& ctx)
 {
+    ctx.detalhe(ctx.areaDoTalhao(QStringLiteral("T-02")));
     ctx.rodarComando(QStringLiteral("TALHOES"));
     QWidget* janela = ctx.janela(QStringLiteral("vindraTalhoesDialog"));
     auto* camada = ctx.widget<QComboBox>(janela, QStringLiteral("vindraCamadaTalhoes"));

@@ -13,6 +13,7 @@
 
 void demoTerracos(DemoContexto& ctx)
 {
+    ctx.detalhe(ctx.areaDoTalhao(QStringLiteral("T-03")));
     ctx.rodarComando(QStringLiteral("TERRACOS"));
     QWidget* j = ctx.janela(QStringLiteral("vindraTerracosDialog"));
     // The terrain model comes from the survey points only.

@@ -8,6 +8,7 @@
 #include "spatial/Espacial.h"
 
 #include <QImage>
+#include <QPolygonF>
 
 namespace {
 
@@ -37,6 +38,10 @@ void terraplenagem(DemoContexto& ctx)
     HostSim::SimDesenho& d = ctx.desenho();
     const Terreno::Mdt mdt = terrenoDaFazenda(d);
     Terraplenagem::Plataforma pl = plataformaNoTalhao(d);
+    // The platform with its batters and the stakes around it.
+    ctx.detalhe(QPolygonF(QVector<QPointF>(pl.outline.begin(), pl.outline.end()))
+                    .boundingRect()
+                    .adjusted(-60, -60, 60, 60));
     const Terraplenagem::Taludes taludes{true, 1.5, 2.0};
     const double compactacao = 1.25;
     double cota = 0;

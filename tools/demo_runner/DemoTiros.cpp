@@ -57,6 +57,7 @@ void logTabela(DemoContexto& ctx, QWidget* j)
 
 void demoTiros(DemoContexto& ctx)
 {
+    ctx.detalhe(ctx.areaDoTalhao(QStringLiteral("T-01")));
     HostSim::SimDesenho& d = ctx.desenho();
     d.adicionarPolilinha(contornoGps(), kGps, QColor("#8e24aa"));
     KorvTexto nome;

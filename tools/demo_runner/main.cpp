@@ -127,7 +127,7 @@ int main(int argc, char** argv)
         [](const QString& m) { demoFalhar(QStringLiteral("contrato do host: %1").arg(m)); });
     host.definirEco(true);
     DemoContexto ctx{host, QFileInfo(args.saida).absoluteFilePath(),
-                     QFileInfo(args.amostras).absoluteFilePath()};
+                     QFileInfo(args.amostras).absoluteFilePath(), QRectF()};
 
     std::printf("== Plug-in ==\n");
     QPluginLoader loader(QFileInfo(args.plugin).absoluteFilePath());
@@ -173,7 +173,11 @@ int main(int argc, char** argv)
         if (const int sobra = host.respostasRestantes())
             demoFalhar(
                 QStringLiteral("%1: %2 resposta(s) roteirizada(s) sem uso").arg(passo.nome).arg(sobra));
-        ctx.figura(QStringLiteral("%1-%2.png").arg(n, 2, 10, QLatin1Char('0')).arg(nomeDeArquivo(passo.nome)));
+        const QString figura = QStringLiteral("%1-%2").arg(n, 2, 10, QLatin1Char('0')).arg(nomeDeArquivo(passo.nome));
+        ctx.figura(figura + QStringLiteral(".png"));
+        if (!ctx.areaDoDetalhe.isNull())
+            ctx.figura(figura + QStringLiteral("-detalhe.png"), ctx.areaDoDetalhe);
+        ctx.areaDoDetalhe = QRectF();
         listarNovos(ctx, antes);
     }
     if (passos().empty())
