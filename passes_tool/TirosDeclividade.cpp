@@ -4,7 +4,7 @@
 #include "machines/ui/MecanizacaoTool.h"
 #include "passes_tool/TirosRecalculo.h"
 #include "plots/ui/DesenhoTalhoes.h"
-#include "plugin/PluginTema.h"
+#include "frame/PluginTema.h"
 #include "terrain/Declividade.h"
 
 #include <QComboBox>

@@ -2,8 +2,8 @@
 
 #include "host_sdk/KorvDesenho.h"
 #include "plots/Talhoes.h"
-#include "plugin/PluginTema.h"
-#include "plugin/Settings.h"
+#include "frame/PluginTema.h"
+#include "frame/Settings.h"
 
 #include <QAbstractItemView>
 #include <QButtonGroup>

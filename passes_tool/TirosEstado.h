@@ -4,7 +4,7 @@
 
 #include "passes/LimiteTrabalho.h"
 #include "passes/Tiros.h"
-#include "plugin/DesenhoVivo.h"
+#include "frame/DesenhoVivo.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -5,7 +5,7 @@
 #include "machines/ui/PerfisMaquina.h"
 #include "passes_tool/TirosDialogo.h"
 #include "passes_tool/TirosRecalculo.h"
-#include "plugin/Settings.h"
+#include "frame/Settings.h"
 
 #include <QComboBox>
 #include <QDialog>

@@ -4,8 +4,8 @@
 #include "passes_tool/TirosCalculo.h"
 #include "passes_tool/TirosRecalculo.h"
 #include "plots/Talhoes.h"
-#include "plugin/PluginTema.h"
-#include "plugin/TabelaNoDesenho.h"
+#include "frame/PluginTema.h"
+#include "frame/TabelaNoDesenho.h"
 
 #include <QComboBox>
 #include <QDialog>

@@ -3,8 +3,8 @@
 #include "formats/Numeros.h"
 #include "host_sdk/KorvHost.h"
 #include "john_deere/JohnDeereGen4.h"
-#include "plugin/DesenhoVivo.h"
-#include "plugin/Settings.h"
+#include "frame/DesenhoVivo.h"
+#include "frame/Settings.h"
 
 #include <QComboBox>
 #include <QDialog>

@@ -4,9 +4,9 @@
 #include "formats/Zip.h"
 #include "host_sdk/KorvHost.h"
 #include "john_deere/JohnDeereGen4.h"
-#include "plugin/AjustesGuardados.h"
-#include "plugin/DesenhoVivo.h"
-#include "plugin/Settings.h"
+#include "frame/AjustesGuardados.h"
+#include "frame/DesenhoVivo.h"
+#include "frame/Settings.h"
 
 #include <QCheckBox>
 #include <QComboBox>

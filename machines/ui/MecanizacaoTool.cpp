@@ -6,9 +6,9 @@
 #include "machines/Mecanizacao.h"
 #include "plots/Talhoes.h"
 #include "plots/ui/DesenhoTalhoes.h"
-#include "plugin/DesenhoVivo.h"
-#include "plugin/PluginTema.h"
-#include "plugin/Settings.h"
+#include "frame/DesenhoVivo.h"
+#include "frame/PluginTema.h"
+#include "frame/Settings.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

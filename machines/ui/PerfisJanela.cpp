@@ -2,7 +2,7 @@
 
 #include "host_sdk/KorvHost.h"
 #include "machines/Perfis.h"
-#include "plugin/Settings.h"
+#include "frame/Settings.h"
 
 #include <QComboBox>
 #include <QDialog>

@@ -1,7 +1,7 @@
 #include "machines/ui/PerfisMaquina.h"
 
 #include "host_sdk/KorvHost.h"
-#include "plugin/Settings.h"
+#include "frame/Settings.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
 #include "machines/Perfis.h"
 #include "machines/ui/PerfisMaquina.h"
-#include "plugin/Settings.h"
+#include "frame/Settings.h"
 
 QJsonArray vindraPerfisMaquina()
 {

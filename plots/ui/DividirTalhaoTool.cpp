@@ -3,7 +3,7 @@
 #include "host_sdk/KorvHost.h"
 #include "plots/Talhoes.h"
 #include "plots/ui/DesenhoTalhoes.h"
-#include "plugin/DesenhoVivo.h"
+#include "frame/DesenhoVivo.h"
 
 #include <QLineF>
 #include <QPolygonF>

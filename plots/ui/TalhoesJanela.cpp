@@ -3,8 +3,8 @@
 #include "host_sdk/KorvHost.h"
 #include "plots/Talhoes.h"
 #include "plots/ui/DesenhoTalhoes.h"
-#include "plugin/DesenhoVivo.h"
-#include "plugin/TabelaNoDesenho.h"
+#include "frame/DesenhoVivo.h"
+#include "frame/TabelaNoDesenho.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

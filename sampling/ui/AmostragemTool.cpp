@@ -4,11 +4,11 @@
 #include "host_sdk/KorvHost.h"
 #include "plots/Talhoes.h"
 #include "plots/ui/DesenhoTalhoes.h"
-#include "plugin/AjustesGuardados.h"
-#include "plugin/DesenhoVivo.h"
-#include "plugin/PluginTema.h"
-#include "plugin/Settings.h"
-#include "plugin/TabelaNoDesenho.h"
+#include "frame/AjustesGuardados.h"
+#include "frame/DesenhoVivo.h"
+#include "frame/PluginTema.h"
+#include "frame/Settings.h"
+#include "frame/TabelaNoDesenho.h"
 #include "sampling/Amostragem.h"
 
 #include <QAbstractItemView>

@@ -4,9 +4,9 @@
 #include "host_sdk/KorvHost.h"
 #include "plots/Talhoes.h"
 #include "plots/ui/DesenhoTalhoes.h"
-#include "plugin/AjustesGuardados.h"
-#include "plugin/DesenhoVivo.h"
-#include "plugin/PluginTema.h"
+#include "frame/AjustesGuardados.h"
+#include "frame/DesenhoVivo.h"
+#include "frame/PluginTema.h"
 #include "sampling/Amostragem.h"
 #include "sampling/Indices.h"
 

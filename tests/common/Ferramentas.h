@@ -4,7 +4,7 @@
 // name or text, and running the deletes that closed windows posted.
 
 #include "host_sim/SimHost.h"
-#include "plugin/Settings.h"
+#include "frame/Settings.h"
 #include "tests/host_sim/SimNoTeste.h"
 
 #include <gtest/gtest.h>

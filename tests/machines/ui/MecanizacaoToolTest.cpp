@@ -2,7 +2,7 @@
 // machine edits and their settings, the analysis shown, the map, patches, placed table and workbook.
 
 #include "machines/ui/MecanizacaoTool.h"
-#include "plugin/PluginTema.h"
+#include "frame/PluginTema.h"
 #include "tests/common/Ferramentas.h"
 #include "tests/common/TestSupport.h"
 

@@ -6,7 +6,7 @@
 #include "common/TestSupport.h"
 
 #include "host_sim/SimHost.h"
-#include "plugin/Settings.h"
+#include "frame/Settings.h"
 #include "sampling/ui/AmostragemTool.h"
 
 #include <gtest/gtest.h>

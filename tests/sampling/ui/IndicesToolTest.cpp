@@ -6,7 +6,7 @@
 #include "common/TestSupport.h"
 
 #include "formats/Zip.h"
-#include "plugin/PluginTema.h"
+#include "frame/PluginTema.h"
 #include "sampling/ui/IndicesTool.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "common/TestSupport.h"
 
 #include "host_sim/SimHost.h"
-#include "plugin/Settings.h"
+#include "frame/Settings.h"
 #include "terrain/ui/MdtMaquinaTool.h"
 
 #include <gtest/gtest.h>

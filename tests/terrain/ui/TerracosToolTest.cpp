@@ -5,7 +5,7 @@
 
 #include "host_sim/SimHost.h"
 #include "plots/Talhoes.h"
-#include "plugin/Settings.h"
+#include "frame/Settings.h"
 #include "terrain/Terraceamento.h"
 #include "terrain/ui/TerracosTool.h"
 #include "terrain/Terreno.h"

@@ -1,4 +1,4 @@
-#include "plugin/Settings.h"
+#include "frame/Settings.h"
 
 QSettings vindraSettings()
 {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "host_sim/SimHost.h"
-#include "plugin/DesenhoVivo.h"
+#include "frame/DesenhoVivo.h"
 #include "tests/host_sim/SimNoTeste.h"
 
 #include <QCoreApplication>

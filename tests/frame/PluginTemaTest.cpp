@@ -2,8 +2,8 @@
 // and colour adjusters follow. Settings: one INI store in the user scope, seen afresh by every call.
 #include <gtest/gtest.h>
 
-#include "plugin/PluginTema.h"
-#include "plugin/Settings.h"
+#include "frame/PluginTema.h"
+#include "frame/Settings.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "plugin/PluginTema.h"
+#include "frame/PluginTema.h"
 
-#include "plugin/Settings.h"
+#include "frame/Settings.h"
 
 #include <QCoreApplication>
 #include <QVariant>

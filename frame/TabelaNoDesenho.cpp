@@ -1,4 +1,4 @@
-#include "plugin/TabelaNoDesenho.h"
+#include "frame/TabelaNoDesenho.h"
 
 #include <algorithm>
 #include <cmath>

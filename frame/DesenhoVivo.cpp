@@ -1,4 +1,4 @@
-#include "plugin/DesenhoVivo.h"
+#include "frame/DesenhoVivo.h"
 
 #include "host_sdk/KorvHost.h"
 

@@ -1,6 +1,6 @@
-#include "plugin/AjustesGuardados.h"
+#include "frame/AjustesGuardados.h"
 
-#include "plugin/Settings.h"
+#include "frame/Settings.h"
 
 #include <QAbstractButton>
 #include <QDoubleSpinBox>
