@@ -13,6 +13,7 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <cmath>
 
 namespace JohnDeereGen4 {
 
@@ -201,6 +202,9 @@ struct Indice {
     QSet<QString> guids;            // every StringGuid of the text
 };
 
+// Deeper than any display writes; a file nested deeper is refused before its cost grows.
+constexpr size_t kMaxNiveis = 10000;
+
 QString chave(QStringView nome, QStringView guid)
 {
     return nome.toString() + QLatin1Char('|') + guid.toString();
@@ -217,14 +221,24 @@ Indice indexar(const QString& texto)
     QXmlStreamReader x(texto);
     std::vector<Aberto> pilha;
     while (!x.atEnd()) {
-        const qsizetype antes = qsizetype(x.characterOffset());
+        qsizetype antes = qsizetype(x.characterOffset());
         const QXmlStreamReader::TokenType tk = x.readNext();
         const qsizetype depois = qsizetype(x.characterOffset());
+        // After text the reader has already taken the next "<": a tag starts at its own "<", the only
+        // one inside it (attribute values cannot hold one).
+        const bool vazio = tk == QXmlStreamReader::EndElement && depois == antes;
+        if ((tk == QXmlStreamReader::StartElement || tk == QXmlStreamReader::EndElement) && !vazio)
+            antes = texto.lastIndexOf(QLatin1Char('<'), depois - 1);
         if (tk == QXmlStreamReader::DTD && !x.entityDeclarations().isEmpty()) {
             ix.erro = QStringLiteral("O MasterData.xml do pendrive declara entidades (DTD), o que o Gen4 não faz.");
             return ix;
         }
         if (tk == QXmlStreamReader::StartElement) {
+            if (pilha.size() >= kMaxNiveis) {
+                ix.erro = QStringLiteral("O MasterData.xml do pendrive aninha elementos em mais de 10.000 níveis; "
+                                         "nada foi gravado.");
+                return ix;
+            }
             const QXmlStreamAttributes at = x.attributes();
             Aberto a{x.name().toString(), at.value(QLatin1String("StringGuid")).toString(), antes, !at.isEmpty()};
             if (!a.guid.isEmpty())
@@ -240,8 +254,7 @@ Indice indexar(const QString& texto)
             pilha.push_back(std::move(a));
         } else if (tk == QXmlStreamReader::EndElement && !pilha.empty()) {
             const Aberto a = std::move(pilha.back());
-            pilha.pop_back();
-            const bool vazio = depois == antes; // a self-closing element ends without text of its own
+            pilha.pop_back(); // a self-closing element (vazio) ends without text of its own
             if (a.nome == QLatin1String("Setup") && ix.fimDoSetup < 0) {
                 if (vazio)
                     ix.setupVazio = {a.inicio, depois};
@@ -318,6 +331,25 @@ QString semBom(QString s)
     if (s.startsWith(QChar(0xFEFF)))
         s.remove(0, 1);
     return s;
+}
+
+bool finitos(const std::vector<Anel>& aneis)
+{
+    for (const Anel& a : aneis)
+        for (const QPointF& p : a)
+            if (!std::isfinite(p.x()) || !std::isfinite(p.y()))
+                return false;
+    return true;
+}
+
+bool finito(const Talhao& t)
+{
+    if (!finitos(t.exteriores) || !finitos(t.interiores))
+        return false;
+    for (const Linha& l : t.linhas)
+        if (!finitos(l.partes))
+            return false;
+    return true;
 }
 
 QString verificarXml(const QString& texto)
@@ -434,6 +466,15 @@ Arquivos escreverGen4(const std::vector<Talhao>& talhoes, const QByteArray& exis
             *erro = m;
         return Arquivos();
     };
+    // JSON has no such numbers: the reader would take them as 0.
+    QStringList naoFinitos;
+    for (const Talhao& t : talhoes)
+        if (!finito(t))
+            naoFinitos << QStringLiteral("\"%1\"").arg(t.nome);
+    if (!naoFinitos.isEmpty())
+        return falhar(QStringLiteral("Vértice que não é um número finito (NaN ou infinito) no(s) talhão(ões) %1; "
+                                     "nada foi gravado.")
+                          .arg(naoFinitos.join(QStringLiteral(", "))));
     std::vector<Talhao> ts = talhoes;
     QHash<QString, QString> clientePorNome, fazendaPorChave;
     for (Talhao& t : ts) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 class QAbstractButton;
+class QImage;
 
 struct DemoContexto {
     HostSim::SimHost& host;
@@ -61,6 +62,9 @@ struct DemoContexto {
     // ---- pictures ----
     // A picture of the open drawing (1600 x 1200) into the output folder; stops when it cannot be saved.
     void figura(const QString& nome);
+    // An image as PNG into the output folder, saved whole or not at all; stops with `falha` when it
+    // cannot be saved.
+    void gravarPng(const QString& nome, const QImage& imagem, const QString& falha);
 
     // ---- log ----
     void log(const QString& linha) const;
