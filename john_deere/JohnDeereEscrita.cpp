@@ -196,7 +196,7 @@ struct Indice {
     qsizetype fimFazenda = -1;      // end of the last Farm record (a Farm element with attributes)
     qsizetype fimTalhao = -1;       // end of the last Field element
     qsizetype fimDeTracks = -1;     // start of the end tag of the first Tracks element that has one
-    qsizetype primeiroLimite = -1;  // start of the first OperationalBoundary
+    std::vector<qsizetype> limites; // start of every OperationalBoundary, in order
     qsizetype primeiraFonte = -1;   // start of the first SourceInformation
     QHash<QString, std::vector<Trecho>> elementos; // local name + "|" + StringGuid
     QSet<QString> guids;            // every StringGuid of the text
@@ -246,8 +246,8 @@ Indice indexar(const QString& texto)
             if (a.nome == QLatin1String("Setup") && !ix.temSetup) {
                 ix.temSetup = true;
                 ix.depoisDoSetup = depois;
-            } else if (a.nome == QLatin1String("OperationalBoundary") && ix.primeiroLimite < 0) {
-                ix.primeiroLimite = antes;
+            } else if (a.nome == QLatin1String("OperationalBoundary")) {
+                ix.limites.push_back(antes);
             } else if (a.nome == QLatin1String("SourceInformation") && ix.primeiraFonte < 0) {
                 ix.primeiraFonte = antes;
             }
@@ -278,6 +278,21 @@ Indice indexar(const QString& texto)
                       .arg(x.errorString())
                       .arg(x.lineNumber());
     return ix;
+}
+
+// The first position that no span to delete covers; -1 when there is none.
+qsizetype primeiroQueFica(const std::vector<qsizetype>& posicoes, std::vector<Trecho> apagar)
+{
+    std::sort(apagar.begin(), apagar.end(), [](const Trecho& a, const Trecho& b) { return a.inicio < b.inicio; });
+    size_t j = 0;
+    qsizetype coberto = -1; // end of the spans started so far
+    for (const qsizetype p : posicoes) {
+        for (; j < apagar.size() && apagar[j].inicio <= p; ++j)
+            coberto = std::max(coberto, apagar[j].fim);
+        if (p >= coberto)
+            return p;
+    }
+    return -1;
 }
 
 struct Insercao {
@@ -448,10 +463,12 @@ QString emendarMasterData(const QString& existente, const Emenda& e, QString* er
     ins.push_back({pTalhao, 2, e.talhoes});
     const qsizetype antesDaFonte = ix.primeiraFonte >= 0 ? ix.primeiraFonte : ix.fimDoSetup;
     if (!e.trilhas.isEmpty()) {
+        // Before the first boundary that stays, as when the deletions were done first.
+        const qsizetype limite = primeiroQueFica(ix.limites, apagar);
         if (ix.fimDeTracks >= 0)
             ins.push_back({ix.fimDeTracks, 3, e.trilhas});
         else
-            ins.push_back({ix.primeiroLimite >= 0 ? ix.primeiroLimite : antesDaFonte, 3,
+            ins.push_back({limite >= 0 ? limite : antesDaFonte, 3,
                            QStringLiteral("<Guidance><Tracks>") + e.trilhas + QStringLiteral("</Tracks></Guidance>")});
     }
     ins.push_back({antesDaFonte, 4, e.limites});
