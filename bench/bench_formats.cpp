@@ -1,5 +1,6 @@
 // Formats at the sizes a farm produces: DEFLATE decoding against zlib's inflate on the same streams,
-// reading a 100 MB export of many entries, and writing a 100,000 x 20 workbook.
+// reading a 100 MB export of many entries, and writing a 100,000 x 20 workbook, alone and as a whole
+// process beside openpyxl and libxlsxwriter.
 #include "formats/Inflate.h"
 #include "formats/XlsxSimples.h"
 #include "formats/Zip.h"
@@ -8,10 +9,13 @@
 #include <zlib.h>
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <sys/resource.h>
@@ -240,26 +244,34 @@ void BM_LerZip100MB(benchmark::State& state)
     benchmark::DoNotOptimize(bytes);
 }
 
-void BM_EscreverPlanilha100milX20(benchmark::State& state)
+constexpr int kLinhasPlanilha = 100000;
+
+// The workbook every writer of the comparison writes: a header row, then rows of a text, a date, an
+// integer and 17 reals, each value a formula of its row and column that the peers repeat exactly.
+XlsxSimples::Aba abaDaComparacao(int linhas)
 {
     XlsxSimples::Aba aba;
-    aba.nome = "Talhões";
+    aba.nome = "Talhoes";
     for (int c = 0; c < 20; ++c)
         aba.cabecalho << QString("Coluna %1").arg(c + 1);
-    std::mt19937 rng(5);
-    aba.linhas.reserve(100000);
-    for (int r = 0; r < 100000; ++r) {
+    aba.linhas.reserve(size_t(linhas));
+    for (int r = 0; r < linhas; ++r) {
         QList<QVariant> linha;
         linha.reserve(20);
-        linha << QString("Talhão %1").arg(r) << QDate(2026, 1, 1).addDays(r % 365) << int(rng() % 1000);
+        linha << QString("Talhao %1").arg(r) << QDate(2026, 1, 1).addDays(r % 365) << int((qint64(r) * 7919) % 1000);
         for (int c = 3; c < 20; ++c)
-            linha << double(rng() % 10000000) / 1000.0;
+            linha << double((quint64(r * 131 + c * 977) * 2654435761ull) % 10000000ull) / 1000.0;
         aba.linhas.push_back(linha);
     }
+    return aba;
+}
+
+void BM_EscreverPlanilha100milX20(benchmark::State& state)
+{
+    const std::vector<XlsxSimples::Aba> abas{abaDaComparacao(kLinhasPlanilha)};
     QTemporaryDir dir;
     const QString path = dir.filePath("planilha.xlsx");
     const long comOsDados = picoKiB();
-    const std::vector<XlsxSimples::Aba> abas{std::move(aba)};
     for (auto _ : state) {
         QString err;
         if (!XlsxSimples::escrever(path, abas, &err))
@@ -270,39 +282,101 @@ void BM_EscreverPlanilha100milX20(benchmark::State& state)
     state.counters["arquivo_MiB"] = double(QFileInfo(path).size()) / (1024.0 * 1024.0);
 }
 
-// The peer: openpyxl in write-only mode, the same shape of workbook (100,000 rows of a text, a date, an
-// integer and 17 reals, with a header row), timed as a whole process, interpreter start included.
-void BM_EscreverPlanilha100milX20Openpyxl(benchmark::State& state)
-{
-    static const char* const kScript = R"(
-import datetime, random, sys, resource, time
+// openpyxl in write-only mode, the same rows.
+const char* const kOpenpyxl = R"(
+import datetime, sys
 import openpyxl
-random.seed(5)
 wb = openpyxl.Workbook(write_only=True)
 ws = wb.create_sheet("Talhoes")
 ws.append(["Coluna %d" % (c + 1) for c in range(20)])
 d0 = datetime.date(2026, 1, 1)
-for r in range(100000):
-    ws.append(["Talhao %d" % r, d0 + datetime.timedelta(days=r % 365), random.randrange(1000)]
-              + [random.randrange(10000000) / 1000.0 for _ in range(17)])
+for r in range(int(sys.argv[2])):
+    ws.append(["Talhao %d" % r, d0 + datetime.timedelta(days=r % 365), (r * 7919) % 1000]
+              + [((r * 131 + c * 977) * 2654435761 % 10000000) / 1000.0 for c in range(3, 20)])
 wb.save(sys.argv[1])
-print(resource.getrusage(resource.RUSAGE_SELF).ru_maxrss)
 )";
+
+// Every workbook read back by openpyxl, row by row against the first one (dates as dates, numbers as
+// floats).
+const char* const kComparar = R"(
+import datetime, itertools, sys
+import openpyxl
+def normal(v):
+    if isinstance(v, datetime.datetime):
+        return v.date()
+    if isinstance(v, (int, float)) and not isinstance(v, bool):
+        return float(v)
+    return v
+def linhas(p):
+    ws = openpyxl.load_workbook(p, read_only=True).worksheets[0]
+    for row in ws.iter_rows(values_only=True):
+        yield tuple(normal(v) for v in row)
+for outro in sys.argv[2:]:
+    for i, (a, b) in enumerate(itertools.zip_longest(linhas(sys.argv[1]), linhas(outro))):
+        if a != b:
+            print("%s, linha %d: %r != %r" % (outro, i + 1, a, b))
+            sys.exit(1)
+)";
+
+// Seconds of one run of the program; negative when it fails.
+double segundos(const QString& programa, const QStringList& args)
+{
+    QElapsedTimer t;
+    t.start();
+    QProcess p;
+    p.start(programa, args);
+    if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return -1;
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
+// Writing the same rows as whole processes, start-up included: this program (`--escrever-xlsx`), openpyxl
+// write-only and, when it was built, libxlsxwriter in constant-memory mode; the workbooks must agree.
+void BM_PlanilhaComoProcessos(benchmark::State& state)
+{
     QTemporaryDir dir;
-    const QString path = dir.filePath("openpyxl.xlsx");
-    double pico = 0;
+    const QString linhas = QString::number(kLinhasPlanilha);
+    const QString eu = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    const QString nossa = dir.filePath("nossa.xlsx"), py = dir.filePath("openpyxl.xlsx"), c = dir.filePath("xlsxwriter.xlsx");
+#ifdef VINDRA_PEER_XLSXWRITER
+    const QString xlsxwriter = QStringLiteral(VINDRA_PEER_XLSXWRITER);
+#else
+    const QString xlsxwriter;
+#endif
+    double nosso = 0, openpyxl = 0, libxlsxwriter = 0;
     for (auto _ : state) {
-        QProcess p;
-        p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(kScript), path});
-        if (!p.waitForFinished(600000) || p.exitCode() != 0) {
-            state.SkipWithError("openpyxl falhou ou está ausente");
-            return;
-        }
-        const QStringList linhas = QString::fromLatin1(p.readAllStandardOutput()).trimmed().split(QLatin1Char('\n'));
-        pico = std::max(pico, linhas.last().trimmed().toDouble() / 1024.0);
+        nosso = segundos(eu, {QStringLiteral("--escrever-xlsx"), nossa, linhas});
+        openpyxl = segundos(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(kOpenpyxl), py, linhas});
+        if (!xlsxwriter.isEmpty())
+            libxlsxwriter = segundos(xlsxwriter, {c, linhas});
+        state.SetIterationTime(std::max(nosso, 0.0));
     }
-    state.counters["pico_MiB"] = pico;
-    state.counters["arquivo_MiB"] = double(QFileInfo(path).size()) / (1024.0 * 1024.0);
+    if (nosso < 0 || openpyxl < 0 || libxlsxwriter < 0) {
+        state.SkipWithError("um dos escritores falhou (openpyxl ausente?)");
+        return;
+    }
+    QStringList comparar{QStringLiteral("-c"), QString::fromLatin1(kComparar), nossa, py};
+    if (!xlsxwriter.isEmpty())
+        comparar << c;
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), comparar);
+    if (!p.waitForFinished(-1) || p.exitCode() != 0) {
+        state.SkipWithError(qPrintable(QStringLiteral("as planilhas diferem: ") + QString::fromUtf8(p.readAllStandardOutput())));
+        return;
+    }
+    const auto mib = [](const QString& f) { return double(QFileInfo(f).size()) / (1024.0 * 1024.0); };
+    state.counters["nosso_MiB"] = mib(nossa);
+    state.counters["openpyxl_MiB"] = mib(py);
+    state.counters["nosso_s"] = nosso;
+    state.counters["openpyxl_s"] = openpyxl;
+    state.counters["razao_openpyxl"] = nosso / openpyxl;
+    if (!xlsxwriter.isEmpty()) {
+        state.counters["xlsxwriter_s"] = libxlsxwriter;
+        state.counters["xlsxwriter_MiB"] = mib(c);
+        state.counters["razao_xlsxwriter"] = nosso / libxlsxwriter;
+    } else {
+        state.SetLabel("libxlsxwriter ausente (libxlsxwriter-dev): só openpyxl");
+    }
 }
 
 } // namespace
@@ -312,6 +386,22 @@ BENCHMARK(BM_InflateZlib)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InflateVindraFluxo)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LerZip100MB)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_EscreverPlanilha100milX20)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_EscreverPlanilha100milX20Openpyxl)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PlanilhaComoProcessos)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // The comparison's own process: writes the rows and ends.
+    if (argc == 4 && std::strcmp(argv[1], "--escrever-xlsx") == 0) {
+        QString err;
+        const bool ok = XlsxSimples::escrever(QString::fromLocal8Bit(argv[2]), {abaDaComparacao(std::atoi(argv[3]))}, &err);
+        if (!ok)
+            std::fprintf(stderr, "%s\n", qPrintable(err));
+        return ok ? 0 : 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

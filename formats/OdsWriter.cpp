@@ -7,7 +7,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <array>
 #include <memory>
@@ -203,36 +202,18 @@ QByteArray montar(std::vector<ZipEntry>& entries, const QDateTime& quando, QStri
 bool gravarInteiro(const QString& path, const QByteArray& buf, QString* err)
 {
     const QFileInfo info(path);
-    const bool especial = info.exists() && !info.isFile() && !info.isDir();
-    std::unique_ptr<QFileDevice> f;
-    if (especial)
-        f = std::make_unique<QFile>(path);
-    else
-        f = std::make_unique<QSaveFile>(path);
-    const QIODevice::OpenMode modo =
-        especial ? QIODevice::WriteOnly | QIODevice::Unbuffered : QIODevice::WriteOnly;
-    if (!especial) {
-        if (!Gravacao::abrir(*static_cast<QSaveFile*>(f.get()), err))
-            return false;
-    } else if (!f->open(modo)) {
+    if (!info.exists() || info.isFile() || info.isDir())
+        return Gravacao::gravar(path, buf, err);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         if (err)
-            *err = Gravacao::erroAoCriar(*f);
+            *err = Gravacao::erroAoCriar(f);
         return false;
     }
-    const qint64 escritos = f->write(buf);
-    bool ok = escritos == buf.size();
-    if (especial) {
-        ok = ok && f->flush();
-        f->close();
-    } else {
-        auto* save = static_cast<QSaveFile*>(f.get());
-        if (ok)
-            ok = save->commit();
-        else
-            save->cancelWriting();
-    }
+    const bool ok = f.write(buf) == buf.size() && f.flush();
+    f.close();
     if (!ok && err)
-        *err = QStringLiteral("Falha ao gravar o conteúdo do arquivo.");
+        *err = Gravacao::erroAoGravar();
     return ok;
 }
 
@@ -300,7 +281,7 @@ struct ZipEmFluxo::Impl {
         quint32 offset = 0;
     };
     QString caminho;
-    std::unique_ptr<QSaveFile> arquivo; // regular files: written in place, headers completed by seeking
+    std::unique_ptr<Gravacao::Arquivo> arquivo; // regular files: headers completed by seeking
     QByteArray memoria;                 // devices and pipes, which cannot seek: the whole archive
     bool especial = false;
     bool aberto = false;
@@ -324,8 +305,8 @@ struct ZipEmFluxo::Impl {
     {
         if (especial) {
             memoria.append(p, n);
-        } else if (arquivo->write(p, n) != n) {
-            return falha(QStringLiteral("Falha ao gravar o conteúdo do arquivo."));
+        } else if (arquivo->dispositivo().write(p, n) != n) {
+            return falha(Gravacao::erroAoGravar());
         }
         posicao += n;
         return true;
@@ -337,11 +318,7 @@ ZipEmFluxo::ZipEmFluxo(const QString& path) : d(std::make_unique<Impl>())
     d->caminho = path;
 }
 
-ZipEmFluxo::~ZipEmFluxo()
-{
-    if (d->arquivo && d->aberto)
-        d->arquivo->cancelWriting();
-}
+ZipEmFluxo::~ZipEmFluxo() = default;
 
 bool ZipEmFluxo::abrir(QString* err)
 {
@@ -349,8 +326,8 @@ bool ZipEmFluxo::abrir(QString* err)
     d->especial = info.exists() && !info.isFile() && !info.isDir();
     d->carimbo = carimbo(QDateTime::currentDateTime());
     if (!d->especial) {
-        d->arquivo = std::make_unique<QSaveFile>(d->caminho);
-        if (!Gravacao::abrir(*d->arquivo, err)) {
+        d->arquivo = std::make_unique<Gravacao::Arquivo>(d->caminho);
+        if (!d->arquivo->abrir(err)) {
             d->falhou = true;
             return false;
         }
@@ -409,9 +386,9 @@ bool ZipEmFluxo::terminar()
     const qint64 onde = qint64(d->atual.offset) + kCrcNoCabecalhoLocal;
     if (d->especial) {
         std::copy(campos.cbegin(), campos.cend(), d->memoria.begin() + onde);
-    } else if (!d->arquivo->seek(onde) || d->arquivo->write(campos) != campos.size()
-               || !d->arquivo->seek(d->posicao)) {
-        return d->falha(QStringLiteral("Falha ao gravar o conteúdo do arquivo."));
+    } else if (QIODevice& f = d->arquivo->dispositivo();
+               !f.seek(onde) || f.write(campos) != campos.size() || !f.seek(d->posicao)) {
+        return d->falha(Gravacao::erroAoGravar());
     }
     d->feitas.push_back(d->atual);
     return true;
@@ -428,15 +405,15 @@ bool ZipEmFluxo::fechar(QString* err)
         d->falha(m);
         if (err)
             *err = d->erro;
-        if (d->arquivo && d->aberto)
-            d->arquivo->cancelWriting();
+        if (d->arquivo)
+            d->arquivo->cancelar();
         d->aberto = false;
         return false;
     };
     if (!d->aberto)
-        return falhar(d->erro.isEmpty() ? QStringLiteral("Falha ao gravar o conteúdo do arquivo.") : d->erro);
+        return falhar(d->erro.isEmpty() ? Gravacao::erroAoGravar() : d->erro);
     if (d->falhou || d->naEntrada)
-        return falhar(d->erro.isEmpty() ? QStringLiteral("Falha ao gravar o conteúdo do arquivo.") : d->erro);
+        return falhar(d->erro.isEmpty() ? Gravacao::erroAoGravar() : d->erro);
     QByteArray fim;
     const quint32 inicioCentral = quint32(d->posicao);
     for (const Impl::Feita& f : d->feitas)
@@ -450,12 +427,7 @@ bool ZipEmFluxo::fechar(QString* err)
     d->aberto = false;
     if (d->especial)
         return gravarInteiro(d->caminho, d->memoria, err);
-    if (!d->arquivo->commit()) {
-        if (err)
-            *err = QStringLiteral("Falha ao gravar o conteúdo do arquivo.");
-        return false;
-    }
-    return true;
+    return d->arquivo->concluir(err);
 }
 
 // ---------------------------------------------------------------------------------------------------

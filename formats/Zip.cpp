@@ -5,7 +5,6 @@
 #include "formats/Inflate.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -234,9 +233,10 @@ bool extractZipToDir(const QByteArray& zip, const QString& dir, const std::funct
         const QString caminho = dir + QLatin1Char('/') + arquivo;
         const QString naoGravou = QStringLiteral("não foi possível gravar ") + caminho;
         // A file that fails half-way is dropped; an earlier file of that name stays as it was.
-        QSaveFile f(caminho);
-        if (!pastaExiste || !Gravacao::abrir(f))
+        Gravacao::Arquivo arq(caminho);
+        if (!pastaExiste || !arq.abrir())
             return falha(naoGravou);
+        QIODevice& f = arq.dispositivo();
         // All entries share the reader's budget, so that many headers pointing at one stream cannot
         // multiply it on disk either.
         const qint64 resta = limiteTotal - extraidos;
@@ -256,29 +256,29 @@ bool extractZipToDir(const QByteArray& zip, const QString& dir, const std::funct
                 resta);
         } else if (e.metodo == 0) {
             if (dados.size() > resta) {
-                f.cancelWriting();
+                arq.cancelar();
                 return falha(QStringLiteral("falha ao descomprimir: ") + e.nome);
             }
             crc = crc32(dados.constData(), dados.size());
             saida = dados.size();
             ok = gravou = f.write(dados) == dados.size();
         } else {
-            f.cancelWriting();
+            arq.cancelar();
             return falha(QStringLiteral("método de compressão não suportado em ") + e.nome);
         }
         if (!gravou) {
-            f.cancelWriting();
+            arq.cancelar();
             return falha(naoGravou);
         }
         if (ok && crc != e.crc) {
-            f.cancelWriting();
+            arq.cancelar();
             return falha(mensagemCrc(e));
         }
         if (!ok) {
-            f.cancelWriting();
+            arq.cancelar();
             return falha(QStringLiteral("falha ao descomprimir: ") + e.nome);
         }
-        if (!f.commit())
+        if (!arq.concluir())
             return falha(naoGravou);
         extraidos += saida;
         if (written)

@@ -1,12 +1,13 @@
 #include "host_sim/SimDesenho.h"
 
+#include "formats/Gravacao.h"
 #include "host_sim/DesenhoJson.h"
 #include "host_sim/Render.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QPolygonF>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -933,19 +934,12 @@ bool SimDesenho::carregar(const QString& caminho, QString* erro)
 
 bool SimDesenho::salvar(const QString& caminho, QString* erro) const
 {
-    QSaveFile f(caminho);
-    if (!f.open(QIODevice::WriteOnly)) {
-        if (erro)
-            *erro = QStringLiteral("Não foi possível gravar o desenho %1: %2").arg(caminho, f.errorString());
-        return false;
-    }
-    f.write(QJsonDocument(paraJson()).toJson(QJsonDocument::Indented));
-    if (!f.commit()) {
-        if (erro)
-            *erro = QStringLiteral("Não foi possível gravar o desenho %1: %2").arg(caminho, f.errorString());
-        return false;
-    }
-    return true;
+    QString motivo;
+    if (Gravacao::gravar(caminho, QJsonDocument(paraJson()).toJson(QJsonDocument::Indented), &motivo))
+        return true;
+    if (erro)
+        *erro = QStringLiteral("Não foi possível gravar o desenho %1: %2").arg(caminho, motivo);
+    return false;
 }
 
 // ---- picture ----
@@ -958,13 +952,15 @@ QImage SimDesenho::renderizar(const QSize& tamanho, const QRectF& area) const
 bool SimDesenho::salvarPng(const QString& caminho, const QSize& tamanho, QString* erro, const QRectF& area) const
 {
     const QImage img = renderizar(tamanho, area);
-    QSaveFile f(caminho);
-    if (img.isNull() || !f.open(QIODevice::WriteOnly) || !img.save(&f, "PNG") || !f.commit()) {
-        if (erro)
-            *erro = QStringLiteral("Não foi possível gravar a imagem %1: %2").arg(caminho, f.errorString());
-        return false;
-    }
-    return true;
+    QByteArray png;
+    QBuffer buf(&png);
+    QString motivo;
+    if (!img.isNull() && buf.open(QIODevice::WriteOnly) && img.save(&buf, "PNG")
+        && Gravacao::gravar(caminho, png, &motivo))
+        return true;
+    if (erro)
+        *erro = QStringLiteral("Não foi possível gravar a imagem %1: %2").arg(caminho, motivo);
+    return false;
 }
 
 } // namespace HostSim

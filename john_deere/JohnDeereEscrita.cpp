@@ -13,6 +13,7 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <cmath>
 
 namespace JohnDeereGen4 {
 
@@ -195,11 +196,14 @@ struct Indice {
     qsizetype fimFazenda = -1;      // end of the last Farm record (a Farm element with attributes)
     qsizetype fimTalhao = -1;       // end of the last Field element
     qsizetype fimDeTracks = -1;     // start of the end tag of the first Tracks element that has one
-    qsizetype primeiroLimite = -1;  // start of the first OperationalBoundary
+    std::vector<qsizetype> limites; // start of every OperationalBoundary, in order
     qsizetype primeiraFonte = -1;   // start of the first SourceInformation
     QHash<QString, std::vector<Trecho>> elementos; // local name + "|" + StringGuid
     QSet<QString> guids;            // every StringGuid of the text
 };
+
+// Deeper than any display writes; a file nested deeper is refused before its cost grows.
+constexpr size_t kMaxNiveis = 10000;
 
 QString chave(QStringView nome, QStringView guid)
 {
@@ -217,14 +221,24 @@ Indice indexar(const QString& texto)
     QXmlStreamReader x(texto);
     std::vector<Aberto> pilha;
     while (!x.atEnd()) {
-        const qsizetype antes = qsizetype(x.characterOffset());
+        qsizetype antes = qsizetype(x.characterOffset());
         const QXmlStreamReader::TokenType tk = x.readNext();
         const qsizetype depois = qsizetype(x.characterOffset());
+        // After text the reader has already taken the next "<": a tag starts at its own "<", the only
+        // one inside it (attribute values cannot hold one).
+        const bool vazio = tk == QXmlStreamReader::EndElement && depois == antes;
+        if ((tk == QXmlStreamReader::StartElement || tk == QXmlStreamReader::EndElement) && !vazio)
+            antes = texto.lastIndexOf(QLatin1Char('<'), depois - 1);
         if (tk == QXmlStreamReader::DTD && !x.entityDeclarations().isEmpty()) {
             ix.erro = QStringLiteral("O MasterData.xml do pendrive declara entidades (DTD), o que o Gen4 não faz.");
             return ix;
         }
         if (tk == QXmlStreamReader::StartElement) {
+            if (pilha.size() >= kMaxNiveis) {
+                ix.erro = QStringLiteral("O MasterData.xml do pendrive aninha elementos em mais de 10.000 níveis; "
+                                         "nada foi gravado.");
+                return ix;
+            }
             const QXmlStreamAttributes at = x.attributes();
             Aberto a{x.name().toString(), at.value(QLatin1String("StringGuid")).toString(), antes, !at.isEmpty()};
             if (!a.guid.isEmpty())
@@ -232,16 +246,15 @@ Indice indexar(const QString& texto)
             if (a.nome == QLatin1String("Setup") && !ix.temSetup) {
                 ix.temSetup = true;
                 ix.depoisDoSetup = depois;
-            } else if (a.nome == QLatin1String("OperationalBoundary") && ix.primeiroLimite < 0) {
-                ix.primeiroLimite = antes;
+            } else if (a.nome == QLatin1String("OperationalBoundary")) {
+                ix.limites.push_back(antes);
             } else if (a.nome == QLatin1String("SourceInformation") && ix.primeiraFonte < 0) {
                 ix.primeiraFonte = antes;
             }
             pilha.push_back(std::move(a));
         } else if (tk == QXmlStreamReader::EndElement && !pilha.empty()) {
             const Aberto a = std::move(pilha.back());
-            pilha.pop_back();
-            const bool vazio = depois == antes; // a self-closing element ends without text of its own
+            pilha.pop_back(); // a self-closing element (vazio) ends without text of its own
             if (a.nome == QLatin1String("Setup") && ix.fimDoSetup < 0) {
                 if (vazio)
                     ix.setupVazio = {a.inicio, depois};
@@ -265,6 +278,21 @@ Indice indexar(const QString& texto)
                       .arg(x.errorString())
                       .arg(x.lineNumber());
     return ix;
+}
+
+// The first position that no span to delete covers; -1 when there is none.
+qsizetype primeiroQueFica(const std::vector<qsizetype>& posicoes, std::vector<Trecho> apagar)
+{
+    std::sort(apagar.begin(), apagar.end(), [](const Trecho& a, const Trecho& b) { return a.inicio < b.inicio; });
+    size_t j = 0;
+    qsizetype coberto = -1; // end of the spans started so far
+    for (const qsizetype p : posicoes) {
+        for (; j < apagar.size() && apagar[j].inicio <= p; ++j)
+            coberto = std::max(coberto, apagar[j].fim);
+        if (p >= coberto)
+            return p;
+    }
+    return -1;
 }
 
 struct Insercao {
@@ -318,6 +346,25 @@ QString semBom(QString s)
     if (s.startsWith(QChar(0xFEFF)))
         s.remove(0, 1);
     return s;
+}
+
+bool finitos(const std::vector<Anel>& aneis)
+{
+    for (const Anel& a : aneis)
+        for (const QPointF& p : a)
+            if (!std::isfinite(p.x()) || !std::isfinite(p.y()))
+                return false;
+    return true;
+}
+
+bool finito(const Talhao& t)
+{
+    if (!finitos(t.exteriores) || !finitos(t.interiores))
+        return false;
+    for (const Linha& l : t.linhas)
+        if (!finitos(l.partes))
+            return false;
+    return true;
 }
 
 QString verificarXml(const QString& texto)
@@ -416,10 +463,12 @@ QString emendarMasterData(const QString& existente, const Emenda& e, QString* er
     ins.push_back({pTalhao, 2, e.talhoes});
     const qsizetype antesDaFonte = ix.primeiraFonte >= 0 ? ix.primeiraFonte : ix.fimDoSetup;
     if (!e.trilhas.isEmpty()) {
+        // Before the first boundary that stays, as when the deletions were done first.
+        const qsizetype limite = primeiroQueFica(ix.limites, apagar);
         if (ix.fimDeTracks >= 0)
             ins.push_back({ix.fimDeTracks, 3, e.trilhas});
         else
-            ins.push_back({ix.primeiroLimite >= 0 ? ix.primeiroLimite : antesDaFonte, 3,
+            ins.push_back({limite >= 0 ? limite : antesDaFonte, 3,
                            QStringLiteral("<Guidance><Tracks>") + e.trilhas + QStringLiteral("</Tracks></Guidance>")});
     }
     ins.push_back({antesDaFonte, 4, e.limites});
@@ -434,6 +483,15 @@ Arquivos escreverGen4(const std::vector<Talhao>& talhoes, const QByteArray& exis
             *erro = m;
         return Arquivos();
     };
+    // JSON has no such numbers: the reader would take them as 0.
+    QStringList naoFinitos;
+    for (const Talhao& t : talhoes)
+        if (!finito(t))
+            naoFinitos << QStringLiteral("\"%1\"").arg(t.nome);
+    if (!naoFinitos.isEmpty())
+        return falhar(QStringLiteral("Vértice que não é um número finito (NaN ou infinito) no(s) talhão(ões) %1; "
+                                     "nada foi gravado.")
+                          .arg(naoFinitos.join(QStringLiteral(", "))));
     std::vector<Talhao> ts = talhoes;
     QHash<QString, QString> clientePorNome, fazendaPorChave;
     for (Talhao& t : ts) {

@@ -7,7 +7,6 @@
 
 #include <libdeflate.h>
 
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <algorithm>
@@ -362,12 +361,7 @@ bool gravarGeoTiff(const QString& caminho, const Grade& g, int epsg, QString* er
     const QByteArray bytes = geoTiff(g, epsg);
     if (bytes.isEmpty())
         return falhar(erro, QStringLiteral("A grade passa do limite de 4 GiB de um TIFF."));
-    QSaveFile arquivo(caminho);
-    if (!Gravacao::abrir(arquivo, erro))
-        return false;
-    if (arquivo.write(bytes) != bytes.size() || !arquivo.commit())
-        return falhar(erro, arquivo.errorString());
-    return true;
+    return Gravacao::gravar(caminho, bytes, erro);
 }
 
 bool lerGeoTiff(const QByteArray& dados, Grade* g, int* epsg, QString* erro)

@@ -1,5 +1,6 @@
 #include "john_deere/ui/JohnDeereExportar.h"
 
+#include "formats/Gravacao.h"
 #include "formats/Numeros.h"
 #include "host_sdk/KorvHost.h"
 #include "john_deere/JohnDeereGen4.h"
@@ -22,7 +23,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -483,6 +483,75 @@ void exportar(const EstadoPtr& s)
                                              "as linhas antes de usar em campo."));
 }
 
+bool lerInteiro(const QString& caminho, QByteArray* bytes)
+{
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    *bytes = f.readAll();
+    return bytes->size() == f.size();
+}
+
+// The files of one export: each file it replaces is moved aside, so that a failure before
+// MasterData.xml is in place can put every file back as it was.
+class Substituicoes {
+public:
+    ~Substituicoes() { desfazer(); }
+
+    // Writes the file, keeping the one it replaces; false with the reason in *motivo.
+    bool gravar(const QString& caminho, const QByteArray& bytes, QString* motivo,
+                Gravacao::EmLugar emLugar = Gravacao::EmLugar::Permitido)
+    {
+        Feita f{caminho, {}};
+        const QFileInfo info(caminho);
+        if (info.exists() && !info.isFile()) {
+            *motivo = QStringLiteral("Há uma pasta ou um dispositivo com esse nome.");
+            return false;
+        }
+        if (info.exists() || info.isSymLink()) {
+            f.guardado = livre(caminho + QStringLiteral(".anterior"));
+            if (!QFile::rename(caminho, f.guardado)) {
+                *motivo = QStringLiteral("O arquivo anterior não pôde ser guardado.");
+                return false;
+            }
+        }
+        m_feitas.push_back(f);
+        return Gravacao::gravar(caminho, bytes, motivo, emLugar);
+    }
+    // Puts back every file as it was before the export, the last one first.
+    void desfazer()
+    {
+        for (auto it = m_feitas.rbegin(); it != m_feitas.rend(); ++it) {
+            QFile::remove(it->caminho);
+            if (!it->guardado.isEmpty())
+                QFile::rename(it->guardado, it->caminho);
+        }
+        m_feitas.clear();
+    }
+    // The export is complete: the kept files go.
+    void confirmar()
+    {
+        for (const Feita& f : m_feitas)
+            if (!f.guardado.isEmpty())
+                QFile::remove(f.guardado);
+        m_feitas.clear();
+    }
+
+private:
+    struct Feita {
+        QString caminho;
+        QString guardado; // where the replaced file waits; empty when there was none
+    };
+    static QString livre(const QString& base)
+    {
+        QString c = base;
+        for (int n = 2; QFileInfo::exists(c) || QFileInfo(c).isSymLink(); ++n)
+            c = base + QString::number(n);
+        return c;
+    }
+    std::vector<Feita> m_feitas;
+};
+
 QLabel* nota(const QString& texto, const QString& estilo)
 {
     auto* l = new QLabel(texto);
@@ -507,38 +576,58 @@ QString pastaGen4(const QString& escolhida)
 bool gravarGen4(const QString& pasta, const std::vector<std::pair<QString, QByteArray>>& arquivos, QString* erro)
 {
     const QDir raiz(pasta);
-    const auto falhar = [erro](const QString& caminho) {
+    const auto falhar = [erro](const QString& caminho, const QString& motivo) {
         if (erro)
-            *erro = QStringLiteral("Não foi possível gravar %1.").arg(QDir::toNativeSeparators(caminho));
+            *erro = QStringLiteral("Não foi possível gravar %1. %2 Os arquivos do pendrive ficaram como estavam.")
+                        .arg(QDir::toNativeSeparators(caminho), motivo);
         return false;
     };
     const QString espaciais = raiz.filePath(QStringLiteral("SpatialFiles"));
     if (!QDir().mkpath(espaciais) || !QFileInfo(espaciais).isDir())
-        return falhar(espaciais);
-    const auto gravar = [](const QString& caminho, const QByteArray& bytes) {
-        QSaveFile f(caminho);
-        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit();
-    };
+        return falhar(espaciais, QStringLiteral("A pasta não pôde ser criada."));
     const std::pair<QString, QByteArray>* mestre = nullptr;
+    Substituicoes feitas;
     for (const auto& a : arquivos) {
         if (a.first == QLatin1String("MasterData.xml")) {
             mestre = &a;
             continue;
         }
         const QString caminho = raiz.filePath(a.first);
-        if (!gravar(caminho, a.second))
-            return falhar(caminho);
+        QString motivo;
+        if (!feitas.gravar(caminho, a.second, &motivo)) {
+            feitas.desfazer();
+            return falhar(caminho, motivo);
+        }
     }
-    if (!mestre)
-        return true;
-    const QString caminho = raiz.filePath(mestre->first);
-    if (QFileInfo::exists(caminho)) {
-        const QString copia = caminho + QStringLiteral(".bak");
-        QFile antigo(caminho);
-        if (!antigo.open(QIODevice::ReadOnly) || !gravar(copia, antigo.readAll()))
-            return falhar(copia);
+    if (mestre) {
+        // MasterData.xml and its copy only ever through a temporary file: the old one stays whole until
+        // the new one is on the drive.
+        const QString caminho = raiz.filePath(mestre->first);
+        QString motivo;
+        if (QFileInfo::exists(caminho)) {
+            const QString copia = caminho + QStringLiteral(".bak");
+            QByteArray antigo;
+            if (!lerInteiro(caminho, &antigo)) {
+                feitas.desfazer();
+                return falhar(copia, QStringLiteral("O MasterData.xml atual não pôde ser lido."));
+            }
+            if (!feitas.gravar(copia, antigo, &motivo, Gravacao::EmLugar::Proibido)) {
+                feitas.desfazer();
+                return falhar(copia, motivo);
+            }
+            QByteArray salvo;
+            if (!lerInteiro(copia, &salvo) || salvo != antigo) {
+                feitas.desfazer();
+                return falhar(copia, QStringLiteral("A cópia não ficou igual ao MasterData.xml atual."));
+            }
+        }
+        if (!Gravacao::gravar(caminho, mestre->second, &motivo, Gravacao::EmLugar::Proibido)) {
+            feitas.desfazer();
+            return falhar(caminho, motivo);
+        }
     }
-    return gravar(caminho, mestre->second) || falhar(caminho);
+    feitas.confirmar();
+    return true;
 }
 
 } // namespace JohnDeereExportar

@@ -19,9 +19,10 @@ namespace JohnDeereExportar {
 // holds a MasterData.xml, else its subfolder "Gen4".
 QString pastaGen4(const QString& escolhida);
 
-// Writes the writer's files under the Gen4 folder: every SpatialFiles member first, then MasterData.xml
-// through QSaveFile, keeping the previous one as MasterData.xml.bak beside it. False with a message at
-// the first failure (MasterData.xml is then left as it was).
+// Writes the writer's files under the Gen4 folder: every SpatialFiles member first, then a copy of the
+// previous MasterData.xml as MasterData.xml.bak, checked byte for byte, then MasterData.xml; these two
+// only through a temporary file. The files replaced are kept aside until MasterData.xml is in place.
+// False with a message naming the file at the first failure: every file is then put back as it was.
 bool gravarGen4(const QString& pasta, const std::vector<std::pair<QString, QByteArray>>& arquivos, QString* erro);
 
 } // namespace JohnDeereExportar

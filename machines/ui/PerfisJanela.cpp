@@ -1,5 +1,6 @@
 #include "machines/ui/PerfisMaquina.h"
 
+#include "formats/Gravacao.h"
 #include "host_sdk/KorvHost.h"
 #include "machines/Perfis.h"
 #include "frame/Settings.h"
@@ -21,7 +22,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTreeWidget>
@@ -504,9 +504,7 @@ void exportarPerfis(const EstadoPtr& sp)
     const QString caminho = s.host->saveFileName(s.janela, QStringLiteral("Exportar perfis de máquina"),
         QStringLiteral("perfis-de-maquina.kperfil"), kFiltroArquivo);
     if (caminho.isEmpty()) return;
-    QSaveFile f(caminho);
-    const QByteArray bytes = Perfis::documentoDeTroca(s.perfis);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+    if (!Gravacao::gravar(caminho, Perfis::documentoDeTroca(s.perfis))) {
         aviso(s.janela, kTitulo, QStringLiteral("Não foi possível gravar o arquivo."));
         return;
     }

@@ -1,5 +1,6 @@
 #include "sampling/ui/AmostragemTool.h"
 
+#include "formats/Gravacao.h"
 #include "formats/Numeros.h"
 #include "host_sdk/KorvHost.h"
 #include "plots/Talhoes.h"
@@ -26,7 +27,6 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -237,9 +237,7 @@ void salvar(Estado& s, const QString& titulo, const QString& nomePadrao, const Q
     if (!caminho.endsWith(QLatin1Char('.') + ext, Qt::CaseInsensitive))
         caminho += QLatin1Char('.') + ext;
     // Written whole or not at all: a failed write leaves any earlier file as it was.
-    QSaveFile f(caminho);
-    const bool ok = f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit();
-    if (!ok) {
+    if (!Gravacao::gravar(caminho, bytes)) {
         s.host()->warning(s.dialogo(), kTitulo, QStringLiteral("Não foi possível salvar:\n") + caminho);
         return;
     }

@@ -1,10 +1,22 @@
 #include "TestSupport.h"
 
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace TestSupport {
 
@@ -73,6 +85,88 @@ Saida rodarLibreOffice(const QStringList& args, const QString& programa)
     }
     s.err = erros;
     return s;
+}
+
+bool comArquivosCurtos(const std::function<void()>& f, qint64 limite)
+{
+    rlimit antes{};
+    getrlimit(RLIMIT_FSIZE, &antes);
+    auto sinal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit curto = antes;
+    curto.rlim_cur = rlim_t(limite);
+    const bool limitado = setrlimit(RLIMIT_FSIZE, &curto) == 0;
+    if (limitado)
+        f();
+    setrlimit(RLIMIT_FSIZE, &antes);
+    std::signal(SIGXFSZ, sinal);
+    return limitado;
+}
+
+DriveMontado::DriveMontado(const QString& opcoes)
+{
+    if (geteuid() != 0) {
+        m_motivo = QStringLiteral("montar um tmpfs pede root");
+        return;
+    }
+    if (!m_pasta.isValid()) {
+        m_motivo = QStringLiteral("sem pasta temporária");
+        return;
+    }
+    m_montado = ::mount("tmpfs", QFile::encodeName(m_pasta.path()).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                        opcoes.toLatin1().constData())
+                == 0;
+    if (!m_montado)
+        m_motivo = QStringLiteral("tmpfs não montado: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+DriveMontado::~DriveMontado()
+{
+    if (m_montado)
+        ::umount2(QFile::encodeName(m_pasta.path()).constData(), MNT_DETACH);
+}
+
+void DriveMontado::encher(qint64 livre) const
+{
+    struct statvfs v{};
+    if (statvfs(QFile::encodeName(caminho()).constData(), &v) != 0)
+        return;
+    const qint64 resta = qint64(v.f_bavail) * qint64(v.f_frsize) - livre;
+    const int fd = ::open(QFile::encodeName(caminho() + QStringLiteral("/.enchimento")).constData(),
+                          O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return;
+    const QByteArray bloco(4096, 'e');
+    for (qint64 escrito = 0; escrito + bloco.size() <= resta;) {
+        const ssize_t n = ::write(fd, bloco.constData(), size_t(bloco.size()));
+        if (n <= 0)
+            break;
+        escrito += n;
+    }
+    ::close(fd);
+}
+
+void DriveMontado::gastarInodes() const
+{
+    for (int i = 0;; ++i) {
+        const int fd = ::open(QFile::encodeName(caminho() + QStringLiteral("/.inode%1").arg(i)).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fd < 0)
+            return;
+        ::close(fd);
+    }
+}
+
+QMap<QString, QByteArray> arquivosSob(const QString& pasta)
+{
+    QMap<QString, QByteArray> r;
+    const QDir raiz(pasta);
+    QDirIterator it(pasta, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString c = it.next();
+        QFile f(c);
+        r.insert(raiz.relativeFilePath(c), f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<ilegível>"));
+    }
+    return r;
 }
 
 } // namespace TestSupport

@@ -1,8 +1,13 @@
 #pragma once
 // Helpers shared by the tests: paths of the tree and external readers run as oracles.
 
+#include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
 
 namespace TestSupport {
 
@@ -31,5 +36,35 @@ bool pythonTemModulo(const QString& modulo);
 // fresh profile. `err` holds the standard error of every attempt. Test programs that call this are run
 // one at a time by CTest (the "libreoffice" resource lock).
 Saida rodarLibreOffice(const QStringList& args, const QString& programa = QStringLiteral("soffice"));
+
+// Runs f with every file this process writes cut at `limite` bytes: a write beyond fails short
+// (SIGXFSZ ignored meanwhile), as on a drive that fills up. False when the limit cannot be set.
+bool comArquivosCurtos(const std::function<void()>& f, qint64 limite = 4096);
+
+// A small tmpfs mounted on a temporary folder for the object's life, such as a pen drive that fills up
+// ("size=40k", "size=64k,nr_inodes=8"). Mounting needs root: when it fails, motivo() says why, for a skip.
+class DriveMontado {
+public:
+    explicit DriveMontado(const QString& opcoes);
+    ~DriveMontado();
+    DriveMontado(const DriveMontado&) = delete;
+    DriveMontado& operator=(const DriveMontado&) = delete;
+
+    bool montado() const { return m_montado; }
+    QString motivo() const { return m_motivo; }
+    QString caminho() const { return m_pasta.path(); }
+    // Fills what is free with one file, leaving at most `livre` bytes (whole 4 KiB pages).
+    void encher(qint64 livre = 0) const;
+    // Takes every free inode with empty files.
+    void gastarInodes() const;
+
+private:
+    QTemporaryDir m_pasta;
+    bool m_montado = false;
+    QString m_motivo;
+};
+
+// Every file under a folder (relative path -> bytes): what a test compares before and after.
+QMap<QString, QByteArray> arquivosSob(const QString& pasta);
 
 } // namespace TestSupport

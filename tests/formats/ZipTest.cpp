@@ -15,7 +15,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <csignal>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -121,22 +120,7 @@ Bruta guardadaBruta(const QString& nome, const QByteArray& dados)
 
 const QDateTime kQuando(QDate(2024, 5, 17), QTime(13, 45, 31));
 
-// Runs f with files cut at 4 KB: a write beyond fails short (SIGXFSZ ignored meanwhile). False when the
-// limit cannot be set.
-template <class F> bool comArquivosCurtos(F f)
-{
-    rlimit antes{};
-    getrlimit(RLIMIT_FSIZE, &antes);
-    auto sinal = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit curto = antes;
-    curto.rlim_cur = 4096;
-    const bool limitado = setrlimit(RLIMIT_FSIZE, &curto) == 0;
-    if (limitado)
-        f();
-    setrlimit(RLIMIT_FSIZE, &antes);
-    std::signal(SIGXFSZ, sinal);
-    return limitado;
-}
+using TestSupport::comArquivosCurtos;
 
 } // namespace
 

@@ -15,7 +15,9 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
+#include <cmath>
 #include <random>
 
 using namespace JohnDeereGen4;
@@ -428,4 +430,218 @@ TEST(JdEscritor, EmendaNaoAvancaSobreOutrosElementos)
     const QString r = emendarMasterData(texto, e);
     EXPECT_FALSE(r.contains(QStringLiteral("\"x\"")));
     EXPECT_TRUE(r.contains(QStringLiteral("<ABLine StringGuid=\"y\" Name=\"b\"></ABLine>"))) << r.toStdString();
+}
+
+// ---- existing files as display software and editors write them: indented, CRLF, with a BOM ----
+
+namespace {
+
+struct Recuo {
+    const char* caso;
+    QString quebra, recuo;
+};
+
+const Recuo kRecuos[] = {
+    {"compacto", {}, {}},
+    {"dois espaços", QStringLiteral("\n"), QStringLiteral("  ")},
+    {"tabulação", QStringLiteral("\n"), QStringLiteral("\t")},
+    {"CRLF", QStringLiteral("\r\n"), QStringLiteral("  ")},
+    {"um espaço entre as marcas", QStringLiteral(" "), {}},
+};
+
+// The text with a line break and the depth's indentation between every two adjacent tags.
+QString indentar(const QString& x, const Recuo& r)
+{
+    if (r.quebra.isEmpty())
+        return x;
+    QString s;
+    int nivel = 0;
+    for (qsizetype i = 0; i < x.size();) {
+        if (x[i] != QLatin1Char('<')) {
+            s += x[i++];
+            continue;
+        }
+        const qsizetype fim = x.indexOf(QLatin1Char('>'), i);
+        const QStringView marca = QStringView(x).mid(i, fim + 1 - i);
+        const bool fecha = marca.startsWith(u"</");
+        const bool abre = !fecha && !marca.startsWith(u"<?") && !marca.startsWith(u"<!") && !marca.endsWith(u"/>");
+        if (fecha)
+            --nivel;
+        if (i > 0 && x[i - 1] == QLatin1Char('>'))
+            s += r.quebra + r.recuo.repeated(nivel);
+        s += marca;
+        if (abre)
+            ++nivel;
+        i = fim + 1;
+    }
+    return s;
+}
+
+// The document as a comparable text: names, sorted attributes and namespace declarations, text that is
+// not only blanks; elements whose StringGuid is in `fora` are left out with their content.
+QString canonico(const QString& texto, const QSet<QString>& fora)
+{
+    QXmlStreamReader x(texto);
+    QString s;
+    int pulando = 0;
+    while (!x.atEnd()) {
+        switch (x.readNext()) {
+        case QXmlStreamReader::StartElement: {
+            if (pulando || fora.contains(x.attributes().value(QLatin1String("StringGuid")).toString())) {
+                ++pulando;
+                break;
+            }
+            QStringList at;
+            for (const QXmlStreamAttribute& a : x.attributes())
+                at << a.qualifiedName().toString() + QLatin1Char('=') + a.value().toString();
+            for (const QXmlStreamNamespaceDeclaration& n : x.namespaceDeclarations())
+                at << QStringLiteral("xmlns:") + n.prefix().toString() + QLatin1Char('=') + n.namespaceUri().toString();
+            at.sort();
+            s += QLatin1Char('<') + x.qualifiedName().toString() + QLatin1Char(' ') + at.join(QLatin1Char(' ')) + QLatin1Char('>');
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            if (pulando)
+                --pulando;
+            else
+                s += QStringLiteral("</") + x.qualifiedName().toString() + QLatin1Char('>');
+            break;
+        case QXmlStreamReader::Characters:
+            if (!pulando && !x.isWhitespace())
+                s += x.text();
+            break;
+        default:
+            break;
+        }
+    }
+    return x.hasError() ? QStringLiteral("erro: ") + x.errorString() : s;
+}
+
+} // namespace
+
+TEST(JdEscritor, EmendaEmArquivosIndentados)
+{
+    const QByteArray linhas = "<Guidance><Tracks>" + linhaAB("1111-1", "AB", "t1", {0, 0}, {1, 1})
+                              + curva("2222-2", "Curva", "t1", "AdaptiveCurve2222-2.gjson") + "</Tracks></Guidance>";
+    const QString compacto = QString::fromUtf8(
+        masterData(cliente("c1", "C") + fazenda("f1", "F", "c1") + talhao("t1", "T", "f1") + linhas
+                   + limite("aaaa-1", "A", "t1", "x.gjson") + limite("bbbb-2", "B", "t1", "y.gjson")
+                   + limite("cccc-3", "C", "t1", "z.gjson") + "<SourceInformation><DisplayName /></SourceInformation>"));
+    Talhao t = plot(QStringLiteral("C"), QStringLiteral("F"), QStringLiteral("T"));
+    t.clienteId = QStringLiteral("c1");
+    t.fazendaId = QStringLiteral("f1");
+    t.id = QStringLiteral("t1");
+    t.limiteIds = {QStringLiteral("aaaa-1"), QStringLiteral("bbbb-2")};
+    t.exteriores = {quadrado(0, 0, 1)};
+    t.linhas = {Linha{QStringLiteral("AB novo"), QStringLiteral("1111-1"), true, {{{0, 0}, {2, 2}}}}};
+    // A plot of its own: a new client, farm and field with a curve.
+    std::vector<Talhao> novos = tabela();
+    novos.insert(novos.begin(), t);
+    const QSet<QString> substituidos{QStringLiteral("aaaa-1"), QStringLiteral("bbbb-2"), QStringLiteral("1111-1")};
+
+    for (const Recuo& r : kRecuos) {
+        for (const bool bom : {false, true}) {
+            SCOPED_TRACE(testing::Message() << r.caso << (bom ? " com BOM" : ""));
+            const QString texto = indentar(compacto, r);
+            QString erro;
+            std::vector<Talhao> escritos;
+            const Arquivos arq =
+                escreverGen4(novos, (bom ? QByteArray("\xEF\xBB\xBF") : QByteArray()) + texto.toUtf8(), &escritos, &erro);
+            ASSERT_FALSE(arq.empty()) << erro.toStdString();
+            const QString r2 = QString::fromUtf8(masterDe(arq));
+            // Every element not replaced survives equal as XML; what was added is the export's own.
+            QSet<QString> gravados;
+            for (const Talhao& w : escritos) {
+                gravados << w.clienteId << w.fazendaId << w.id;
+                for (const QString& g : w.limiteIds)
+                    gravados << g;
+                for (const Linha& l : w.linhas)
+                    gravados << l.id;
+            }
+            gravados -= QSet<QString>{QStringLiteral("c1"), QStringLiteral("f1"), QStringLiteral("t1")};
+            EXPECT_EQ(canonico(r2, gravados), canonico(texto, substituidos));
+            const Leitura lida = ler(arq);
+            EXPECT_TRUE(lida.erro.isEmpty()) << lida.erro.toStdString();
+            EXPECT_EQ(lida.talhoes.size(), 3u);
+        }
+    }
+}
+
+// The splice against the naive algorithm once more, on every indentation.
+TEST(JdEscritor, EmendaIndentadaIgualAoAlgoritmoIngenuo)
+{
+    std::mt19937 rng(77);
+    const auto sorte = [&rng](int n) { return int(rng() % unsigned(n)); };
+    for (const Recuo& r : kRecuos) {
+        SCOPED_TRACE(r.caso);
+        for (int caso = 0; caso < 60; ++caso) {
+            QString corpo;
+            for (int i = 0, n = sorte(3); i < n; ++i)
+                corpo += QStringLiteral("<Client StringGuid=\"c-%1\" Name=\"c\" />").arg(i);
+            for (int i = 0, n = sorte(3); i < n; ++i)
+                corpo += QStringLiteral("<Field StringGuid=\"t-%1\" Name=\"t\"><Farm>f-0</Farm></Field>").arg(i);
+            if (sorte(2)) {
+                corpo += QStringLiteral("<Guidance><Tracks>");
+                for (int i = 0, n = sorte(4); i < n; ++i)
+                    corpo += QStringLiteral("<ABLine StringGuid=\"l-%1\" Name=\"a\"><APoint Latitude=\"1\" Longitude=\"2\" /></ABLine>").arg(i);
+                corpo += QStringLiteral("</Tracks></Guidance>");
+            }
+            for (int i = 0, n = sorte(4); i < n; ++i)
+                corpo += QStringLiteral("<OperationalBoundary StringGuid=\"b-%1\" Name=\"b\"><Geometry /></OperationalBoundary>").arg(i);
+            if (sorte(2))
+                corpo += QStringLiteral("<SourceInformation><DisplayName /></SourceInformation>");
+            const QString texto = indentar(QStringLiteral("<?xml version=\"1.0\"?><SetupFile><Setup>") + corpo
+                                               + QStringLiteral("</Setup></SetupFile>"),
+                                           r);
+            Emenda e;
+            e.clientes = QStringLiteral("<Client StringGuid=\"nc\" />");
+            e.talhoes = QStringLiteral("<Field StringGuid=\"nt\"><Farm>nf</Farm></Field>");
+            if (sorte(2))
+                e.trilhas = QStringLiteral("<ABLine StringGuid=\"nl\"></ABLine>");
+            e.limites = QStringLiteral("<OperationalBoundary StringGuid=\"nb\"></OperationalBoundary>");
+            e.limitesApagar << QStringLiteral("b-%1").arg(sorte(3));
+            e.linhasApagar << QStringLiteral("l-%1").arg(sorte(3));
+            QString erro;
+            const QString nosso = emendarMasterData(texto, e, &erro);
+            ASSERT_FALSE(nosso.isEmpty()) << erro.toStdString() << "\n" << texto.toStdString();
+            ASSERT_EQ(nosso.toStdString(), ingenuo(texto, e).toStdString());
+        }
+    }
+}
+
+TEST(JdEscritor, RecusaOQueNaoSeGrava)
+{
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    Talhao base = plot(QStringLiteral("C"), QStringLiteral("F"), QStringLiteral("T-07"));
+    base.exteriores = {quadrado(-51, -23, 0.01)};
+    const auto com = [&](auto mudar) {
+        Talhao t = base;
+        mudar(t);
+        return t;
+    };
+    const struct {
+        const char* caso;
+        Talhao talhao;
+    } casos[] = {
+        {"NaN no limite", com([&](Talhao& t) { t.exteriores[0][2].setX(nan); })},
+        {"infinito num buraco", com([&](Talhao& t) { t.interiores = {quadrado(-50.999, -22.999, inf)}; })},
+        {"NaN numa curva", com([&](Talhao& t) { t.linhas = {Linha{QStringLiteral("c"), {}, false, {{{-51, -23}, {nan, -23}}}}}; })},
+        {"infinito numa linha AB", com([&](Talhao& t) { t.linhas = {Linha{QStringLiteral("ab"), {}, true, {{{-51, -23}, {-51, -inf}}}}}; })},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        QString erro;
+        EXPECT_TRUE(escreverGen4({tabela()[1], c.talhao}, {}, nullptr, &erro).empty());
+        EXPECT_EQ(erro, QStringLiteral("Vértice que não é um número finito (NaN ou infinito) no(s) talhão(ões) \"T-07\"; "
+                                       "nada foi gravado."));
+    }
+
+    // Nesting: as deep as a file may be, and a million levels, refused at once.
+    const auto aninhado = [](int niveis) {
+        return masterData(cliente("c1", "C") + QByteArray("<a>").repeated(niveis) + QByteArray("</a>").repeated(niveis));
+    };
+    QString erro;
+    EXPECT_FALSE(escreverGen4({base}, aninhado(9990), nullptr, &erro).empty()) << erro.toStdString();
+    EXPECT_TRUE(escreverGen4({base}, aninhado(1000000), nullptr, &erro).empty());
+    EXPECT_EQ(erro, QStringLiteral("O MasterData.xml do pendrive aninha elementos em mais de 10.000 níveis; nada foi gravado."));
 }

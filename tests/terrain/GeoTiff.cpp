@@ -219,6 +219,15 @@ TEST(GeoTiffLayout, FalhaDeGravacaoDeixaOArquivoAnterior)
     EXPECT_FALSE(MdtMaquina::gravarGeoTiff(dir.filePath("pasta.tif"), grade(3, 3, 4), kEpsg22, &erro));
     EXPECT_FALSE(erro.isEmpty());
     EXPECT_TRUE(QFileInfo(dir.filePath("pasta.tif")).isDir());
+
+    // A drive that fills up part-way: the earlier file stays whole.
+    const QString antigo = dir.filePath("antigo.tif");
+    ASSERT_TRUE(MdtMaquina::gravarGeoTiff(antigo, grade(3, 3, 4), kEpsg22, &erro));
+    const QByteArray antes = lerArquivo(antigo);
+    bool ok = true;
+    ASSERT_TRUE(TestSupport::comArquivosCurtos([&] { ok = MdtMaquina::gravarGeoTiff(antigo, grade(40, 40, 5), kEpsg22, &erro); }, 64));
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(lerArquivo(antigo), antes);
 }
 
 // ---- round trip ---------------------------------------------------------------------------------

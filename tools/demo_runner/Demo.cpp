@@ -1,10 +1,14 @@
 #include "Demo.h"
 
+#include "formats/Gravacao.h"
+
 #include <QTextDocument>
 
 #include <QAbstractButton>
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
+#include <QImage>
 #include <QPolygonF>
 #include <cstdio>
 #include <cstdlib>
@@ -131,6 +135,15 @@ void DemoContexto::esc()
     if (!desenho().cancelarPick())
         falhar(QStringLiteral("nada pendente para cancelar com Esc"));
     processarEventos();
+}
+
+void DemoContexto::gravarPng(const QString& nome, const QImage& imagem, const QString& falha)
+{
+    QByteArray png;
+    QBuffer buf(&png);
+    if (imagem.isNull() || !buf.open(QIODevice::WriteOnly) || !imagem.save(&buf, "PNG")
+        || !Gravacao::gravar(arquivoDeSaida(nome), png))
+        falhar(falha);
 }
 
 void DemoContexto::figura(const QString& nome, const QRectF& area)

@@ -13,6 +13,7 @@
 #include <vector>
 
 class QAbstractButton;
+class QImage;
 
 struct DemoContexto {
     HostSim::SimHost& host;
@@ -69,6 +70,9 @@ struct DemoContexto {
     // The extent of the closed polyline on `camada` that holds the text `nome` (a plot's name), with a
     // margin of a tenth of its size; stops when there is none.
     QRectF areaDoTalhao(const QString& nome, const QString& camada = QStringLiteral("TALHÕES"));
+    // An image as PNG into the output folder, saved whole or not at all; stops with `falha` when it
+    // cannot be saved.
+    void gravarPng(const QString& nome, const QImage& imagem, const QString& falha);
 
     // ---- log ----
     void log(const QString& linha) const;

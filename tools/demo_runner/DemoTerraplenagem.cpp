@@ -62,9 +62,9 @@ void terraplenagem(DemoContexto& ctx)
         ctx.falhar(erro);
     const QImage mapa = Terraplenagem::mapa(r);
     const QImage legenda = Terraplenagem::legenda(r);
-    if (!mapa.save(ctx.arquivoDeSaida(QStringLiteral("terraplenagem-mapa.png")))
-        || !legenda.save(ctx.arquivoDeSaida(QStringLiteral("terraplenagem-legenda.png"))))
-        ctx.falhar(QStringLiteral("não foi possível gravar as figuras da terraplenagem"));
+    const QString falha = QStringLiteral("não foi possível gravar as figuras da terraplenagem");
+    ctx.gravarPng(QStringLiteral("terraplenagem-mapa.png"), mapa, falha);
+    ctx.gravarPng(QStringLiteral("terraplenagem-legenda.png"), legenda, falha);
     // The map over its grid, its outline and the stakes, so the step's picture shows them.
     const QString camada = QStringLiteral("TERRAPLENAGEM");
     d.adicionarCamada(camada, QColor("#ff6f00"));
@@ -120,8 +120,8 @@ void usoDoSolo(DemoContexto& ctx)
     QString erro;
     if (!UsageTable::writeXlsx(ctx.arquivoDeSaida(QStringLiteral("uso-do-solo.xlsx")), r, o, &erro))
         ctx.falhar(erro);
-    if (!UsageTable::renderPng(r, o).save(ctx.arquivoDeSaida(QStringLiteral("uso-do-solo.png"))))
-        ctx.falhar(QStringLiteral("não foi possível gravar a figura do uso do solo"));
+    ctx.gravarPng(QStringLiteral("uso-do-solo.png"), UsageTable::renderPng(r, o),
+                  QStringLiteral("não foi possível gravar a figura do uso do solo"));
 }
 
 } // namespace

@@ -139,8 +139,7 @@ void demoTiros(DemoContexto& ctx)
         dlg->ensurePolished();
         dlg->adjustSize();
         const QString arquivo = QStringLiteral("tiros-3-comparacao.png");
-        if (!dlg->grab().save(ctx.arquivoDeSaida(arquivo)))
-            ctx.falhar(QStringLiteral("não foi possível gravar %1").arg(arquivo));
+        ctx.gravarPng(arquivo, dlg->grab().toImage(), QStringLiteral("não foi possível gravar %1").arg(arquivo));
         ctx.log(QStringLiteral("imagem: %1").arg(arquivo));
     }
     ctx.clicar(j, QStringLiteral("tirosTabelaDesenho"));

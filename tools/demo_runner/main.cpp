@@ -14,7 +14,6 @@
 #include <QMap>
 #include <QPainter>
 #include <QPluginLoader>
-#include <QSaveFile>
 #include <QSettings>
 #include <cstdio>
 
@@ -99,9 +98,7 @@ void gravarIcones(DemoContexto& ctx)
         x += lado + margem;
     }
     p.end();
-    QSaveFile f(ctx.arquivoDeSaida(QStringLiteral("icones.png")));
-    if (!f.open(QIODevice::WriteOnly) || !folha.save(&f, "PNG") || !f.commit())
-        ctx.falhar(QStringLiteral("não foi possível gravar icones.png"));
+    ctx.gravarPng(QStringLiteral("icones.png"), folha, QStringLiteral("não foi possível gravar icones.png"));
 }
 
 } // namespace

@@ -1,9 +1,10 @@
 #include "AmostrasJohnDeere.h"
 
+#include "formats/Gravacao.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QPointF>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <algorithm>
@@ -282,11 +283,10 @@ bool gravarTodos(const QString& pasta, const Arquivos& arquivos, QString* erro)
 {
     for (const auto& [nome, bytes] : arquivos) {
         const QString caminho = pasta + QLatin1Char('/') + nome;
-        QSaveFile f(caminho);
-        if (!QDir().mkpath(QFileInfo(caminho).path()) || !f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size()
-            || !f.commit()) {
+        QString motivo;
+        if (!QDir().mkpath(QFileInfo(caminho).path()) || !Gravacao::gravar(caminho, bytes, &motivo)) {
             if (erro)
-                *erro = QStringLiteral("Não foi possível gravar %1: %2").arg(caminho, f.errorString());
+                *erro = QStringLiteral("Não foi possível gravar %1: %2").arg(caminho, motivo);
             return false;
         }
     }

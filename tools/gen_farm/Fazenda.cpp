@@ -1,8 +1,9 @@
 #include "Fazenda.h"
 
+#include "formats/Gravacao.h"
+
 #include <QByteArray>
 #include <QDir>
-#include <QSaveFile>
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
@@ -253,13 +254,12 @@ QByteArray cabecalhoShp(int64_t bytesDoArquivo, const std::vector<PontoMaquina>&
 
 bool gravarArquivo(const QString& caminho, const QByteArray& bytes, QString* erro)
 {
-    QSaveFile f(caminho);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        if (erro)
-            *erro = u("Não foi possível gravar %1: %2").arg(caminho, f.errorString());
-        return false;
-    }
-    return true;
+    QString motivo;
+    if (Gravacao::gravar(caminho, bytes, &motivo))
+        return true;
+    if (erro)
+        *erro = u("Não foi possível gravar %1: %2").arg(caminho, motivo);
+    return false;
 }
 
 double cota(const QPointF& p)

@@ -2,6 +2,7 @@
 // plots and lines picked with the names dialog, removal, the writing to the drive (twice, and with the
 // drive failing) and the identifiers carried back into the list and the record.
 #include "common/Ferramentas.h"
+#include "common/TestSupport.h"
 
 #include "john_deere/JohnDeereGen4.h"
 #include "john_deere/ui/JohnDeereExportar.h"
@@ -17,6 +18,7 @@
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
@@ -313,4 +315,114 @@ TEST(ExportarJdFuncoes, PastaGen4)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
     EXPECT_EQ(JohnDeereExportar::pastaGen4(tmp.path()), QDir::cleanPath(tmp.path()));
+}
+
+// ---- the writing to the drive when it fails part-way ----
+
+namespace {
+
+using Pendrive = QMap<QString, QByteArray>;
+
+void gravarPendrive(const QString& gen4, const Pendrive& arquivos)
+{
+    for (auto it = arquivos.cbegin(); it != arquivos.cend(); ++it) {
+        const QString c = gen4 + QLatin1Char('/') + it.key();
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(c).path()));
+        QFile f(c);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(it.value()), it.value().size());
+    }
+}
+
+QByteArray bytes(int n, char c)
+{
+    return QByteArray(n, c);
+}
+
+} // namespace
+
+// The file-size limit cuts every write beyond 4 KB: whichever file fails, the drive stays as it was.
+TEST(ExportarJdGravacao, FalhaNoMeioDeixaOPendriveComoEstava)
+{
+    const QString a = QStringLiteral("SpatialFiles/BoundaryA.gjson"), b = QStringLiteral("SpatialFiles/BoundaryB.gjson");
+    const struct {
+        const char* caso;
+        int mestreAntigo;
+        Arquivos novos;
+        QString falha; // the file the message names
+    } casos[] = {
+        {"arquivo espacial novo", 1000, {{"MasterData.xml", bytes(900, 'm')}, {a, bytes(300, 'a')}, {b, bytes(8000, 'b')}}, b},
+        {"arquivo espacial substituído", 1000, {{"MasterData.xml", bytes(900, 'm')}, {b, bytes(300, 'b')}, {a, bytes(8000, 'a')}}, a},
+        {"MasterData.xml", 1000, {{"MasterData.xml", bytes(8000, 'm')}, {a, bytes(300, 'a')}}, QStringLiteral("MasterData.xml")},
+        {"cópia do MasterData.xml", 6000, {{"MasterData.xml", bytes(900, 'm')}, {a, bytes(300, 'a')}},
+         QStringLiteral("MasterData.xml.bak")},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        QTemporaryDir tmp;
+        const QString gen4 = tmp.filePath(QStringLiteral("Gen4"));
+        gravarPendrive(gen4, {{QStringLiteral("MasterData.xml"), bytes(c.mestreAntigo, 'M')},
+                              {QStringLiteral("MasterData.xml.bak"), "cópia anterior"},
+                              {a, "limite A anterior"},
+                              {QStringLiteral("SpatialFiles/Outro.gjson"), "de outro talhão"}});
+        const Pendrive antes = TestSupport::arquivosSob(gen4);
+        QString erro;
+        bool ok = true;
+        ASSERT_TRUE(TestSupport::comArquivosCurtos([&] { ok = JohnDeereExportar::gravarGen4(gen4, c.novos, &erro); }));
+        EXPECT_FALSE(ok);
+        EXPECT_TRUE(erro.startsWith(QStringLiteral("Não foi possível gravar %1.").arg(QDir::toNativeSeparators(gen4 + '/' + c.falha))))
+            << erro.toStdString();
+        EXPECT_EQ(TestSupport::arquivosSob(gen4), antes);
+
+        // With room again: everything in place, the old MasterData.xml as the copy, nothing kept aside.
+        ASSERT_TRUE(JohnDeereExportar::gravarGen4(gen4, c.novos, &erro)) << erro.toStdString();
+        Pendrive esperado = antes;
+        for (const auto& [nome, conteudo] : c.novos)
+            esperado[nome] = conteudo;
+        esperado[QStringLiteral("MasterData.xml.bak")] = antes.value(QStringLiteral("MasterData.xml"));
+        EXPECT_EQ(TestSupport::arquivosSob(gen4), esperado);
+    }
+}
+
+// Real full drives: the files of the export do not fit, or the drive has no inode left for a
+// temporary file (where an in-place write would still go through).
+TEST(ExportarJdGravacao, DriveCheioDeixaOPendriveComoEstava)
+{
+    Arquivos dez{{QStringLiteral("MasterData.xml"), bytes(2000, 'm')}};
+    for (int i = 0; i < 10; ++i)
+        dez.emplace_back(QStringLiteral("SpatialFiles/Boundary%1.gjson").arg(i), bytes(8192, char('0' + i)));
+    Arquivos tres(dez.begin(), dez.begin() + 4);
+    const Pendrive mestre{{QStringLiteral("MasterData.xml"), bytes(2000, 'M')}};
+    Pendrive comTres = mestre;
+    for (int i = 0; i < 3; ++i)
+        comTres[QStringLiteral("SpatialFiles/Boundary%1.gjson").arg(i)] = bytes(8192, 'x');
+    Pendrive comCopia = mestre;
+    comCopia[QStringLiteral("MasterData.xml.bak")] = "cópia anterior";
+    const struct {
+        const char* caso;
+        QString opcoes;
+        Pendrive antigo;
+        Arquivos novos;
+        bool semInodes;
+    } casos[] = {
+        {"dez arquivos de 8 KB em 40 KB", QStringLiteral("size=40k"), mestre, dez, false},
+        {"limites substituídos guardados até o fim", QStringLiteral("size=48k"), comTres, tres, false},
+        {"sem inode para o arquivo temporário", QStringLiteral("size=64k,nr_inodes=16"), comCopia,
+         {{QStringLiteral("MasterData.xml"), bytes(900, 'm')}}, true},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        TestSupport::DriveMontado drive(c.opcoes);
+        if (!drive.montado())
+            GTEST_SKIP() << drive.motivo().toStdString();
+        const QString gen4 = drive.caminho() + QStringLiteral("/Gen4");
+        gravarPendrive(gen4, c.antigo);
+        if (c.semInodes)
+            drive.gastarInodes();
+        const Pendrive antes = TestSupport::arquivosSob(drive.caminho());
+        QString erro;
+        EXPECT_FALSE(JohnDeereExportar::gravarGen4(gen4, c.novos, &erro));
+        EXPECT_TRUE(erro.startsWith(QStringLiteral("Não foi possível gravar "))) << erro.toStdString();
+        EXPECT_EQ(TestSupport::arquivosSob(drive.caminho()), antes);
+    }
 }

@@ -4,6 +4,7 @@
 #include "machines/Perfis.h"
 #include "machines/ui/PerfisMaquina.h"
 #include "tests/common/Ferramentas.h"
+#include "tests/common/TestSupport.h"
 #include "tests/machines/PerfisApoio.h"
 
 #include <QApplication>
@@ -432,6 +433,26 @@ TEST_F(PerfisJanela, ExportacaoQueFalhaAvisaENaoGravaPelaMetade)
     QDialog* vazia = abrir();
     b(vazia, "perfisExportar")->click();
     EXPECT_EQ(host.dialogosDeArquivo().size(), 1u);
+}
+
+// A drive that fills up part-way: the earlier file stays whole.
+TEST_F(PerfisJanela, DriveCheioDeixaOArquivoAnterior)
+{
+    guardar({ perfil("A") });
+    QDialog* j = abrir();
+    const QString antigo = dir.filePath("perfis.kperfil");
+    {
+        QFile f(antigo);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("anterior");
+    }
+    host.responderArquivoSalvar(antigo);
+    const Resposta cheio = responder(QMessageBox::Ok);
+    ASSERT_TRUE(TestSupport::comArquivosCurtos([&] { b(j, "perfisExportar")->click(); }, 16));
+    EXPECT_EQ(*cheio.texto, u("Não foi possível gravar o arquivo."));
+    QFile f(antigo);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("anterior"));
 }
 
 TEST_F(PerfisJanela, ComandoDoMenuSelecionaEUsaNosTiros)

@@ -236,6 +236,13 @@ TEST_F(AmostragemToolTest, ArquivosDeCampo)
     EXPECT_EQ(host.caixas().back().tipo, TipoCaixa::Aviso);
     EXPECT_EQ(host.ultimaMensagem(), antes);
 
+    // A drive that fills up part-way: the earlier file stays whole.
+    const QByteArray anterior = ler(csv);
+    host.responderArquivoSalvar(csv);
+    ASSERT_TRUE(TestSupport::comArquivosCurtos([&] { w<QPushButton>(dlg, "amoCsv")->click(); }, 16));
+    EXPECT_EQ(host.caixas().back().texto, QString::fromUtf8("Não foi possível salvar:\n") + csv);
+    EXPECT_EQ(ler(csv), anterior);
+
     // Degrees against PROJ, names and plots by GDAL.
     if (!TestSupport::pythonTemModulo("osgeo") || !TestSupport::pythonTemModulo("pyproj"))
         GTEST_SKIP() << "sem GDAL/pyproj";
