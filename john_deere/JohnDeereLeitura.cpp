@@ -10,6 +10,7 @@
 #include <QXmlStreamReader>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -65,11 +66,73 @@ void concluir(Leitura& r)
     r.nFazendas = distintos(r.talhoes, &Talhao::fazendaId);
 }
 
+// An export holds at least this many bytes per geometry point it really carries (a GeoJSON position is
+// 6 or more, a .fdShape record 20), so a read that keeps more points than its bytes allow is reading the
+// same files over and over.
+constexpr qint64 kBytesPorPonto = 4;
+constexpr qint64 kMinimoDePontos = 1000000;
+
+// What one read may still keep: geometry points up to a bound set by the export's size, so memory stays
+// proportional to the input; and the count of points dropped for a coordinate that is not finite.
+struct Orcamento {
+    qint64 limite = 0;
+    qint64 lidos = 0;
+    qint64 bytes = 0;
+    qint64 naoFinitos = 0;
+
+    bool esgotado() const { return lidos > limite; }
+    void gastar(const Aneis& aneis, size_t desde = 0)
+    {
+        for (size_t i = desde; i < aneis.size(); ++i)
+            lidos += qint64(aneis[i].size());
+    }
+};
+
+Orcamento orcamentoDe(const Arquivos& arquivos)
+{
+    Orcamento o;
+    for (const auto& [nome, bytes] : arquivos) {
+        Q_UNUSED(nome);
+        o.bytes += bytes.size();
+    }
+    o.limite = std::max(kMinimoDePontos, o.bytes / kBytesPorPonto);
+    return o;
+}
+
+QString erroDeOrcamento(const Orcamento& o)
+{
+    return QStringLiteral("A exportação cita mais geometria do que seus arquivos contêm: passou de %1 pontos, o "
+                          "limite para %2 MB de arquivos. Nada foi lido.")
+        .arg(o.limite)
+        .arg(QString::number(double(o.bytes) / (1024 * 1024), 'f', 1));
+}
+
+void avisarNaoFinitos(Leitura& r, const Orcamento& o)
+{
+    if (o.naoFinitos > 0)
+        r.avisos << QStringLiteral("%1 ponto(s) de geometria com coordenada não finita (NaN ou infinito) ficaram de "
+                                   "fora.")
+                        .arg(o.naoFinitos);
+}
+
+bool finito(const QPointF& p)
+{
+    return std::isfinite(p.x()) && std::isfinite(p.y());
+}
+
+// A number of the catalogs or the setup file; text that is not a finite number reads as 0.
+double numeroFinito(QStringView texto)
+{
+    bool ok = false;
+    const double v = texto.toDouble(&ok);
+    return ok && std::isfinite(v) ? v : 0;
+}
+
 // ---- Gen4 ----
 
 QPointF pontoXml(const QXmlStreamAttributes& at, const char* lon, const char* lat)
 {
-    return {at.value(QLatin1String(lon)).toDouble(), at.value(QLatin1String(lat)).toDouble()};
+    return {numeroFinito(at.value(QLatin1String(lon))), numeroFinito(at.value(QLatin1String(lat)))};
 }
 
 void lerXml(const QByteArray& bytes, std::vector<Entidade>& lista, QString* erro)
@@ -225,7 +288,7 @@ struct PontoFd {
     QPointF p;
     float valor = 0;
 };
-using ParteFd = std::vector<PontoFd>;
+using PecaFd = std::vector<PontoFd>;
 
 bool terminaCom(const QString& nome, const char* sufixo)
 {
@@ -246,44 +309,54 @@ T le(const char* p)
     return qFromLittleEndian(v);
 }
 
-// Every size is compared against what is left of the file before anything is multiplied, so no count
-// read from the file can overflow or read past its end.
-std::vector<ParteFd> lerFdShape(const QByteArray& b)
+// Each part holds a piece count and its pieces, each piece a point count and its records (a part of one
+// piece is the plain layout). Every count is compared against what is left of the file before anything
+// is multiplied, so no count read from the file can overflow or read past its end. The pieces come back
+// one after the other.
+std::vector<PecaFd> lerFdShape(const QByteArray& b)
 {
-    constexpr qint64 kInicioPartes = 48, kCabecalhoParte = 16, kPonto = 20;
-    std::vector<ParteFd> partes;
+    constexpr qint64 kInicioPartes = 48, kContagem = 8, kPonto = 20;
+    std::vector<PecaFd> pecas;
     const qint64 n = b.size();
     if (n <= 47)
-        return partes;
+        return pecas;
     const char* d = b.constData();
     const qint64 nPartes = le<qint64>(d + 32);
     if (nPartes < 1 || nPartes > 100000)
-        return partes;
+        return pecas;
     qint64 pos = kInicioPartes;
     for (qint64 k = 0; k < nPartes; ++k) {
-        if (n - pos < kCabecalhoParte)
-            break;
-        const qint64 np = le<qint64>(d + pos + 8);
-        if (np < 0 || np > (n - pos - kCabecalhoParte) / kPonto)
-            break;
-        pos += kCabecalhoParte;
-        ParteFd parte;
-        parte.reserve(size_t(np));
-        for (qint64 i = 0; i < np; ++i, pos += kPonto) {
-            PontoFd pt;
-            pt.p = QPointF(le<double>(d + pos), le<double>(d + pos + 8));
-            const quint32 bits = le<quint32>(d + pos + 16);
-            std::memcpy(&pt.valor, &bits, sizeof bits);
-            parte.push_back(pt);
+        if (n - pos < kContagem)
+            return pecas;
+        const qint64 nPecas = le<qint64>(d + pos);
+        pos += kContagem;
+        if (nPecas < 0 || nPecas > (n - pos) / kContagem)
+            return pecas;
+        for (qint64 j = 0; j < nPecas; ++j) {
+            if (n - pos < kContagem)
+                return pecas;
+            const qint64 np = le<qint64>(d + pos);
+            if (np < 0 || np > (n - pos - kContagem) / kPonto)
+                return pecas;
+            pos += kContagem;
+            PecaFd peca;
+            peca.reserve(size_t(np));
+            for (qint64 i = 0; i < np; ++i, pos += kPonto) {
+                PontoFd pt;
+                pt.p = QPointF(le<double>(d + pos), le<double>(d + pos + 8));
+                const quint32 bits = le<quint32>(d + pos + 16);
+                std::memcpy(&pt.valor, &bits, sizeof bits);
+                peca.push_back(pt);
+            }
+            pecas.push_back(std::move(peca));
         }
-        partes.push_back(std::move(parte));
     }
-    return partes;
+    return pecas;
 }
 
 double numero(const QXmlStreamAttributes& at, const char* nome)
 {
-    return at.value(QLatin1String(nome)).toDouble();
+    return numeroFinito(at.value(QLatin1String(nome)));
 }
 
 struct TabelasGs3 {
@@ -291,6 +364,7 @@ struct TabelasGs3 {
     QHash<QString, std::pair<QString, QString>> fazendas; // erid -> (name, clientRef)
     std::map<QString, std::pair<QString, QString>> talhoes; // erid -> (name, farmRef), erid order
     std::vector<Gs3Item> itens;
+    QSet<QString> guiasNaoLidas; // erids of AB curves, circle tracks and lines outside a field
 };
 
 void lerCatalogo(const QByteArray& bytes, const QString& pasta, TabelasGs3& t)
@@ -307,6 +381,10 @@ void lerCatalogo(const QByteArray& bytes, const QString& pasta, TabelasGs3& t)
             const auto attr = [&at](const char* n) { return at.value(QLatin1String(n)).toString(); };
             const bool ehItem = nome == QLatin1String("Boundary") || nome == QLatin1String("CurvedTrackLine")
                                 || nome == QLatin1String("ABLine");
+            const bool naoLida = nome == QLatin1String("ABCurve") || nome == QLatin1String("CircleTrack")
+                                 || (talhaoRef.isEmpty() && nome != QLatin1String("Boundary") && ehItem);
+            if (naoLida && at.hasAttribute(QLatin1String("erid")))
+                t.guiasNaoLidas.insert(attr("erid"));
             if (nome == QLatin1String("Client")) {
                 t.clientes.insert(attr("erid"), attr("name"));
             } else if (nome == QLatin1String("Farm")) {
@@ -367,14 +445,18 @@ bool dentroDoAnel(const QPointF& p, const Anel& anel)
     return dentro;
 }
 
-void anexarLimite(Talhao& t, const Gs3Item& item, const std::vector<ParteFd>& partes)
+void anexarLimite(Talhao& t, const Gs3Item& item, const std::vector<PecaFd>& partes, Orcamento& orc)
 {
     Aneis aneis;
-    for (const ParteFd& parte : partes) {
+    for (const PecaFd& parte : partes) {
         Anel anel;
         anel.reserve(parte.size());
-        for (const PontoFd& p : parte)
-            anel.push_back(p.p);
+        for (const PontoFd& p : parte) {
+            if (finito(p.p))
+                anel.push_back(p.p);
+            else
+                ++orc.naoFinitos;
+        }
         tirarFechamento(anel);
         if (anel.size() >= 3)
             aneis.push_back(std::move(anel));
@@ -392,15 +474,17 @@ void anexarLimite(Talhao& t, const Gs3Item& item, const std::vector<ParteFd>& pa
     }
     t.limites << (item.nomes.isEmpty() ? QStringLiteral("LIMITE") : item.nomes.join(QStringLiteral(", ")));
     t.limiteIds << item.erid;
+    orc.gastar(aneis);
 }
 
-void anexarTrilha(Talhao& t, const Gs3Item& item, const std::vector<ParteFd>& partes)
+// Each piece of the file ends the track's current piece, as a break value does.
+void anexarTrilha(Talhao& t, const Gs3Item& item, const std::vector<PecaFd>& partes, Orcamento& orc)
 {
     Linha l;
     l.nome = item.nome;
     l.id = item.erid;
     l.ab = false;
-    for (const ParteFd& parte : partes) {
+    for (const PecaFd& parte : partes) {
         Anel peca;
         const auto fechar = [&] {
             if (peca.size() >= 2)
@@ -413,12 +497,17 @@ void anexarTrilha(Talhao& t, const Gs3Item& item, const std::vector<ParteFd>& pa
                 continue;
             }
             const QPointF q(item.refLon + p.p.x(), item.refLat + p.p.y());
+            if (!finito(q)) {
+                ++orc.naoFinitos;
+                continue;
+            }
             if (!peca.empty() && std::abs(peca.back().x() - q.x()) <= 1e-8 && std::abs(peca.back().y() - q.y()) <= 1e-8)
                 continue;
             peca.push_back(q);
         }
         fechar();
     }
+    orc.gastar(l.partes);
     if (!l.partes.empty())
         t.linhas.push_back(std::move(l));
 }
@@ -479,7 +568,10 @@ Leitura lerGs3(const Arquivos& arquivos)
 
     QSet<QString> tratados;
     int faltando = 0;
+    Orcamento orc = orcamentoDe(arquivos);
     for (const Gs3Item& item : t.itens) {
+        if (orc.esgotado())
+            break;
         if (tratados.contains(item.erid))
             continue;
         tratados.insert(item.erid);
@@ -499,11 +591,16 @@ Leitura lerGs3(const Arquivos& arquivos)
             ++faltando;
             continue;
         }
-        const std::vector<ParteFd> partes = lerFdShape(*geo);
+        const std::vector<PecaFd> partes = lerFdShape(*geo);
         if (item.elemento == QLatin1String("Boundary"))
-            anexarLimite(f, item, partes);
+            anexarLimite(f, item, partes, orc);
         else
-            anexarTrilha(f, item, partes);
+            anexarTrilha(f, item, partes, orc);
+    }
+    if (orc.esgotado()) {
+        r.talhoes.clear();
+        r.erro = erroDeOrcamento(orc);
+        return r;
     }
 
     for (Talhao& f : r.talhoes) {
@@ -517,6 +614,12 @@ Leitura lerGs3(const Arquivos& arquivos)
     }
     if (faltando > 0)
         r.avisos << QStringLiteral("%1 arquivo(s) .fdShape citado(s) nos catálogos não está(ão) na pasta.").arg(faltando);
+    const int naoLidas = int((t.guiasNaoLidas - tratados).size());
+    if (naoLidas > 0)
+        r.avisos << QStringLiteral("%1 linha(s) de direção de tipo não lido (ABCurve, CircleTrack ou fora de um talhão) "
+                                   "ficaram de fora.")
+                        .arg(naoLidas);
+    avisarNaoFinitos(r, orc);
     if (r.talhoes.empty()) {
         r.erro = QStringLiteral("A exportação do GS3 2630 não tem talhões (ImportExport.SpatialCatalog).");
         return r;
@@ -583,7 +686,10 @@ Leitura ler(const Arquivos& arquivos)
     }
 
     int faltando = 0;
+    Orcamento orc = orcamentoDe(arquivos);
     for (const Entidade& e : lista) {
+        if (orc.esgotado())
+            break;
         const bool limite = e.elemento == QLatin1String("OperationalBoundary");
         const bool curva = e.elemento == QLatin1String("AdaptiveCurve");
         if (!limite && !curva && e.elemento != QLatin1String("ABLine"))
@@ -604,16 +710,25 @@ Leitura ler(const Arquivos& arquivos)
         }
         if (limite) {
             const size_t antes = t.exteriores.size() + t.interiores.size();
+            const size_t exterioresAntes = t.exteriores.size(), interioresAntes = t.interiores.size();
             lerLimite(*arq, t.exteriores, t.interiores);
+            orc.gastar(t.exteriores, exterioresAntes);
+            orc.gastar(t.interiores, interioresAntes);
             if (t.exteriores.size() + t.interiores.size() > antes) {
                 t.limites << e.nome;
                 t.limiteIds << e.guid;
             }
         } else {
             Linha l{e.nome, e.guid, false, lerCurva(*arq)};
+            orc.gastar(l.partes);
             if (!l.partes.empty())
                 t.linhas.push_back(std::move(l));
         }
+    }
+    if (orc.esgotado()) {
+        r.talhoes.clear();
+        r.erro = erroDeOrcamento(orc);
+        return r;
     }
     if (faltando > 0)
         r.avisos << QStringLiteral("%1 arquivo(s) citado(s) no MasterData.xml não está(ão) na pasta SpatialFiles.").arg(faltando);
