@@ -30,6 +30,12 @@
 #include <cmath>
 #include <memory>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 using namespace JohnDeereGen4;
@@ -89,6 +95,35 @@ QString mb(qint64 bytes)
     return QString::number(bytes / (1024 * 1024));
 }
 
+// The bytes of a regular file (links resolved), at most `maximo`; false for anything else (a FIFO, a
+// device) and for a file that does not open. The file is opened without blocking and checked once open,
+// so a FIFO put in its place after the folder was listed cannot hang the reading.
+bool lerArquivoRegular(const QString& caminho, qint64 maximo, QByteArray* bytes)
+{
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(caminho).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    QFile f;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)
+        || !f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    const qint64 tamanho = st.st_size;
+#else
+    if (!QFileInfo(caminho).isFile())
+        return false;
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 tamanho = f.size();
+#endif
+    *bytes = f.read(std::min(tamanho, maximo));
+    return true;
+}
+
 // Breadth-first, so the shallow files of an export come first and a deep tree is cut short early.
 Arquivos lerPasta(const QString& raiz, QString* erro)
 {
@@ -123,7 +158,7 @@ Arquivos lerPasta(const QString& raiz, QString* erro)
                 fila.emplace_back(fi.filePath(), nivel + 1);
                 continue;
             }
-            if (fi.isHidden() || !nomeDeExportacao(fi.fileName()))
+            if (fi.isHidden() || !nomeDeExportacao(fi.fileName()) || !fi.isFile())
                 continue;
             if (int(r.size()) >= kMaisArquivos)
                 return falhar(QStringLiteral("A pasta %1 tem mais de %2 arquivos de exportação. Escolha a pasta "
@@ -134,10 +169,10 @@ Arquivos lerPasta(const QString& raiz, QString* erro)
             if (bytes > kMaisBytes)
                 return falhar(QStringLiteral("Os arquivos da exportação em %1 passam de %2 MB.")
                                   .arg(QDir::toNativeSeparators(raiz), mb(kMaisBytes)));
-            QFile f(fi.filePath());
-            if (!f.open(QIODevice::ReadOnly))
+            QByteArray conteudo;
+            if (!lerArquivoRegular(fi.filePath(), std::min<qint64>(fi.size(), kMaisBytes), &conteudo))
                 continue;
-            r.emplace_back(base.relativeFilePath(fi.filePath()), f.read(std::min<qint64>(fi.size(), kMaisBytes)));
+            r.emplace_back(base.relativeFilePath(fi.filePath()), conteudo);
         }
     }
     return r;
@@ -555,18 +590,18 @@ Arquivos lerExportacao(const QString& caminho, QString* erro)
 {
     const QFileInfo fi(caminho);
     if (fi.suffix().compare(QLatin1String("zip"), Qt::CaseInsensitive) == 0) {
-        QFile f(caminho);
-        if (!f.open(QIODevice::ReadOnly)) {
+        QByteArray zip;
+        if (!lerArquivoRegular(caminho, kMaisBytes + 1, &zip)) {
             if (erro)
                 *erro = QStringLiteral("Não foi possível abrir %1.").arg(fi.fileName());
             return {};
         }
-        if (f.size() > kMaisBytes) {
+        if (zip.size() > kMaisBytes) {
             if (erro)
                 *erro = QStringLiteral("O arquivo %1 passa de %2 MB.").arg(fi.fileName(), mb(kMaisBytes));
             return {};
         }
-        return OdsWriter::readZip(f.readAll(), erro);
+        return OdsWriter::readZip(zip, erro);
     }
     return lerPasta(fi.isDir() ? fi.filePath() : fi.path(), erro);
 }

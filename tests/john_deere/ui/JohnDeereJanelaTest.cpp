@@ -12,6 +12,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -311,4 +321,46 @@ TEST(JanelaJdFuncoes, LeituraLimitadaEPontoDentro)
     const QPointF p = JohnDeereJanela::pontoDentro(u);
     EXPECT_TRUE(QPolygonF(QList<QPointF>(u.begin(), u.end())).containsPoint(p, Qt::OddEvenFill));
     EXPECT_EQ(JohnDeereJanela::pontoDentro({{0, 0}, {10, 0}, {10, 10}, {0, 10}}), QPointF(5, 5));
+}
+
+TEST(JanelaJdFuncoes, SoLeArquivosComunsSemBloquear)
+{
+#ifndef Q_OS_UNIX
+    GTEST_SKIP() << "FIFO só em Unix";
+#else
+    QTemporaryDir tmp;
+    gravar(tmp.path(), exportacao());
+    const QByteArray fifo = QFile::encodeName(tmp.filePath(QStringLiteral("fila")));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(QString::fromLocal8Bit(fifo), tmp.filePath(QStringLiteral("SpatialFiles/fila.gjson"))));
+    ASSERT_TRUE(QFile::link(QString::fromLocal8Bit(fifo), tmp.filePath(QStringLiteral("export.zip"))));
+    ASSERT_TRUE(QFile::link(tmp.filePath(QStringLiteral("SpatialFiles/b1.gjson")), tmp.filePath(QStringLiteral("atalho.gjson"))));
+    // A reader blocked on the FIFO is released by a writer opening it; that open succeeds only then.
+    std::atomic<bool> fim{false}, bloqueou{false};
+    std::thread vigia([&] {
+        for (int i = 0; i < 300 && !fim; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                bloqueou = true;
+                ::close(fd);
+            }
+        }
+    });
+    QString erro;
+    const Arquivos a = JohnDeereJanela::lerExportacao(tmp.path(), &erro);
+    QString erroZip;
+    const Arquivos z = JohnDeereJanela::lerExportacao(tmp.filePath(QStringLiteral("export.zip")), &erroZip);
+    fim = true;
+    vigia.join();
+    EXPECT_FALSE(bloqueou);
+    QStringList nomes;
+    for (const auto& [nome, bytes] : a)
+        nomes << nome;
+    EXPECT_FALSE(nomes.contains(QStringLiteral("SpatialFiles/fila.gjson")));
+    EXPECT_TRUE(nomes.contains(QStringLiteral("atalho.gjson"))); // a link to a regular file is read
+    EXPECT_EQ(nomes.size(), int(exportacao().size()) + 1);
+    EXPECT_TRUE(z.empty());
+    EXPECT_EQ(erroZip, QStringLiteral("Não foi possível abrir export.zip."));
+#endif
 }
