@@ -7,10 +7,15 @@
 #include "host_sim/SimHost.h"
 #include "john_deere/JohnDeereGen4.h"
 #include "john_deere/ui/JohnDeereJanela.h"
+#include "plugin/Settings.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QSettings>
+#include <QTreeWidget>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
@@ -24,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 
@@ -57,58 +63,61 @@ QByteArray coord(double v)
     return QByteArray::number(v, 'f', 9);
 }
 
-// The export's files: MasterData.xml, one boundary per field and one curve per third field.
+// An export's files: MasterData.xml, one boundary per field and one curve per `cadaCurva`-th field.
+Arquivos gerarExportacao(int nTalhoes, int pontosLimite, int cadaCurva, int nCurvas, int pontosCurva)
+{
+    std::mt19937 g(14);
+    std::uniform_real_distribution<double> ruido(-0.00002, 0.00002);
+    Arquivos r;
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?><SetupFile><Setup>";
+    for (int c = 0; c < 20; ++c)
+        xml += "<Client Archived=\"false\" StringGuid=\"" + guid(c) + "\" Name=\"Cliente " + QByteArray::number(c) + "\" />";
+    for (int f = 0; f < 150; ++f)
+        xml += "<Farm Archived=\"false\" StringGuid=\"" + guid(1000 + f) + "\" Name=\"Fazenda " + QByteArray::number(f)
+               + "\" Client=\"" + guid(f % 20) + "\" />";
+    QByteArray limites, trilhas;
+    for (int t = 0; t < nTalhoes; ++t) {
+        const double lon = -52 + (t % 60) * 0.03, lat = -24 + (t / 60) * 0.03;
+        xml += "<Field Archived=\"false\" StringGuid=\"" + guid(10000 + t) + "\" Name=\"T-" + QByteArray::number(t)
+               + "\"><Farm>" + guid(1000 + t % 150) + "</Farm></Field>";
+        QByteArray anel = "[";
+        for (int i = 0; i < pontosLimite; ++i) {
+            const double a = 2 * M_PI * i / pontosLimite;
+            anel += (i ? ",[" : "[") + coord(lon + 0.01 * std::cos(a) + ruido(g)) + "," + coord(lat + 0.01 * std::sin(a) + ruido(g)) + "]";
+        }
+        anel += "]";
+        const QByteArray nome = "Boundary" + guid(20000 + t) + ".gjson";
+        r.emplace_back(QStringLiteral("Gen4/SpatialFiles/") + QString::fromLatin1(nome),
+                       "{\"features\":[{\"geometry\":{\"coordinates\":[" + anel
+                           + "],\"type\":\"Polygon\"},\"properties\":{\"boundarytype\":\"Exterior\"},\"type\":\"Feature\"}],"
+                             "\"type\":\"FeatureCollection\"}");
+        limites += "<OperationalBoundary Archived=\"false\" StringGuid=\"" + guid(20000 + t) + "\" TaggedEntity=\""
+                   + guid(10000 + t) + "\" Name=\"L\"><Geometry><FilenameWithExtension>" + nome
+                   + "</FilenameWithExtension></Geometry></OperationalBoundary>";
+        if (t % cadaCurva == 0 && t / cadaCurva < nCurvas) {
+            QByteArray linha = "[";
+            for (int i = 0; i < pontosCurva; ++i)
+                linha += (i ? ",[" : "[") + coord(lon - 0.009 + 0.018 * i / double(pontosCurva)) + ","
+                         + coord(lat + 0.002 * std::sin(i / 800.0)) + ",0,1]";
+            linha += "]";
+            const QByteArray nc = "AdaptiveCurve" + guid(30000 + t) + ".gjson";
+            r.emplace_back(QStringLiteral("Gen4/SpatialFiles/") + QString::fromLatin1(nc),
+                           "{\"geometry\":{\"coordinates\":[" + linha + "],\"type\":\"MultiLineString\"},\"type\":\"Feature\"}");
+            trilhas += "<AdaptiveCurve Archived=\"false\" StringGuid=\"" + guid(30000 + t) + "\" Name=\"C\" TaggedEntity=\""
+                       + guid(10000 + t) + "\"><Geometry><FilenameWithExtension>" + nc
+                       + "</FilenameWithExtension></Geometry></AdaptiveCurve>";
+        }
+    }
+    xml += "<Guidance><Tracks>" + trilhas + "</Tracks></Guidance>" + limites + "</Setup></SetupFile>";
+    r.insert(r.begin(), {QStringLiteral("Gen4/MasterData.xml"), xml});
+    return r;
+}
+
+
+// 3,000 fields of 2,000-vertex boundaries, a 20,000-point curve on every third (scaled).
 const Arquivos& exportacao()
 {
-    static const Arquivos a = [] {
-        const double k = escala();
-        const int nTalhoes = int(3000 * k), nCurvas = int(1000 * k);
-        std::mt19937 g(14);
-        std::uniform_real_distribution<double> ruido(-0.00002, 0.00002);
-        Arquivos r;
-        QByteArray xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?><SetupFile><Setup>";
-        for (int c = 0; c < 20; ++c)
-            xml += "<Client Archived=\"false\" StringGuid=\"" + guid(c) + "\" Name=\"Cliente " + QByteArray::number(c) + "\" />";
-        for (int f = 0; f < 150; ++f)
-            xml += "<Farm Archived=\"false\" StringGuid=\"" + guid(1000 + f) + "\" Name=\"Fazenda " + QByteArray::number(f)
-                   + "\" Client=\"" + guid(f % 20) + "\" />";
-        QByteArray limites, trilhas;
-        for (int t = 0; t < nTalhoes; ++t) {
-            const double lon = -52 + (t % 60) * 0.03, lat = -24 + (t / 60) * 0.03;
-            xml += "<Field Archived=\"false\" StringGuid=\"" + guid(10000 + t) + "\" Name=\"T-" + QByteArray::number(t)
-                   + "\"><Farm>" + guid(1000 + t % 150) + "</Farm></Field>";
-            QByteArray anel = "[";
-            for (int i = 0; i < 2000; ++i) {
-                const double a = 2 * M_PI * i / 2000;
-                anel += (i ? ",[" : "[") + coord(lon + 0.01 * std::cos(a) + ruido(g)) + "," + coord(lat + 0.01 * std::sin(a) + ruido(g)) + "]";
-            }
-            anel += "]";
-            const QByteArray nome = "Boundary" + guid(20000 + t) + ".gjson";
-            r.emplace_back(QStringLiteral("Gen4/SpatialFiles/") + QString::fromLatin1(nome),
-                           "{\"features\":[{\"geometry\":{\"coordinates\":[" + anel
-                               + "],\"type\":\"Polygon\"},\"properties\":{\"boundarytype\":\"Exterior\"},\"type\":\"Feature\"}],"
-                                 "\"type\":\"FeatureCollection\"}");
-            limites += "<OperationalBoundary Archived=\"false\" StringGuid=\"" + guid(20000 + t) + "\" TaggedEntity=\""
-                       + guid(10000 + t) + "\" Name=\"L\"><Geometry><FilenameWithExtension>" + nome
-                       + "</FilenameWithExtension></Geometry></OperationalBoundary>";
-            if (t % 3 == 0 && t / 3 < nCurvas) {
-                QByteArray linha = "[";
-                for (int i = 0; i < 20000; ++i)
-                    linha += (i ? ",[" : "[") + coord(lon - 0.009 + 0.018 * i / 20000.0) + ","
-                             + coord(lat + 0.002 * std::sin(i / 800.0)) + ",0,1]";
-                linha += "]";
-                const QByteArray nc = "AdaptiveCurve" + guid(30000 + t) + ".gjson";
-                r.emplace_back(QStringLiteral("Gen4/SpatialFiles/") + QString::fromLatin1(nc),
-                               "{\"geometry\":{\"coordinates\":[" + linha + "],\"type\":\"MultiLineString\"},\"type\":\"Feature\"}");
-                trilhas += "<AdaptiveCurve Archived=\"false\" StringGuid=\"" + guid(30000 + t) + "\" Name=\"C\" TaggedEntity=\""
-                           + guid(10000 + t) + "\"><Geometry><FilenameWithExtension>" + nc
-                           + "</FilenameWithExtension></Geometry></AdaptiveCurve>";
-            }
-        }
-        xml += "<Guidance><Tracks>" + trilhas + "</Tracks></Guidance>" + limites + "</Setup></SetupFile>";
-        r.insert(r.begin(), {QStringLiteral("Gen4/MasterData.xml"), xml});
-        return r;
-    }();
+    static const Arquivos a = gerarExportacao(int(3000 * escala()), 2000, 3, int(1000 * escala()), 20000);
     return a;
 }
 
@@ -238,6 +247,79 @@ void BM_ImportarNoDesenho(benchmark::State& state)
     state.counters["picoMB"] = double(picoDeMemoriaMb());
 }
 
+// 2,000 fields of 1,000-vertex boundaries, each with a 1,000-point curve, written as a Gen4 folder.
+QString pastaDe2000Talhoes(QTemporaryDir& tmp)
+{
+    static const Arquivos a = gerarExportacao(2000, 1000, 1, 2000, 1000);
+    for (const auto& [nome, bytes] : a) {
+        const QString caminho = tmp.filePath(nome);
+        QDir().mkpath(QFileInfo(caminho).path());
+        QFile f(caminho);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+    }
+    return tmp.filePath(QStringLiteral("Gen4"));
+}
+
+double msDe(const std::function<void()>& f)
+{
+    QElapsedTimer t;
+    t.start();
+    f();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// The clicks of the import window on 2,000 fields, each timed on its own (the goal is under 100 ms each).
+void BM_CliquesNaJanela2000(benchmark::State& state)
+{
+    QTemporaryDir tmp;
+    const QString pasta = pastaDe2000Talhoes(tmp);
+    for (auto _ : state) {
+        HostSim::SimHost host;
+        host.novoDesenho()->definirFuso(22);
+        vindraJohnDeere(&host);
+        QWidget* j = host.janelasDeFerramenta().last().data();
+        host.responderArquivoAbrir(pasta);
+        state.counters["leituraMs"] = msDe([&] { j->findChild<QPushButton*>(QStringLiteral("jdAbrir"))->click(); });
+        auto* linhas = j->findChild<QCheckBox*>(QStringLiteral("jdLinhas"));
+        auto* arvore = j->findChild<QTreeWidget*>(QStringLiteral("jdArvore"));
+        QTreeWidgetItem* cliente = arvore->topLevelItem(0);
+        QTreeWidgetItem* fazenda = cliente->child(0);
+        QTreeWidgetItem* talhao = fazenda->child(0);
+        state.counters["linhasMs"] = msDe([&] { linhas->setChecked(!linhas->isChecked()); });
+        state.counters["linhasDeNovoMs"] = msDe([&] { linhas->setChecked(!linhas->isChecked()); });
+        state.counters["desmarcarTodosMs"] = msDe([&] { j->findChild<QPushButton*>(QStringLiteral("jdNenhum"))->click(); });
+        state.counters["marcarTodosMs"] = msDe([&] { j->findChild<QPushButton*>(QStringLiteral("jdTodos"))->click(); });
+        state.counters["talhaoMs"] = msDe([&] { talhao->setCheckState(0, Qt::Unchecked); });
+        state.counters["linhaMs"] = msDe([&] { talhao->child(0)->setCheckState(0, Qt::Unchecked); });
+        state.counters["fazendaMs"] = msDe([&] { fazenda->setCheckState(0, Qt::Unchecked); });
+        state.counters["clienteMs"] = msDe([&] { cliente->setCheckState(0, Qt::Unchecked); });
+        benchmark::DoNotOptimize(j->findChild<QLabel*>(QStringLiteral("jdSelecao"))->text().size());
+    }
+}
+
+// The import of those 2,000 fields into the drawing (the goal is under 5 s), most of it once the
+// storage text of every plot.
+void BM_Importar2000(benchmark::State& state)
+{
+    QTemporaryDir tmp;
+    const QString pasta = pastaDe2000Talhoes(tmp);
+    for (auto _ : state) {
+        HostSim::SimHost host;
+        host.novoDesenho()->definirFuso(22);
+        {
+            QSettings cfg = vindraSettings();
+            cfg.setValue(QStringLiteral("VINDRA/jdLinhas"), true);
+        }
+        vindraJohnDeere(&host);
+        QWidget* j = host.janelasDeFerramenta().last().data();
+        host.responderArquivoAbrir(pasta);
+        j->findChild<QPushButton*>(QStringLiteral("jdAbrir"))->click();
+        state.counters["importacaoMs"] = msDe([&] { j->findChild<QPushButton*>(QStringLiteral("jdImportar"))->click(); });
+        state.counters["polilinhas"] = double(host.desenho()->polylineCount());
+    }
+}
+
 // The storage text of one large plot (a boundary of 2,000 vertices and a curve of 20,000 points), which the
 // import makes for every plot it stores in the drawing.
 void BM_GuardarTalhaoGrande(benchmark::State& state)
@@ -324,12 +406,18 @@ BENCHMARK(BM_LerGen4DaPasta)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DescompactarZip)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_LerGen4DoZip)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ImportarNoDesenho)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CliquesNaJanela2000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Importar2000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_GuardarTalhaoGrande)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EmendarMasterData20MB)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv)
 {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    QTemporaryDir config; // the windows read and write their settings here, not in the user's store
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;

@@ -7,9 +7,16 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUuid>
+#include <QtEndian>
+
+#include <libdeflate.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <memory>
+#include <system_error>
+#include <thread>
 
 namespace JohnDeereGen4 {
 
@@ -95,6 +102,28 @@ QByteArray descomprimir(const QByteArray& z)
     if (r.size() != int(n) || adler32(r) != be32(z.constData() + z.size() - 4))
         return {};
     return r;
+}
+
+// The storage text's compression: libdeflate at this level matches zlib's level 9 in size at several
+// times its speed.
+constexpr int kNivelCompressao = 9;
+
+// qCompress's layout (4-byte big-endian length of the input, then a zlib stream), which qUncompress,
+// any zlib reader and our decoder read back.
+QByteArray comprimir(const QByteArray& dados)
+{
+    const std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> c(
+        libdeflate_alloc_compressor(kNivelCompressao), &libdeflate_free_compressor);
+    if (!c)
+        return qCompress(dados, 9);
+    const size_t n = size_t(dados.size());
+    QByteArray z(qsizetype(4 + libdeflate_zlib_compress_bound(c.get(), n)), Qt::Uninitialized);
+    qToBigEndian<quint32>(quint32(n), z.data());
+    const size_t feito = libdeflate_zlib_compress(c.get(), dados.constData(), n, z.data() + 4, size_t(z.size()) - 4);
+    if (feito == 0)
+        return qCompress(dados, 9);
+    z.truncate(qsizetype(4 + feito));
+    return z;
 }
 
 double distancia(const QPointF& a, const QPointF& b, double kx)
@@ -215,7 +244,32 @@ QString guardarTalhao(const Talhao& t)
         {QStringLiteral("l"), linhas},
     };
     const QByteArray json = QJsonDocument(o).toJson(QJsonDocument::Compact);
-    return QString::fromLatin1(qCompress(json, 9).toBase64());
+    return QString::fromLatin1(comprimir(json).toBase64());
+}
+
+std::vector<QString> guardarTalhoes(const std::vector<const Talhao*>& talhoes)
+{
+    // Compressing is nearly all of an import's time and each text stands alone.
+    constexpr unsigned kMaisLinhas = 8;
+    std::vector<QString> r(talhoes.size());
+    std::atomic<size_t> proximo{0};
+    const auto trabalhar = [&] {
+        for (size_t i = proximo++; i < talhoes.size(); i = proximo++)
+            r[i] = guardarTalhao(*talhoes[i]);
+    };
+    const size_t n = std::min<size_t>({std::max(1u, std::thread::hardware_concurrency()), kMaisLinhas, talhoes.size()});
+    std::vector<std::thread> linhas;
+    for (size_t k = 1; k < n; ++k) {
+        try {
+            linhas.emplace_back(trabalhar);
+        } catch (const std::system_error&) {
+            break; // no more threads: the ones running and this one do the rest
+        }
+    }
+    trabalhar();
+    for (std::thread& l : linhas)
+        l.join();
+    return r;
 }
 
 bool lerTalhaoGuardado(const QString& texto, Talhao* t)

@@ -149,6 +149,20 @@ TEST(JdGuardado, IdaEVoltaArredondaA9Casas)
     Talhao vazio;
     ASSERT_TRUE(lerTalhaoGuardado(guardarTalhao(vazio), &r));
     EXPECT_TRUE(r.nome.isEmpty() && r.linhas.empty() && r.exteriores.empty());
+
+    // Many plots at once give each plot's own text, in order.
+    std::vector<Talhao> varios(40, t);
+    for (size_t i = 0; i < varios.size(); ++i)
+        varios[i].nome = QString::number(i);
+    varios[7] = vazio;
+    std::vector<const Talhao*> ponteiros;
+    for (const Talhao& x : varios)
+        ponteiros.push_back(&x);
+    const std::vector<QString> textos = guardarTalhoes(ponteiros);
+    ASSERT_EQ(textos.size(), varios.size());
+    for (size_t i = 0; i < varios.size(); ++i)
+        EXPECT_EQ(textos[i], guardarTalhao(varios[i])) << i;
+    EXPECT_TRUE(guardarTalhoes({}).empty());
 }
 
 TEST(JdGuardado, TextosQueNaoDecodificam)

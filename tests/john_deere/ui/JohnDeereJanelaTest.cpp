@@ -155,11 +155,24 @@ TEST_F(JanelaJd, ArvoreTextosEMarcacoes)
     t1->setCheckState(0, Qt::Unchecked);
     EXPECT_EQ(t1->parent()->checkState(0), Qt::Unchecked);
     EXPECT_EQ(arvore->topLevelItem(0)->checkState(0), Qt::PartiallyChecked);
+    EXPECT_TRUE(selecao->text().startsWith(QStringLiteral("2 talhão(ões)")));
     w<QCheckBox>(j, "jdLinhas")->setChecked(true);
     EXPECT_EQ(t1->child(1)->checkState(0), Qt::Checked);
     EXPECT_EQ(t1->checkState(0), Qt::Unchecked);
+    EXPECT_TRUE(selecao->text().startsWith(QStringLiteral("2 talhão(ões)")));
+    arvore->topLevelItem(1)->setCheckState(0, Qt::Unchecked); // a client's box reaches its plots
+    EXPECT_TRUE(selecao->text().startsWith(QStringLiteral("1 talhão(ões)")));
+    t1->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(selecao->text(), QStringLiteral("2 talhão(ões) marcado(s) · %1 ha")
+                                   .arg(Numeros::br(JohnDeereGen4::areaHa(quadrado(-51.03, -23.53, 0.02))
+                                                        - JohnDeereGen4::areaHa(quadrado(-51.025, -23.525, 0.002))
+                                                        + JohnDeereGen4::areaHa(Anel{{-51.0, -23.5}, {-50.99, -23.5}, {-50.99, -23.49},
+                                                                                     {-50.992, -23.49}, {-50.992, -23.498}, {-50.998, -23.498},
+                                                                                     {-50.998, -23.49}, {-51.0, -23.49}}),
+                                                    2)));
     w<QPushButton>(j, "jdNenhum")->click();
     EXPECT_FALSE(w<QPushButton>(j, "jdImportar")->isEnabled());
+    EXPECT_EQ(selecao->text(), QStringLiteral("0 talhão(ões) marcado(s) · 0,00 ha"));
     EXPECT_EQ(t1->child(1)->checkState(0), Qt::Checked);
 
     // A later load that fails keeps the tree.
