@@ -339,6 +339,65 @@ void BM_GuardarTalhaoGrande(benchmark::State& state)
     state.counters["textoKB"] = double(tamanho) / 1024;
 }
 
+// ---- reading storage texts ----
+
+QString textoGuardado(const QByteArray& json)
+{
+    return QString::fromLatin1(qCompress(json, 1).toBase64());
+}
+
+// A storage text of about `mb` MB of JSON: a plot whose rings hold that many numbers.
+QString textoHonesto(int mb)
+{
+    Talhao t;
+    t.id = QStringLiteral("x");
+    const int pontos = mb * 1024 * 1024 / 28;
+    Anel anel;
+    anel.reserve(size_t(pontos));
+    for (int i = 0; i < pontos; ++i)
+        anel.emplace_back(-51 + 0.01 * std::cos(i * 1e-4), -23 + 0.01 * std::sin(i * 1e-4));
+    t.exteriores = {anel};
+    return guardarTalhao(t);
+}
+
+void lerTexto(benchmark::State& state, const QString& texto)
+{
+    {
+        std::ofstream limpar("/proc/self/clear_refs"); // the peak from here on
+        limpar << "5";
+    }
+    bool ok = false;
+    for (auto _ : state) {
+        Talhao t;
+        ok = lerTalhaoGuardado(texto, &t);
+        benchmark::DoNotOptimize(t.exteriores.size());
+    }
+    state.counters["ok"] = ok;
+    state.counters["textoKB"] = double(texto.size()) / 1024;
+    state.counters["picoMB"] = double(picoDeMemoriaMb());
+}
+
+// A 348 KB text whose zlib stream really holds 256 MiB (of blanks): refused; the peak memory shows what
+// the refusal cost.
+void BM_LerTextoDe256MiBEmBranco(benchmark::State& state)
+{
+    const QString texto = QString::fromLatin1(qCompress(QByteArray(256 * 1024 * 1024, ' '), 9).toBase64());
+    lerTexto(state, texto);
+}
+
+void BM_LerTexto300MilLinhasVazias(benchmark::State& state)
+{
+    QByteArray json = "{\"l\":[{}";
+    for (int i = 0; i < 300000; ++i)
+        json += ",{}";
+    lerTexto(state, textoGuardado(json + "]}"));
+}
+
+void BM_LerTextoHonesto(benchmark::State& state)
+{
+    lerTexto(state, textoHonesto(int(state.range(0))));
+}
+
 // ---- the splice ----
 
 QString masterDataGrande()
@@ -402,6 +461,9 @@ void BM_EmendarMasterData20MB(benchmark::State& state)
 
 } // namespace
 
+BENCHMARK(BM_LerTextoDe256MiBEmBranco)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LerTexto300MilLinhasVazias)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LerTextoHonesto)->Arg(32)->Arg(256)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_LerGen4DaPasta)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_DescompactarZip)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_LerGen4DoZip)->Unit(benchmark::kMillisecond)->Iterations(1);

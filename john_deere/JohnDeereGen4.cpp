@@ -73,12 +73,7 @@ QStringList textos(const QJsonValue& v)
 
 quint32 adler32(const QByteArray& b)
 {
-    quint32 a = 1, s = 0;
-    for (const char c : b) {
-        a = (a + uchar(c)) % 65521;
-        s = (s + a) % 65521;
-    }
-    return (s << 16) | a;
+    return libdeflate_adler32(1, b.constData(), size_t(b.size()));
 }
 
 quint32 be32(const char* p)
