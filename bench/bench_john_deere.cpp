@@ -21,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -339,6 +340,82 @@ void BM_GuardarTalhaoGrande(benchmark::State& state)
     state.counters["textoKB"] = double(tamanho) / 1024;
 }
 
+// ---- a large MasterData.xml beside xmllint ----
+
+// A display's MasterData.xml of 24,000 fields (about 41 MB), indented as display software writes it:
+// each field with its farm, a boundary, an AB line and an adaptive curve with their attributes.
+QByteArray masterData24000()
+{
+    QByteArray x = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<SetupFile xmlns=\"urn:schemas-johndeere-com:Setup\">\n"
+                   "  <Setup>\n";
+    for (int c = 0; c < 40; ++c)
+        x += "    <Client LastModifiedDate=\"2026-01-01T00:00:00.000-03:00\" Archived=\"false\" StringGuid=\"" + guid(c)
+             + "\" Name=\"Cliente " + QByteArray::number(c) + "\" />\n";
+    for (int f = 0; f < 800; ++f)
+        x += "    <Farm LastModifiedDate=\"2026-01-01T00:00:00.000-03:00\" Archived=\"false\" StringGuid=\"" + guid(1000 + f)
+             + "\" Name=\"Fazenda S\u00e3o " + QByteArray::number(f) + "\" Client=\"" + guid(f % 40) + "\" />\n";
+    QByteArray limites, trilhas;
+    for (int t = 0; t < 24000; ++t) {
+        const QByteArray id = guid(100000 + t);
+        const double lon = -52 + (t % 150) * 0.02, lat = -24 + (t / 150) * 0.02;
+        x += "    <Field LastModifiedDate=\"2026-01-01T00:00:00.000-03:00\" Archived=\"false\" StringGuid=\"" + id
+             + "\" Name=\"Talh\u00e3o " + QByteArray::number(t) + "\">\n      <Farm>" + guid(1000 + t % 800)
+             + "</Farm>\n      <Area Value=\"" + QByteArray::number(10 + t % 90) + ".25\" Unit=\"ha\" />\n    </Field>\n";
+        limites += "    <OperationalBoundary LastModifiedDate=\"2026-01-01T00:00:00.000-03:00\" Archived=\"false\" StringGuid=\""
+                   + guid(200000 + t) + "\" TaggedEntity=\"" + id + "\" Name=\"Limite " + QByteArray::number(t)
+                   + "\" SourceType=\"Drawn\">\n      <Geometry>\n        <FilenameWithExtension>Boundary" + guid(200000 + t)
+                   + ".gjson</FilenameWithExtension>\n        <Area Value=\"12.5\" Unit=\"ha\" />\n      </Geometry>\n"
+                     "    </OperationalBoundary>\n";
+        trilhas += "      <ABLine LastModifiedDate=\"2026-01-01T00:00:00.000-03:00\" Archived=\"false\" StringGuid=\"" + guid(300000 + t)
+                   + "\" Name=\"AB " + QByteArray::number(t) + "\" TaggedEntity=\"" + id + "\" Heading=\"87.125\">\n"
+                     "        <APoint Latitude=\"" + coord(lat) + "\" Longitude=\"" + coord(lon) + "\" />\n"
+                     "        <BPoint Latitude=\"" + coord(lat + 0.01) + "\" Longitude=\"" + coord(lon + 0.001) + "\" />\n"
+                     "      </ABLine>\n"
+                     "      <AdaptiveCurve LastModifiedDate=\"2026-01-01T00:00:00.000-03:00\" Archived=\"false\" StringGuid=\""
+                   + guid(400000 + t) + "\" Name=\"Curva " + QByteArray::number(t) + "\" TaggedEntity=\"" + id
+                   + "\">\n        <Geometry>\n          <FilenameWithExtension>AdaptiveCurve" + guid(400000 + t)
+                   + ".gjson</FilenameWithExtension>\n        </Geometry>\n      </AdaptiveCurve>\n";
+    }
+    return x + "    <Guidance>\n      <Tracks>\n" + trilhas + "      </Tracks>\n    </Guidance>\n" + limites
+           + "  </Setup>\n</SetupFile>\n";
+}
+
+// Our reading of the file (from disk, as the window reads it) beside the whole xmllint process on the
+// same file, in the same run; both must accept it, ours with every field and its AB line.
+void BM_LerMasterDataAoLadoDoXmllint(benchmark::State& state)
+{
+    QTemporaryDir tmp;
+    const QString caminho = tmp.filePath(QStringLiteral("MasterData.xml"));
+    {
+        QFile f(caminho);
+        f.open(QIODevice::WriteOnly);
+        f.write(masterData24000());
+    }
+    double nosso = 0, peer = 0;
+    for (auto _ : state) {
+        QElapsedTimer t;
+        t.start();
+        QFile f(caminho);
+        f.open(QIODevice::ReadOnly);
+        const Leitura r = ler({{QStringLiteral("MasterData.xml"), f.readAll()}});
+        nosso += t.nsecsElapsed() / 1e6;
+        if (r.talhoes.size() != 24000 || r.talhoes.front().linhas.size() != 1) // the geometry files are not there
+            state.SkipWithError("a leitura não deu os 24 000 talhões");
+        t.restart();
+        QProcess p;
+        p.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), caminho});
+        p.waitForFinished(-1);
+        peer += t.nsecsElapsed() / 1e6;
+        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+            state.SkipWithError("xmllint recusou o arquivo");
+    }
+    const double n = double(state.iterations());
+    state.counters["arquivoMB"] = double(QFileInfo(caminho).size()) / 1e6;
+    state.counters["nossoMs"] = nosso / n;
+    state.counters["xmllintMs"] = peer / n;
+    state.counters["razao"] = nosso / peer;
+}
+
 // ---- reading storage texts ----
 
 QString textoGuardado(const QByteArray& json)
@@ -461,6 +538,7 @@ void BM_EmendarMasterData20MB(benchmark::State& state)
 
 } // namespace
 
+BENCHMARK(BM_LerMasterDataAoLadoDoXmllint)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LerTextoDe256MiBEmBranco)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_LerTexto300MilLinhasVazias)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_LerTextoHonesto)->Arg(32)->Arg(256)->Unit(benchmark::kMillisecond)->Iterations(1);

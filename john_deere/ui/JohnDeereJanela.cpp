@@ -426,6 +426,7 @@ struct Lote {
     std::vector<KorvTexto> rotulos;
     std::vector<KorvLinha> guias;
     double area = 0;
+    int aoNorte = 0; // plots whose centre lies north of the equator
 };
 
 QString camadaDoTalhao(const EstadoPtr& s, const Talhao& t)
@@ -554,6 +555,8 @@ void importar(const EstadoPtr& s)
             e.insert(QStringLiteral("linhas"), linhas);
         novas.push_back(e);
         lote.area += areaHa(t);
+        if (!t.exteriores.empty() && centro(t).y() > 0)
+            ++lote.aoNorte;
     }
     substituirEntradas(entradas, novas);
 
@@ -597,8 +600,14 @@ void importar(const EstadoPtr& s)
     d->showPreview(todos, QColor(QStringLiteral("#ffd54f")), true);
     d->clearPreview();
     host->commitChanges();
+    // The drawing's zones are south zones: a field north of the equator lands in one with its northing
+    // past the false northing, and the summary says so.
+    const QString norte = lote.aoNorte == 0 ? QString()
+                                            : QStringLiteral(" (%1 talhão(ões) ao norte do equador, colocado(s) no fuso sul "
+                                                             "com N acima de 10.000.000 m)")
+                                                  .arg(lote.aoNorte);
     host->showMessage(QStringLiteral("John Deere (%1) — %2 talhão(ões), %3 ha, em %4 camada(s)%5%6 · SIRGAS 2000 / UTM "
-                                     "%7S. Ctrl+Z desfaz.")
+                                     "%7S%8. Ctrl+Z desfaz.")
                           .arg(s->leitura.monitor)
                           .arg(sel.size())
                           .arg(Numeros::br(lote.area, 2))
@@ -607,7 +616,8 @@ void importar(const EstadoPtr& s)
                                                      : QStringLiteral("; %1 área(s) interna(s)").arg(lote.internas.size()))
                           .arg(lote.guias.empty() ? QString()
                                                   : QStringLiteral("; %1 linha(s) de direção").arg(lote.guias.size()))
-                          .arg(fuso));
+                          .arg(fuso)
+                          .arg(norte));
     s->dialogo->close();
 }
 

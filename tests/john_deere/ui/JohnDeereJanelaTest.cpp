@@ -377,3 +377,24 @@ TEST(JanelaJdFuncoes, SoLeArquivosComunsSemBloquear)
     EXPECT_EQ(erroZip, QStringLiteral("Não foi possível abrir export.zip."));
 #endif
 }
+
+TEST_F(JanelaJd, TalhaoAoNorteDoEquadorEDito)
+{
+    // A field in Central America (zone 15) and one in Brazil: the summary says which lies north.
+    const QByteArray xml = masterData(cliente("c", "C") + fazenda("f", "F", "c") + talhao("n", "Norte", "f")
+                                      + talhao("s", "Sul", "f") + limite("bn", "L", "n", "n.gjson")
+                                      + limite("bs", "L", "s", "s.gjson"));
+    gravar(tmp.filePath(QStringLiteral("norte")), {{QStringLiteral("MasterData.xml"), xml},
+                                                  {QStringLiteral("n.gjson"), geojsonLimite({{quadrado(-92.5, 15.2, 0.01)}})},
+                                                  {QStringLiteral("s.gjson"), geojsonLimite({{quadrado(-92.5, -0.5, 0.01)}})}});
+    desenho->definirFuso(15);
+    QDialog* j = abrirELer(tmp.filePath(QStringLiteral("norte")));
+    ASSERT_TRUE(j);
+    w<QPushButton>(j, "jdImportar")->click();
+    EXPECT_TRUE(host.ultimaMensagem().endsWith(QStringLiteral(" · SIRGAS 2000 / UTM 15S (1 talhão(ões) ao norte do equador, "
+                                                              "colocado(s) no fuso sul com N acima de 10.000.000 m). Ctrl+Z desfaz.")))
+        << host.ultimaMensagem().toStdString();
+    const auto contornos = desenho->polilinhasDaCamada(QStringLiteral("TALHÕES - F"));
+    ASSERT_EQ(contornos.size(), 2u);
+    EXPECT_GT(std::max(contornos[0].pontos[0].y(), contornos[1].pontos[0].y()), 10000000.0);
+}
