@@ -354,16 +354,17 @@ QByteArray masterData24000()
     for (int f = 0; f < 800; ++f)
         x += "    <Farm LastModifiedDate=\"2026-01-01T00:00:00.000-03:00\" Archived=\"false\" StringGuid=\"" + guid(1000 + f)
              + "\" Name=\"Fazenda S\u00e3o " + QByteArray::number(f) + "\" Client=\"" + guid(f % 40) + "\" />\n";
+    const QByteArray nota = " Description=\"Talh\u00e3o de soja e milho safrinha, medido com RTK pela equipe de campo em 2025\"";
     QByteArray limites, trilhas;
     for (int t = 0; t < 24000; ++t) {
         const QByteArray id = guid(100000 + t);
         const double lon = -52 + (t % 150) * 0.02, lat = -24 + (t / 150) * 0.02;
         x += "    <Field LastModifiedDate=\"2026-01-01T00:00:00.000-03:00\" Archived=\"false\" StringGuid=\"" + id
-             + "\" Name=\"Talh\u00e3o " + QByteArray::number(t) + "\">\n      <Farm>" + guid(1000 + t % 800)
+             + "\" Name=\"Talh\u00e3o " + QByteArray::number(t) + "\"" + nota + ">\n      <Farm>" + guid(1000 + t % 800)
              + "</Farm>\n      <Area Value=\"" + QByteArray::number(10 + t % 90) + ".25\" Unit=\"ha\" />\n    </Field>\n";
         limites += "    <OperationalBoundary LastModifiedDate=\"2026-01-01T00:00:00.000-03:00\" Archived=\"false\" StringGuid=\""
                    + guid(200000 + t) + "\" TaggedEntity=\"" + id + "\" Name=\"Limite " + QByteArray::number(t)
-                   + "\" SourceType=\"Drawn\">\n      <Geometry>\n        <FilenameWithExtension>Boundary" + guid(200000 + t)
+                   + "\" SourceType=\"Drawn\"" + nota + ">\n      <Geometry>\n        <FilenameWithExtension>Boundary" + guid(200000 + t)
                    + ".gjson</FilenameWithExtension>\n        <Area Value=\"12.5\" Unit=\"ha\" />\n      </Geometry>\n"
                      "    </OperationalBoundary>\n";
         trilhas += "      <ABLine LastModifiedDate=\"2026-01-01T00:00:00.000-03:00\" Archived=\"false\" StringGuid=\"" + guid(300000 + t)
@@ -373,7 +374,7 @@ QByteArray masterData24000()
                      "      </ABLine>\n"
                      "      <AdaptiveCurve LastModifiedDate=\"2026-01-01T00:00:00.000-03:00\" Archived=\"false\" StringGuid=\""
                    + guid(400000 + t) + "\" Name=\"Curva " + QByteArray::number(t) + "\" TaggedEntity=\"" + id
-                   + "\">\n        <Geometry>\n          <FilenameWithExtension>AdaptiveCurve" + guid(400000 + t)
+                   + "\"" + nota + ">\n        <Geometry>\n          <FilenameWithExtension>AdaptiveCurve" + guid(400000 + t)
                    + ".gjson</FilenameWithExtension>\n        </Geometry>\n      </AdaptiveCurve>\n";
     }
     return x + "    <Guidance>\n      <Tracks>\n" + trilhas + "      </Tracks>\n    </Guidance>\n" + limites

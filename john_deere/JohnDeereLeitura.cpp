@@ -2,6 +2,8 @@
 // (.SpatialCatalog XML + .fdShape geometry). Pure functions of the files they are given.
 #include "john_deere/JohnDeereGen4.h"
 
+#include "formats/XmlRapido.h"
+
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -130,65 +132,130 @@ double numeroFinito(QStringView texto)
 
 // ---- Gen4 ----
 
-QPointF pontoXml(const QXmlStreamAttributes& at, const char* lon, const char* lat)
+
+using XmlRapido::Leitor;
+
+// Qt's stream reader behind the calls of the fast reader. Qt's reader keeps its limit on entity expansion
+// and never fetches external entities, so a document built to expand without end fails quickly.
+class LeitorQt {
+public:
+    explicit LeitorQt(const QByteArray& bytes) : x(bytes) {}
+    Leitor::Token proximo()
+    {
+        while (!x.atEnd()) {
+            const QXmlStreamReader::TokenType tk = x.readNext();
+            if (tk == QXmlStreamReader::StartElement) {
+                at = x.attributes();
+                return Leitor::Inicio;
+            }
+            if (tk == QXmlStreamReader::EndElement)
+                return Leitor::Fim;
+        }
+        return x.hasError() ? Leitor::Fora : Leitor::Acabou;
+    }
+    QStringView nome() const { return x.name(); }
+    bool temAtributo(QLatin1String n) const { return at.hasAttribute(n); }
+    QString atributo(QLatin1String n) const { return at.value(n).toString(); }
+    bool textoDoElemento(QString* t)
+    {
+        *t = x.readElementText(QXmlStreamReader::SkipChildElements);
+        return true;
+    }
+    void pularElemento() { x.skipCurrentElement(); }
+
+    QXmlStreamReader x;
+    QXmlStreamAttributes at;
+};
+
+bool ehDoTopo(QLatin1String nome)
 {
-    return {numeroFinito(at.value(QLatin1String(lon))), numeroFinito(at.value(QLatin1String(lat)))};
+    return kTopo.contains(nome);
 }
 
-void lerXml(const QByteArray& bytes, std::vector<Entidade>& lista, QString* erro)
+bool ehDoTopo(QStringView nome)
 {
-    // Qt's reader keeps its limit on entity expansion and never fetches external entities, so a
-    // document built to expand without end fails quickly with an error.
-    QXmlStreamReader x(bytes);
+    return kTopo.contains(nome);
+}
+
+QPointF pontoDe(const QString& lon, const QString& lat)
+{
+    return {numeroFinito(lon), numeroFinito(lat)};
+}
+
+// The records of one document, by either reader: a depth counter (0 outside the root) and at most one
+// open record.
+template <class L>
+void lerRegistros(L& x, std::vector<Entidade>& lista)
+{
     int profundidade = 0;
     int nivelAberto = -1;
     Entidade atual;
-    while (!x.atEnd()) {
-        const QXmlStreamReader::TokenType tk = x.readNext();
-        if (tk == QXmlStreamReader::StartElement) {
+    QString texto;
+    for (;;) {
+        const Leitor::Token tk = x.proximo();
+        if (tk == Leitor::Inicio) {
             ++profundidade;
-            const QString nome = x.name().toString();
-            const QXmlStreamAttributes at = x.attributes();
+            const auto nome = x.nome();
             if (nivelAberto < 0) {
-                if (kTopo.contains(nome) && at.hasAttribute(QLatin1String("StringGuid"))) {
-                    if (at.value(QLatin1String("Archived")) == QLatin1String("true")) {
-                        x.skipCurrentElement();
+                if (ehDoTopo(nome) && x.temAtributo(QLatin1String("StringGuid"))) {
+                    if (x.atributo(QLatin1String("Archived")) == QLatin1String("true")) {
+                        x.pularElemento();
                         --profundidade;
                         continue;
                     }
                     atual = Entidade();
-                    atual.elemento = nome;
-                    atual.guid = at.value(QLatin1String("StringGuid")).toString();
-                    atual.nome = at.value(QLatin1String("Name")).toString();
-                    atual.marcado = at.value(QLatin1String("TaggedEntity")).toString();
-                    atual.cliente = at.value(QLatin1String("Client")).toString();
+                    atual.elemento = nome.toString();
+                    atual.guid = x.atributo(QLatin1String("StringGuid"));
+                    atual.nome = x.atributo(QLatin1String("Name"));
+                    atual.marcado = x.atributo(QLatin1String("TaggedEntity"));
+                    atual.cliente = x.atributo(QLatin1String("Client"));
                     nivelAberto = profundidade;
                 }
                 continue;
             }
             if (nome == QLatin1String("Farm") && atual.elemento == QLatin1String("Field")) {
-                atual.fazenda = x.readElementText(QXmlStreamReader::SkipChildElements).trimmed();
+                if (!x.textoDoElemento(&texto))
+                    return;
+                atual.fazenda = texto.trimmed();
                 --profundidade;
             } else if (nome == QLatin1String("FilenameWithExtension")) {
-                atual.arquivo = x.readElementText(QXmlStreamReader::SkipChildElements).trimmed();
+                if (!x.textoDoElemento(&texto))
+                    return;
+                atual.arquivo = texto.trimmed();
                 --profundidade;
             } else if (nome == QLatin1String("APoint")) {
-                atual.a = pontoXml(at, "Longitude", "Latitude");
+                atual.a = pontoDe(x.atributo(QLatin1String("Longitude")), x.atributo(QLatin1String("Latitude")));
                 atual.temA = true;
             } else if (nome == QLatin1String("BPoint")) {
-                atual.b = pontoXml(at, "Longitude", "Latitude");
+                atual.b = pontoDe(x.atributo(QLatin1String("Longitude")), x.atributo(QLatin1String("Latitude")));
                 atual.temB = true;
             }
-        } else if (tk == QXmlStreamReader::EndElement) {
+        } else if (tk == Leitor::Fim) {
             if (profundidade == nivelAberto) {
                 lista.push_back(atual);
                 nivelAberto = -1;
             }
             --profundidade;
+        } else {
+            return;
         }
     }
-    if (x.hasError() && erro)
-        *erro = QStringLiteral("MasterData.xml com erro: %1 (linha %2)").arg(x.errorString()).arg(x.lineNumber());
+}
+
+// The fast reader first; a document outside its subset, or with an error, is read again by Qt's reader,
+// which also gives the error.
+void lerXml(const QByteArray& bytes, std::vector<Entidade>& lista, QString* erro)
+{
+    const size_t antes = lista.size();
+    Leitor rapido(bytes);
+    lerRegistros(rapido, lista);
+    if (!rapido.fora())
+        return;
+    lista.resize(antes);
+    LeitorQt qt(bytes);
+    lerRegistros(qt, lista);
+    if (qt.x.hasError() && erro)
+        *erro = QStringLiteral("MasterData.xml com erro: %1 (linha %2)").arg(qt.x.errorString()).arg(qt.x.lineNumber());
 }
 
 Anel anelDe(const QJsonArray& a)
