@@ -13,17 +13,17 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QLabel>
-#include <QSettings>
-#include <QTreeWidget>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QtEndian>
 
 #include <cmath>
