@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QLatin1String>
 #include <QString>
+#include <QXmlStreamReader>
 
 #include <utility>
 #include <vector>
@@ -62,6 +63,37 @@ private:
     std::vector<Trecho> m_pilha;                  // qualified names of the open elements
     std::vector<std::pair<Trecho, int>> m_prefixos; // declared prefixes and the depth that declared them
     std::vector<Atributo> m_atributos;
+};
+
+// Qt's stream reader behind the same calls, for the documents the fast reader leaves.
+class LeitorQt {
+public:
+    explicit LeitorQt(const QByteArray& bytes) : x(bytes) {}
+    Leitor::Token proximo()
+    {
+        while (!x.atEnd()) {
+            const QXmlStreamReader::TokenType tk = x.readNext();
+            if (tk == QXmlStreamReader::StartElement) {
+                at = x.attributes();
+                return Leitor::Inicio;
+            }
+            if (tk == QXmlStreamReader::EndElement)
+                return Leitor::Fim;
+        }
+        return x.hasError() ? Leitor::Fora : Leitor::Acabou;
+    }
+    QStringView nome() const { return x.name(); }
+    bool temAtributo(QLatin1String n) const { return at.hasAttribute(n); }
+    QString atributo(QLatin1String n) const { return at.value(n).toString(); }
+    bool textoDoElemento(QString* t)
+    {
+        *t = x.readElementText(QXmlStreamReader::SkipChildElements);
+        return !x.hasError();
+    }
+    void pularElemento() { x.skipCurrentElement(); }
+
+    QXmlStreamReader x;
+    QXmlStreamAttributes at;
 };
 
 } // namespace XmlRapido

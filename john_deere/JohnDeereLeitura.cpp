@@ -132,40 +132,8 @@ double numeroFinito(QStringView texto)
 
 // ---- Gen4 ----
 
-
 using XmlRapido::Leitor;
-
-// Qt's stream reader behind the calls of the fast reader. Qt's reader keeps its limit on entity expansion
-// and never fetches external entities, so a document built to expand without end fails quickly.
-class LeitorQt {
-public:
-    explicit LeitorQt(const QByteArray& bytes) : x(bytes) {}
-    Leitor::Token proximo()
-    {
-        while (!x.atEnd()) {
-            const QXmlStreamReader::TokenType tk = x.readNext();
-            if (tk == QXmlStreamReader::StartElement) {
-                at = x.attributes();
-                return Leitor::Inicio;
-            }
-            if (tk == QXmlStreamReader::EndElement)
-                return Leitor::Fim;
-        }
-        return x.hasError() ? Leitor::Fora : Leitor::Acabou;
-    }
-    QStringView nome() const { return x.name(); }
-    bool temAtributo(QLatin1String n) const { return at.hasAttribute(n); }
-    QString atributo(QLatin1String n) const { return at.value(n).toString(); }
-    bool textoDoElemento(QString* t)
-    {
-        *t = x.readElementText(QXmlStreamReader::SkipChildElements);
-        return true;
-    }
-    void pularElemento() { x.skipCurrentElement(); }
-
-    QXmlStreamReader x;
-    QXmlStreamAttributes at;
-};
+using XmlRapido::LeitorQt;
 
 bool ehDoTopo(QLatin1String nome)
 {
@@ -243,7 +211,8 @@ void lerRegistros(L& x, std::vector<Entidade>& lista)
 }
 
 // The fast reader first; a document outside its subset, or with an error, is read again by Qt's reader,
-// which also gives the error.
+// which also gives the error. Qt's reader keeps its limit on entity expansion and never fetches external
+// entities, so a document built to expand without end fails quickly.
 void lerXml(const QByteArray& bytes, std::vector<Entidade>& lista, QString* erro)
 {
     const size_t antes = lista.size();

@@ -6,38 +6,8 @@
 #include "formats/XmlRapido.h"
 
 #include <QString>
-#include <QXmlStreamReader>
 
 namespace XmlComparar {
-
-// Qt's reader behind the fast reader's calls.
-struct LeitorQt {
-    explicit LeitorQt(const QByteArray& b) : x(b) {}
-    XmlRapido::Leitor::Token proximo()
-    {
-        while (!x.atEnd()) {
-            const QXmlStreamReader::TokenType tk = x.readNext();
-            if (tk == QXmlStreamReader::StartElement) {
-                at = x.attributes();
-                return XmlRapido::Leitor::Inicio;
-            }
-            if (tk == QXmlStreamReader::EndElement)
-                return XmlRapido::Leitor::Fim;
-        }
-        return x.hasError() ? XmlRapido::Leitor::Fora : XmlRapido::Leitor::Acabou;
-    }
-    QString nome() const { return x.name().toString(); }
-    bool temAtributo(QLatin1String n) const { return at.hasAttribute(n); }
-    QString atributo(QLatin1String n) const { return at.value(n).toString(); }
-    bool textoDoElemento(QString* t)
-    {
-        *t = x.readElementText(QXmlStreamReader::SkipChildElements);
-        return !x.hasError();
-    }
-    void pularElemento() { x.skipCurrentElement(); }
-    QXmlStreamReader x;
-    QXmlStreamAttributes at;
-};
 
 template <class L>
 QString passos(L& x)
@@ -47,7 +17,7 @@ QString passos(L& x)
     for (int n = 0; n < 100000; ++n) {
         const XmlRapido::Leitor::Token t = x.proximo();
         if (t == XmlRapido::Leitor::Inicio) {
-            const QString nome = QString(x.nome());
+            const QString nome = x.nome().toString();
             r += QLatin1Char('<') + nome;
             for (const char* a : nomes)
                 if (x.temAtributo(QLatin1String(a)))
@@ -63,7 +33,7 @@ QString passos(L& x)
                 r += QStringLiteral("{pulou}");
             }
         } else if (t == XmlRapido::Leitor::Fim) {
-            r += QStringLiteral("</") + QString(x.nome()) + QLatin1Char('>');
+            r += QStringLiteral("</") + x.nome().toString() + QLatin1Char('>');
         } else {
             return r + (t == XmlRapido::Leitor::Acabou ? QLatin1Char('$') : QLatin1Char('!'));
         }

@@ -42,7 +42,7 @@ TEST(XmlRapido, MesmosPassosQueOLeitorDoQt)
     };
     for (const Caso& c : casos) {
         Leitor rapido(c.xml);
-        XmlComparar::LeitorQt qt(c.xml);
+        XmlRapido::LeitorQt qt(c.xml);
         const QString r = XmlComparar::passos(rapido), q = XmlComparar::passos(qt);
         EXPECT_FALSE(rapido.fora()) << c.nome;
         EXPECT_EQ(r, q) << c.nome;
@@ -120,7 +120,7 @@ TEST(XmlRapido, DocumentosMutadosDaoOsMesmosPassosOuFicamParaOQt)
             }
         }
         Leitor rapido(x);
-        XmlComparar::LeitorQt qt(x);
+        XmlRapido::LeitorQt qt(x);
         const QString r = XmlComparar::passos(rapido), q = XmlComparar::passos(qt);
         if (rapido.fora())
             continue;
