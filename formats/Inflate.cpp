@@ -249,13 +249,16 @@ struct SaidaMemoria {
         buf = dados.data();
         cap = n;
     }
-    // Room for `n` more bytes; the array never grows far past what the limit lets through.
+    // Room for `n` more bytes; false when they would pass the limit, so the array never grows past
+    // what the limit lets through (nor is copied into a larger one at the limit).
     inline bool garantir(qint64 n)
     {
         if (len + n <= cap)
             return true;
+        if (len + n > maxSize)
+            return false;
         qint64 novo = std::max(cap * 2, qint64(64 * 1024));
-        novo = std::min(novo, maxSize + kMaiorBlocoGuardado + kMaiorCopia);
+        novo = std::min(novo, maxSize);
         novo = std::max(novo, len + n);
         reservar(novo);
         return true;
@@ -337,9 +340,8 @@ bool inflateBlock(BitReader& r, const HuffmanTree& literais, const HuffmanTree& 
             return false;
         const int s = decodeSymbol(r, literais);
         if (s < 256) {
-            if (s < 0)
+            if (s < 0 || !out.garantir(1))
                 return false;
-            out.garantir(1);
             out.buf[out.len++] = char(s);
             out.aposSimbolo();
             continue;
@@ -358,9 +360,8 @@ bool inflateBlock(BitReader& r, const HuffmanTree& literais, const HuffmanTree& 
         if (!r.ler(kDistanceExtraBits[d], extra))
             return false;
         const qint64 distancia = kDistanceBase[d] + qint64(extra);
-        if (distancia > out.total())
+        if (distancia > out.total() || !out.garantir(comprimento))
             return false;
-        out.garantir(comprimento);
         copiar(out.buf + out.len, distancia, comprimento);
         out.len += comprimento;
         out.aposSimbolo();
@@ -376,9 +377,8 @@ bool blocoGuardado(BitReader& r, Saida& out)
     uint32_t len, nlen;
     if (!r.ler(16, len) || !r.ler(16, nlen))
         return false;
-    if (qint64(r.n / 8) + (r.fim - r.p) < qint64(len))
+    if (qint64(r.n / 8) + (r.fim - r.p) < qint64(len) || !out.garantir(len))
         return false;
-    out.garantir(len);
     char* destino = out.buf + out.len;
     uint32_t falta = len;
     while (falta > 0 && r.n >= 8) {

@@ -7,9 +7,18 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUuid>
+#include <QtEndian>
+
+#include <libdeflate.h>
 
 #include <algorithm>
+#include <atomic>
+#include <charconv>
 #include <cmath>
+#include <cstring>
+#include <memory>
+#include <system_error>
+#include <thread>
 
 namespace JohnDeereGen4 {
 
@@ -66,12 +75,7 @@ QStringList textos(const QJsonValue& v)
 
 quint32 adler32(const QByteArray& b)
 {
-    quint32 a = 1, s = 0;
-    for (const char c : b) {
-        a = (a + uchar(c)) % 65521;
-        s = (s + a) % 65521;
-    }
-    return (s << 16) | a;
+    return libdeflate_adler32(1, b.constData(), size_t(b.size()));
 }
 
 quint32 be32(const char* p)
@@ -96,6 +100,433 @@ QByteArray descomprimir(const QByteArray& z)
         return {};
     return r;
 }
+
+// The storage text's compression: libdeflate at this level matches zlib's level 9 in size at several
+// times its speed.
+constexpr int kNivelCompressao = 9;
+
+// qCompress's layout (4-byte big-endian length of the input, then a zlib stream), which qUncompress,
+// any zlib reader and our decoder read back.
+QByteArray comprimir(const QByteArray& dados)
+{
+    const std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)> c(
+        libdeflate_alloc_compressor(kNivelCompressao), &libdeflate_free_compressor);
+    if (!c)
+        return qCompress(dados, 9);
+    const size_t n = size_t(dados.size());
+    QByteArray z(qsizetype(4 + libdeflate_zlib_compress_bound(c.get(), n)), Qt::Uninitialized);
+    qToBigEndian<quint32>(quint32(n), z.data());
+    const size_t feito = libdeflate_zlib_compress(c.get(), dados.constData(), n, z.data() + 4, size_t(z.size()) - 4);
+    if (feito == 0)
+        return qCompress(dados, 9);
+    z.truncate(qsizetype(4 + feito));
+    return z;
+}
+
+// The plot of a storage text parsed by Qt; false for an empty object.
+bool talhaoDoJson(const QJsonObject& o, Talhao* r)
+{
+    if (o.isEmpty())
+        return false;
+    r->id = o.value(QStringLiteral("id")).toString();
+    r->nome = o.value(QStringLiteral("nome")).toString();
+    r->fazenda = o.value(QStringLiteral("fazenda")).toString();
+    r->fazendaId = o.value(QStringLiteral("fazendaId")).toString();
+    r->cliente = o.value(QStringLiteral("cliente")).toString();
+    r->clienteId = o.value(QStringLiteral("clienteId")).toString();
+    r->limites = textos(o.value(QStringLiteral("limites")));
+    r->limiteIds = textos(o.value(QStringLiteral("limiteIds")));
+    r->exteriores = aneisDe(o.value(QStringLiteral("e")).toArray());
+    r->interiores = aneisDe(o.value(QStringLiteral("i")).toArray());
+    for (const QJsonValue& v : o.value(QStringLiteral("l")).toArray()) {
+        const QJsonObject lo = v.toObject();
+        Linha l;
+        l.id = lo.value(QStringLiteral("id")).toString();
+        l.nome = lo.value(QStringLiteral("nome")).toString();
+        l.ab = lo.value(QStringLiteral("ab")).toBool(false);
+        l.partes = aneisDe(lo.value(QStringLiteral("p")).toArray());
+        r->linhas.push_back(std::move(l));
+    }
+    return true;
+}
+
+// A storage text's JSON read straight into the plot, in one pass and without a document in between, by
+// the same rules as talhaoDoJson. It leaves to Qt's parser (`fora`) what is malformed and the corners
+// where Qt's parser decides: a known member given twice, deep nesting, numbers beyond a double, text
+// that is not clean UTF-8, unescaped controls.
+class JsonDoTalhao {
+public:
+    explicit JsonDoTalhao(const QByteArray& json) : m_p(json.constData()), m_fim(json.constData() + json.size()) {}
+    bool fora() const { return m_fora; }
+
+    // False for a text whose top level is not an object with members.
+    bool ler(Talhao* t)
+    {
+        espacos();
+        if (m_p == m_fim)
+            return false; // blanks only: not JSON
+        if (*m_p != '{') {
+            pular();
+            return false;
+        }
+        int membros = 0;
+        unsigned vistos = 0;
+        objeto([&](const QByteArray& chave) {
+            ++membros;
+            static const char* const kChaves[] = {"id",     "nome",      "fazenda", "fazendaId", "cliente", "clienteId",
+                                                  "limites", "limiteIds", "e",       "i",         "l"};
+            int k = 0;
+            while (k < 11 && chave != kChaves[k])
+                ++k;
+            if (k < 11 && !primeiraVez(vistos, k))
+                return;
+            switch (k) {
+            case 0: texto(&t->id); break;
+            case 1: texto(&t->nome); break;
+            case 2: texto(&t->fazenda); break;
+            case 3: texto(&t->fazendaId); break;
+            case 4: texto(&t->cliente); break;
+            case 5: texto(&t->clienteId); break;
+            case 6: listaDeTextos(&t->limites); break;
+            case 7: listaDeTextos(&t->limiteIds); break;
+            case 8: aneis(&t->exteriores); break;
+            case 9: aneis(&t->interiores); break;
+            case 10: linhas(&t->linhas); break;
+            default: pular(); break;
+            }
+        });
+        espacos();
+        if (m_p != m_fim)
+            m_fora = true;
+        return !m_fora && membros > 0;
+    }
+
+private:
+    static constexpr int kMaisFundo = 64;
+
+    bool primeiraVez(unsigned& vistos, int k)
+    {
+        if (vistos & (1u << k)) {
+            m_fora = true;
+            return false;
+        }
+        vistos |= 1u << k;
+        return true;
+    }
+    void espacos()
+    {
+        while (m_p < m_fim && (*m_p == ' ' || *m_p == '\n' || *m_p == '\r' || *m_p == '\t'))
+            ++m_p;
+    }
+    bool ve(char c)
+    {
+        espacos();
+        if (m_p < m_fim && *m_p == c) {
+            ++m_p;
+            return true;
+        }
+        return false;
+    }
+    bool em(char c)
+    {
+        espacos();
+        return m_p < m_fim && *m_p == c;
+    }
+    // The members of an object (at its "{"), each handed to `membro` with the reader on its value.
+    template <class F>
+    void objeto(F&& membro)
+    {
+        ++m_p;
+        if (++m_fundo > kMaisFundo)
+            m_fora = true;
+        if (!m_fora && !ve('}')) {
+            do {
+                QByteArray chave;
+                if (!em('"') || !cadeia(&chave) || !ve(':')) {
+                    m_fora = true;
+                    break;
+                }
+                membro(chave);
+            } while (!m_fora && ve(','));
+            if (!m_fora && !ve('}'))
+                m_fora = true;
+        }
+        --m_fundo;
+    }
+    // The elements of an array (at its "["), each handed to `elemento`.
+    template <class F>
+    void lista(F&& elemento)
+    {
+        ++m_p;
+        if (++m_fundo > kMaisFundo)
+            m_fora = true;
+        if (!m_fora && !ve(']')) {
+            do
+                elemento();
+            while (!m_fora && ve(','));
+            if (!m_fora && !ve(']'))
+                m_fora = true;
+        }
+        --m_fundo;
+    }
+    // A string (at its opening quote) as UTF-8.
+    bool cadeia(QByteArray* r)
+    {
+        ++m_p;
+        const char* inicio = m_p;
+        bool escapes = false, largos = false;
+        while (m_p < m_fim && *m_p != '"') {
+            const uchar c = uchar(*m_p);
+            if (c < 0x20)
+                return false;
+            largos |= c >= 0x80;
+            if (c == '\\') {
+                escapes = true;
+                if (++m_p == m_fim)
+                    return false;
+            }
+            ++m_p;
+        }
+        if (m_p == m_fim)
+            return false;
+        const char* fim = m_p++;
+        if (!escapes) {
+            *r = QByteArray(inicio, fim - inicio);
+        } else {
+            r->clear();
+            for (const char* q = inicio; q < fim; ++q) {
+                if (*q != '\\') {
+                    *r += *q;
+                    continue;
+                }
+                const char e = *++q;
+                static const char kDe[] = "\"\\/bfnrt", kPara[] = "\"\\/\b\f\n\r\t";
+                if (const char* k = std::strchr(kDe, e); k && e) {
+                    *r += kPara[k - kDe];
+                    continue;
+                }
+                quint32 u = 0;
+                if (e != 'u' || !hexa4(q + 1, fim, &u))
+                    return false;
+                q += 4;
+                if (u >= 0xD800 && u <= 0xDBFF) {
+                    quint32 baixo = 0;
+                    if (fim - q < 7 || q[1] != '\\' || q[2] != 'u' || !hexa4(q + 3, fim, &baixo) || baixo < 0xDC00 || baixo > 0xDFFF)
+                        return false;
+                    q += 6;
+                    u = 0x10000 + ((u - 0xD800) << 10) + (baixo - 0xDC00);
+                } else if (u >= 0xDC00 && u <= 0xDFFF) {
+                    return false;
+                }
+                *r += QString::fromUcs4(reinterpret_cast<const char32_t*>(&u), 1).toUtf8();
+            }
+        }
+        // Text that is not clean UTF-8 comes back with replacement characters: Qt's parser decides.
+        return !largos || !QString::fromUtf8(*r).contains(QChar::ReplacementCharacter);
+    }
+    static bool hexa4(const char* q, const char* fim, quint32* u)
+    {
+        if (fim - q < 4)
+            return false;
+        *u = 0;
+        for (int i = 0; i < 4; ++i) {
+            const char c = q[i];
+            const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+            if (d < 0)
+                return false;
+            *u = *u * 16 + quint32(d);
+        }
+        return true;
+    }
+    // A number by the JSON grammar: integers as Qt keeps them (a 64-bit integer, so -0 is 0), the rest
+    // correctly rounded.
+    bool numero(double* v)
+    {
+        const char* inicio = m_p;
+        const char* q = m_p;
+        if (q < m_fim && *q == '-')
+            ++q;
+        if (q == m_fim || !(*q >= '0' && *q <= '9'))
+            return false;
+        if (*q == '0')
+            ++q;
+        else
+            while (q < m_fim && *q >= '0' && *q <= '9')
+                ++q;
+        bool inteiro = true;
+        if (q < m_fim && *q == '.') {
+            inteiro = false;
+            const char* d = ++q;
+            while (q < m_fim && *q >= '0' && *q <= '9')
+                ++q;
+            if (q == d)
+                return false;
+        }
+        if (q < m_fim && (*q == 'e' || *q == 'E')) {
+            inteiro = false;
+            ++q;
+            if (q < m_fim && (*q == '+' || *q == '-'))
+                ++q;
+            const char* d = q;
+            while (q < m_fim && *q >= '0' && *q <= '9')
+                ++q;
+            if (q == d)
+                return false;
+        }
+        m_p = q;
+        if (inteiro) {
+            long long i = 0;
+            const auto [fim, ec] = std::from_chars(inicio, q, i);
+            if (ec == std::errc() && fim == q) {
+                *v = double(i);
+                return true;
+            }
+        }
+        const auto [fim, ec] = std::from_chars(inicio, q, *v);
+        return ec == std::errc() && fim == q && std::isfinite(*v);
+    }
+    // Any value, checked and dropped.
+    void pular()
+    {
+        espacos();
+        if (m_p == m_fim) {
+            m_fora = true;
+            return;
+        }
+        double d;
+        QByteArray s;
+        switch (*m_p) {
+        case '{': objeto([this](const QByteArray&) { pular(); }); return;
+        case '[': lista([this] { pular(); }); return;
+        case '"':
+            if (!cadeia(&s))
+                m_fora = true;
+            return;
+        case 't': palavra("true"); return;
+        case 'f': palavra("false"); return;
+        case 'n': palavra("null"); return;
+        default:
+            if (!numero(&d))
+                m_fora = true;
+        }
+    }
+    bool palavra(const char* p)
+    {
+        const size_t n = std::strlen(p);
+        if (size_t(m_fim - m_p) < n || std::memcmp(m_p, p, n) != 0) {
+            m_fora = true;
+            return false;
+        }
+        m_p += n;
+        return true;
+    }
+    // A string member; another value gives an empty text.
+    void texto(QString* r)
+    {
+        QByteArray s;
+        if (!em('"')) {
+            pular();
+            r->clear();
+        } else if (cadeia(&s)) {
+            *r = QString::fromUtf8(s);
+        } else {
+            m_fora = true;
+        }
+    }
+    void listaDeTextos(QStringList* r)
+    {
+        r->clear();
+        if (!em('[')) {
+            pular();
+            return;
+        }
+        lista([&] {
+            QString s;
+            texto(&s);
+            r->append(s);
+        });
+    }
+    // An array of flat number arrays; an element that is not an array is an empty ring, a value that is
+    // not a number reads as 0, a trailing unpaired number is dropped.
+    void aneis(Aneis* r)
+    {
+        r->clear();
+        if (!em('[')) {
+            pular();
+            return;
+        }
+        std::vector<double> v;
+        lista([&] {
+            Anel anel;
+            if (em('[')) {
+                v.clear();
+                lista([&] {
+                    double d = 0;
+                    espacos();
+                    if (m_p < m_fim && (*m_p == '-' || (*m_p >= '0' && *m_p <= '9'))) {
+                        if (!numero(&d))
+                            m_fora = true;
+                    } else {
+                        pular();
+                    }
+                    v.push_back(d);
+                });
+                anel.reserve(v.size() / 2);
+                for (size_t i = 1; i < v.size(); i += 2)
+                    anel.emplace_back(v[i - 1], v[i]);
+            } else {
+                pular();
+            }
+            r->push_back(std::move(anel));
+        });
+    }
+    void linhas(std::vector<Linha>* r)
+    {
+        r->clear();
+        if (!em('[')) {
+            pular();
+            return;
+        }
+        lista([&] {
+            Linha l;
+            if (em('{')) {
+                unsigned vistos = 0;
+                objeto([&](const QByteArray& chave) {
+                    static const char* const kChaves[] = {"id", "nome", "ab", "p"};
+                    int k = 0;
+                    while (k < 4 && chave != kChaves[k])
+                        ++k;
+                    if (k < 4 && !primeiraVez(vistos, k))
+                        return;
+                    switch (k) {
+                    case 0: texto(&l.id); break;
+                    case 1: texto(&l.nome); break;
+                    case 2:
+                        if (em('t'))
+                            l.ab = palavra("true");
+                        else if (em('f'))
+                            l.ab = !palavra("false");
+                        else {
+                            pular();
+                            l.ab = false;
+                        }
+                        break;
+                    case 3: aneis(&l.partes); break;
+                    default: pular(); break;
+                    }
+                });
+            } else {
+                pular();
+            }
+            r->push_back(std::move(l));
+        });
+    }
+
+    const char* m_p;
+    const char* m_fim;
+    bool m_fora = false;
+    int m_fundo = 0;
+};
 
 double distancia(const QPointF& a, const QPointF& b, double kx)
 {
@@ -215,7 +646,32 @@ QString guardarTalhao(const Talhao& t)
         {QStringLiteral("l"), linhas},
     };
     const QByteArray json = QJsonDocument(o).toJson(QJsonDocument::Compact);
-    return QString::fromLatin1(qCompress(json, 9).toBase64());
+    return QString::fromLatin1(comprimir(json).toBase64());
+}
+
+std::vector<QString> guardarTalhoes(const std::vector<const Talhao*>& talhoes)
+{
+    // Compressing is nearly all of an import's time and each text stands alone.
+    constexpr unsigned kMaisLinhas = 8;
+    std::vector<QString> r(talhoes.size());
+    std::atomic<size_t> proximo{0};
+    const auto trabalhar = [&] {
+        for (size_t i = proximo++; i < talhoes.size(); i = proximo++)
+            r[i] = guardarTalhao(*talhoes[i]);
+    };
+    const size_t n = std::min<size_t>({std::max(1u, std::thread::hardware_concurrency()), kMaisLinhas, talhoes.size()});
+    std::vector<std::thread> linhas;
+    for (size_t k = 1; k < n; ++k) {
+        try {
+            linhas.emplace_back(trabalhar);
+        } catch (const std::system_error&) {
+            break; // no more threads: the ones running and this one do the rest
+        }
+    }
+    trabalhar();
+    for (std::thread& l : linhas)
+        l.join();
+    return r;
 }
 
 bool lerTalhaoGuardado(const QString& texto, Talhao* t)
@@ -223,29 +679,15 @@ bool lerTalhaoGuardado(const QString& texto, Talhao* t)
     const QByteArray json = descomprimir(QByteArray::fromBase64(texto.toLatin1()));
     if (json.isEmpty())
         return false;
-    const QJsonObject o = QJsonDocument::fromJson(json).object();
-    if (o.isEmpty())
-        return false;
     Talhao r;
-    r.id = o.value(QStringLiteral("id")).toString();
-    r.nome = o.value(QStringLiteral("nome")).toString();
-    r.fazenda = o.value(QStringLiteral("fazenda")).toString();
-    r.fazendaId = o.value(QStringLiteral("fazendaId")).toString();
-    r.cliente = o.value(QStringLiteral("cliente")).toString();
-    r.clienteId = o.value(QStringLiteral("clienteId")).toString();
-    r.limites = textos(o.value(QStringLiteral("limites")));
-    r.limiteIds = textos(o.value(QStringLiteral("limiteIds")));
-    r.exteriores = aneisDe(o.value(QStringLiteral("e")).toArray());
-    r.interiores = aneisDe(o.value(QStringLiteral("i")).toArray());
-    for (const QJsonValue& v : o.value(QStringLiteral("l")).toArray()) {
-        const QJsonObject lo = v.toObject();
-        Linha l;
-        l.id = lo.value(QStringLiteral("id")).toString();
-        l.nome = lo.value(QStringLiteral("nome")).toString();
-        l.ab = lo.value(QStringLiteral("ab")).toBool(false);
-        l.partes = aneisDe(lo.value(QStringLiteral("p")).toArray());
-        r.linhas.push_back(std::move(l));
+    JsonDoTalhao rapido(json);
+    bool ok = rapido.ler(&r);
+    if (rapido.fora()) {
+        r = Talhao();
+        ok = talhaoDoJson(QJsonDocument::fromJson(json).object(), &r);
     }
+    if (!ok)
+        return false;
     *t = std::move(r);
     return true;
 }

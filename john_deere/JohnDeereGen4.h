@@ -110,6 +110,8 @@ bool decodificarMasterData(const QByteArray& bytes, QString* texto, QString* err
 
 // The plot as printable ASCII (Base64 of the zlib-compressed compact JSON).
 QString guardarTalhao(const Talhao& t);
+// guardarTalhao of each plot, in order (the plots shared among a few threads, joined before returning).
+std::vector<QString> guardarTalhoes(const std::vector<const Talhao*>& talhoes);
 // Decodes a storage text into *t; false (and *t untouched) when it does not decode.
 bool lerTalhaoGuardado(const QString& texto, Talhao* t);
 // The curve thinned to at least `minimo` metres between points and split so that no step exceeds
@@ -120,8 +122,12 @@ Anel espacarVertices(const Anel& pontos, double minimo, double maximo);
 
 // The members both the import and the export store for a plot: ids, names, "areaHa" and "geo".
 QJsonObject entradaDoRegistro(const Talhao& t);
+// The same with the plot's storage text already made.
+QJsonObject entradaDoRegistro(const Talhao& t, const QString& geo);
 // The import's rule: the first entry with the same "id" is replaced whole, else the entry is appended.
 void substituirEntrada(QJsonArray& talhoes, const QJsonObject& entrada);
+// substituirEntrada for each entry in order.
+void substituirEntradas(QJsonArray& talhoes, const std::vector<QJsonObject>& entradas);
 // The export's rule: the entry's members are copied into the first entry with the same "id" (its other
 // members stay), else the entry is appended.
 void atualizarEntrada(QJsonArray& talhoes, const QJsonObject& entrada);

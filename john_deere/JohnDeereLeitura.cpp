@@ -2,6 +2,8 @@
 // (.SpatialCatalog XML + .fdShape geometry). Pure functions of the files they are given.
 #include "john_deere/JohnDeereGen4.h"
 
+#include "formats/XmlRapido.h"
+
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,6 +12,7 @@
 #include <QXmlStreamReader>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -65,67 +68,163 @@ void concluir(Leitura& r)
     r.nFazendas = distintos(r.talhoes, &Talhao::fazendaId);
 }
 
-// ---- Gen4 ----
+// An export holds at least this many bytes per geometry point it really carries (a GeoJSON position is
+// 6 or more, a .fdShape record 20), so a read that keeps more points than its bytes allow is reading the
+// same files over and over.
+constexpr qint64 kBytesPorPonto = 4;
+constexpr qint64 kMinimoDePontos = 1000000;
 
-QPointF pontoXml(const QXmlStreamAttributes& at, const char* lon, const char* lat)
+// What one read may still keep: geometry points up to a bound set by the export's size, so memory stays
+// proportional to the input; and the count of points dropped for a coordinate that is not finite.
+struct Orcamento {
+    qint64 limite = 0;
+    qint64 lidos = 0;
+    qint64 bytes = 0;
+    qint64 naoFinitos = 0;
+
+    bool esgotado() const { return lidos > limite; }
+    void gastar(const Aneis& aneis, size_t desde = 0)
+    {
+        for (size_t i = desde; i < aneis.size(); ++i)
+            lidos += qint64(aneis[i].size());
+    }
+};
+
+Orcamento orcamentoDe(const Arquivos& arquivos)
 {
-    return {at.value(QLatin1String(lon)).toDouble(), at.value(QLatin1String(lat)).toDouble()};
+    Orcamento o;
+    for (const auto& [nome, bytes] : arquivos) {
+        Q_UNUSED(nome);
+        o.bytes += bytes.size();
+    }
+    o.limite = std::max(kMinimoDePontos, o.bytes / kBytesPorPonto);
+    return o;
 }
 
-void lerXml(const QByteArray& bytes, std::vector<Entidade>& lista, QString* erro)
+QString erroDeOrcamento(const Orcamento& o)
 {
-    // Qt's reader keeps its limit on entity expansion and never fetches external entities, so a
-    // document built to expand without end fails quickly with an error.
-    QXmlStreamReader x(bytes);
+    return QStringLiteral("A exportação cita mais geometria do que seus arquivos contêm: passou de %1 pontos, o "
+                          "limite para %2 MB de arquivos. Nada foi lido.")
+        .arg(o.limite)
+        .arg(QString::number(double(o.bytes) / (1024 * 1024), 'f', 1));
+}
+
+void avisarNaoFinitos(Leitura& r, const Orcamento& o)
+{
+    if (o.naoFinitos > 0)
+        r.avisos << QStringLiteral("%1 ponto(s) de geometria com coordenada não finita (NaN ou infinito) ficaram de "
+                                   "fora.")
+                        .arg(o.naoFinitos);
+}
+
+bool finito(const QPointF& p)
+{
+    return std::isfinite(p.x()) && std::isfinite(p.y());
+}
+
+// A number of the catalogs or the setup file; text that is not a finite number reads as 0.
+double numeroFinito(QStringView texto)
+{
+    bool ok = false;
+    const double v = texto.toDouble(&ok);
+    return ok && std::isfinite(v) ? v : 0;
+}
+
+// ---- Gen4 ----
+
+using XmlRapido::Leitor;
+using XmlRapido::LeitorQt;
+
+bool ehDoTopo(QLatin1String nome)
+{
+    return kTopo.contains(nome);
+}
+
+bool ehDoTopo(QStringView nome)
+{
+    return kTopo.contains(nome);
+}
+
+QPointF pontoDe(const QString& lon, const QString& lat)
+{
+    return {numeroFinito(lon), numeroFinito(lat)};
+}
+
+// The records of one document, by either reader: a depth counter (0 outside the root) and at most one
+// open record.
+template <class L>
+void lerRegistros(L& x, std::vector<Entidade>& lista)
+{
     int profundidade = 0;
     int nivelAberto = -1;
     Entidade atual;
-    while (!x.atEnd()) {
-        const QXmlStreamReader::TokenType tk = x.readNext();
-        if (tk == QXmlStreamReader::StartElement) {
+    QString texto;
+    for (;;) {
+        const Leitor::Token tk = x.proximo();
+        if (tk == Leitor::Inicio) {
             ++profundidade;
-            const QString nome = x.name().toString();
-            const QXmlStreamAttributes at = x.attributes();
+            const auto nome = x.nome();
             if (nivelAberto < 0) {
-                if (kTopo.contains(nome) && at.hasAttribute(QLatin1String("StringGuid"))) {
-                    if (at.value(QLatin1String("Archived")) == QLatin1String("true")) {
-                        x.skipCurrentElement();
+                if (ehDoTopo(nome) && x.temAtributo(QLatin1String("StringGuid"))) {
+                    if (x.atributo(QLatin1String("Archived")) == QLatin1String("true")) {
+                        x.pularElemento();
                         --profundidade;
                         continue;
                     }
                     atual = Entidade();
-                    atual.elemento = nome;
-                    atual.guid = at.value(QLatin1String("StringGuid")).toString();
-                    atual.nome = at.value(QLatin1String("Name")).toString();
-                    atual.marcado = at.value(QLatin1String("TaggedEntity")).toString();
-                    atual.cliente = at.value(QLatin1String("Client")).toString();
+                    atual.elemento = nome.toString();
+                    atual.guid = x.atributo(QLatin1String("StringGuid"));
+                    atual.nome = x.atributo(QLatin1String("Name"));
+                    atual.marcado = x.atributo(QLatin1String("TaggedEntity"));
+                    atual.cliente = x.atributo(QLatin1String("Client"));
                     nivelAberto = profundidade;
                 }
                 continue;
             }
             if (nome == QLatin1String("Farm") && atual.elemento == QLatin1String("Field")) {
-                atual.fazenda = x.readElementText(QXmlStreamReader::SkipChildElements).trimmed();
+                if (!x.textoDoElemento(&texto))
+                    return;
+                atual.fazenda = texto.trimmed();
                 --profundidade;
             } else if (nome == QLatin1String("FilenameWithExtension")) {
-                atual.arquivo = x.readElementText(QXmlStreamReader::SkipChildElements).trimmed();
+                if (!x.textoDoElemento(&texto))
+                    return;
+                atual.arquivo = texto.trimmed();
                 --profundidade;
             } else if (nome == QLatin1String("APoint")) {
-                atual.a = pontoXml(at, "Longitude", "Latitude");
+                atual.a = pontoDe(x.atributo(QLatin1String("Longitude")), x.atributo(QLatin1String("Latitude")));
                 atual.temA = true;
             } else if (nome == QLatin1String("BPoint")) {
-                atual.b = pontoXml(at, "Longitude", "Latitude");
+                atual.b = pontoDe(x.atributo(QLatin1String("Longitude")), x.atributo(QLatin1String("Latitude")));
                 atual.temB = true;
             }
-        } else if (tk == QXmlStreamReader::EndElement) {
+        } else if (tk == Leitor::Fim) {
             if (profundidade == nivelAberto) {
                 lista.push_back(atual);
                 nivelAberto = -1;
             }
             --profundidade;
+        } else {
+            return;
         }
     }
-    if (x.hasError() && erro)
-        *erro = QStringLiteral("MasterData.xml com erro: %1 (linha %2)").arg(x.errorString()).arg(x.lineNumber());
+}
+
+// The fast reader first; a document outside its subset, or with an error, is read again by Qt's reader,
+// which also gives the error. Qt's reader keeps its limit on entity expansion and never fetches external
+// entities, so a document built to expand without end fails quickly.
+void lerXml(const QByteArray& bytes, std::vector<Entidade>& lista, QString* erro)
+{
+    const size_t antes = lista.size();
+    Leitor rapido(bytes);
+    lerRegistros(rapido, lista);
+    if (!rapido.fora())
+        return;
+    lista.resize(antes);
+    LeitorQt qt(bytes);
+    lerRegistros(qt, lista);
+    if (qt.x.hasError() && erro)
+        *erro = QStringLiteral("MasterData.xml com erro: %1 (linha %2)").arg(qt.x.errorString()).arg(qt.x.lineNumber());
 }
 
 Anel anelDe(const QJsonArray& a)
@@ -225,7 +324,7 @@ struct PontoFd {
     QPointF p;
     float valor = 0;
 };
-using ParteFd = std::vector<PontoFd>;
+using PecaFd = std::vector<PontoFd>;
 
 bool terminaCom(const QString& nome, const char* sufixo)
 {
@@ -246,44 +345,54 @@ T le(const char* p)
     return qFromLittleEndian(v);
 }
 
-// Every size is compared against what is left of the file before anything is multiplied, so no count
-// read from the file can overflow or read past its end.
-std::vector<ParteFd> lerFdShape(const QByteArray& b)
+// Each part holds a piece count and its pieces, each piece a point count and its records (a part of one
+// piece is the plain layout). Every count is compared against what is left of the file before anything
+// is multiplied, so no count read from the file can overflow or read past its end. The pieces come back
+// one after the other.
+std::vector<PecaFd> lerFdShape(const QByteArray& b)
 {
-    constexpr qint64 kInicioPartes = 48, kCabecalhoParte = 16, kPonto = 20;
-    std::vector<ParteFd> partes;
+    constexpr qint64 kInicioPartes = 48, kContagem = 8, kPonto = 20;
+    std::vector<PecaFd> pecas;
     const qint64 n = b.size();
     if (n <= 47)
-        return partes;
+        return pecas;
     const char* d = b.constData();
     const qint64 nPartes = le<qint64>(d + 32);
     if (nPartes < 1 || nPartes > 100000)
-        return partes;
+        return pecas;
     qint64 pos = kInicioPartes;
     for (qint64 k = 0; k < nPartes; ++k) {
-        if (n - pos < kCabecalhoParte)
-            break;
-        const qint64 np = le<qint64>(d + pos + 8);
-        if (np < 0 || np > (n - pos - kCabecalhoParte) / kPonto)
-            break;
-        pos += kCabecalhoParte;
-        ParteFd parte;
-        parte.reserve(size_t(np));
-        for (qint64 i = 0; i < np; ++i, pos += kPonto) {
-            PontoFd pt;
-            pt.p = QPointF(le<double>(d + pos), le<double>(d + pos + 8));
-            const quint32 bits = le<quint32>(d + pos + 16);
-            std::memcpy(&pt.valor, &bits, sizeof bits);
-            parte.push_back(pt);
+        if (n - pos < kContagem)
+            return pecas;
+        const qint64 nPecas = le<qint64>(d + pos);
+        pos += kContagem;
+        if (nPecas < 0 || nPecas > (n - pos) / kContagem)
+            return pecas;
+        for (qint64 j = 0; j < nPecas; ++j) {
+            if (n - pos < kContagem)
+                return pecas;
+            const qint64 np = le<qint64>(d + pos);
+            if (np < 0 || np > (n - pos - kContagem) / kPonto)
+                return pecas;
+            pos += kContagem;
+            PecaFd peca;
+            peca.reserve(size_t(np));
+            for (qint64 i = 0; i < np; ++i, pos += kPonto) {
+                PontoFd pt;
+                pt.p = QPointF(le<double>(d + pos), le<double>(d + pos + 8));
+                const quint32 bits = le<quint32>(d + pos + 16);
+                std::memcpy(&pt.valor, &bits, sizeof bits);
+                peca.push_back(pt);
+            }
+            pecas.push_back(std::move(peca));
         }
-        partes.push_back(std::move(parte));
     }
-    return partes;
+    return pecas;
 }
 
 double numero(const QXmlStreamAttributes& at, const char* nome)
 {
-    return at.value(QLatin1String(nome)).toDouble();
+    return numeroFinito(at.value(QLatin1String(nome)));
 }
 
 struct TabelasGs3 {
@@ -291,6 +400,7 @@ struct TabelasGs3 {
     QHash<QString, std::pair<QString, QString>> fazendas; // erid -> (name, clientRef)
     std::map<QString, std::pair<QString, QString>> talhoes; // erid -> (name, farmRef), erid order
     std::vector<Gs3Item> itens;
+    QSet<QString> guiasNaoLidas; // erids of AB curves, circle tracks and lines outside a field
 };
 
 void lerCatalogo(const QByteArray& bytes, const QString& pasta, TabelasGs3& t)
@@ -307,6 +417,10 @@ void lerCatalogo(const QByteArray& bytes, const QString& pasta, TabelasGs3& t)
             const auto attr = [&at](const char* n) { return at.value(QLatin1String(n)).toString(); };
             const bool ehItem = nome == QLatin1String("Boundary") || nome == QLatin1String("CurvedTrackLine")
                                 || nome == QLatin1String("ABLine");
+            const bool naoLida = nome == QLatin1String("ABCurve") || nome == QLatin1String("CircleTrack")
+                                 || (talhaoRef.isEmpty() && nome != QLatin1String("Boundary") && ehItem);
+            if (naoLida && at.hasAttribute(QLatin1String("erid")))
+                t.guiasNaoLidas.insert(attr("erid"));
             if (nome == QLatin1String("Client")) {
                 t.clientes.insert(attr("erid"), attr("name"));
             } else if (nome == QLatin1String("Farm")) {
@@ -367,14 +481,18 @@ bool dentroDoAnel(const QPointF& p, const Anel& anel)
     return dentro;
 }
 
-void anexarLimite(Talhao& t, const Gs3Item& item, const std::vector<ParteFd>& partes)
+void anexarLimite(Talhao& t, const Gs3Item& item, const std::vector<PecaFd>& partes, Orcamento& orc)
 {
     Aneis aneis;
-    for (const ParteFd& parte : partes) {
+    for (const PecaFd& parte : partes) {
         Anel anel;
         anel.reserve(parte.size());
-        for (const PontoFd& p : parte)
-            anel.push_back(p.p);
+        for (const PontoFd& p : parte) {
+            if (finito(p.p))
+                anel.push_back(p.p);
+            else
+                ++orc.naoFinitos;
+        }
         tirarFechamento(anel);
         if (anel.size() >= 3)
             aneis.push_back(std::move(anel));
@@ -392,15 +510,17 @@ void anexarLimite(Talhao& t, const Gs3Item& item, const std::vector<ParteFd>& pa
     }
     t.limites << (item.nomes.isEmpty() ? QStringLiteral("LIMITE") : item.nomes.join(QStringLiteral(", ")));
     t.limiteIds << item.erid;
+    orc.gastar(aneis);
 }
 
-void anexarTrilha(Talhao& t, const Gs3Item& item, const std::vector<ParteFd>& partes)
+// Each piece of the file ends the track's current piece, as a break value does.
+void anexarTrilha(Talhao& t, const Gs3Item& item, const std::vector<PecaFd>& partes, Orcamento& orc)
 {
     Linha l;
     l.nome = item.nome;
     l.id = item.erid;
     l.ab = false;
-    for (const ParteFd& parte : partes) {
+    for (const PecaFd& parte : partes) {
         Anel peca;
         const auto fechar = [&] {
             if (peca.size() >= 2)
@@ -413,12 +533,17 @@ void anexarTrilha(Talhao& t, const Gs3Item& item, const std::vector<ParteFd>& pa
                 continue;
             }
             const QPointF q(item.refLon + p.p.x(), item.refLat + p.p.y());
+            if (!finito(q)) {
+                ++orc.naoFinitos;
+                continue;
+            }
             if (!peca.empty() && std::abs(peca.back().x() - q.x()) <= 1e-8 && std::abs(peca.back().y() - q.y()) <= 1e-8)
                 continue;
             peca.push_back(q);
         }
         fechar();
     }
+    orc.gastar(l.partes);
     if (!l.partes.empty())
         t.linhas.push_back(std::move(l));
 }
@@ -479,7 +604,10 @@ Leitura lerGs3(const Arquivos& arquivos)
 
     QSet<QString> tratados;
     int faltando = 0;
+    Orcamento orc = orcamentoDe(arquivos);
     for (const Gs3Item& item : t.itens) {
+        if (orc.esgotado())
+            break;
         if (tratados.contains(item.erid))
             continue;
         tratados.insert(item.erid);
@@ -499,11 +627,16 @@ Leitura lerGs3(const Arquivos& arquivos)
             ++faltando;
             continue;
         }
-        const std::vector<ParteFd> partes = lerFdShape(*geo);
+        const std::vector<PecaFd> partes = lerFdShape(*geo);
         if (item.elemento == QLatin1String("Boundary"))
-            anexarLimite(f, item, partes);
+            anexarLimite(f, item, partes, orc);
         else
-            anexarTrilha(f, item, partes);
+            anexarTrilha(f, item, partes, orc);
+    }
+    if (orc.esgotado()) {
+        r.talhoes.clear();
+        r.erro = erroDeOrcamento(orc);
+        return r;
     }
 
     for (Talhao& f : r.talhoes) {
@@ -517,6 +650,12 @@ Leitura lerGs3(const Arquivos& arquivos)
     }
     if (faltando > 0)
         r.avisos << QStringLiteral("%1 arquivo(s) .fdShape citado(s) nos catálogos não está(ão) na pasta.").arg(faltando);
+    const int naoLidas = int((t.guiasNaoLidas - tratados).size());
+    if (naoLidas > 0)
+        r.avisos << QStringLiteral("%1 linha(s) de direção de tipo não lido (ABCurve, CircleTrack ou fora de um talhão) "
+                                   "ficaram de fora.")
+                        .arg(naoLidas);
+    avisarNaoFinitos(r, orc);
     if (r.talhoes.empty()) {
         r.erro = QStringLiteral("A exportação do GS3 2630 não tem talhões (ImportExport.SpatialCatalog).");
         return r;
@@ -583,7 +722,10 @@ Leitura ler(const Arquivos& arquivos)
     }
 
     int faltando = 0;
+    Orcamento orc = orcamentoDe(arquivos);
     for (const Entidade& e : lista) {
+        if (orc.esgotado())
+            break;
         const bool limite = e.elemento == QLatin1String("OperationalBoundary");
         const bool curva = e.elemento == QLatin1String("AdaptiveCurve");
         if (!limite && !curva && e.elemento != QLatin1String("ABLine"))
@@ -604,16 +746,25 @@ Leitura ler(const Arquivos& arquivos)
         }
         if (limite) {
             const size_t antes = t.exteriores.size() + t.interiores.size();
+            const size_t exterioresAntes = t.exteriores.size(), interioresAntes = t.interiores.size();
             lerLimite(*arq, t.exteriores, t.interiores);
+            orc.gastar(t.exteriores, exterioresAntes);
+            orc.gastar(t.interiores, interioresAntes);
             if (t.exteriores.size() + t.interiores.size() > antes) {
                 t.limites << e.nome;
                 t.limiteIds << e.guid;
             }
         } else {
             Linha l{e.nome, e.guid, false, lerCurva(*arq)};
+            orc.gastar(l.partes);
             if (!l.partes.empty())
                 t.linhas.push_back(std::move(l));
         }
+    }
+    if (orc.esgotado()) {
+        r.talhoes.clear();
+        r.erro = erroDeOrcamento(orc);
+        return r;
     }
     if (faltando > 0)
         r.avisos << QStringLiteral("%1 arquivo(s) citado(s) no MasterData.xml não está(ão) na pasta SpatialFiles.").arg(faltando);

@@ -1,6 +1,8 @@
 // The drawing's record of display fields: one entry per plot id, merged by the import and the export.
 #include "john_deere/JohnDeereGen4.h"
 
+#include <QHash>
+
 namespace JohnDeereGen4 {
 
 namespace {
@@ -17,6 +19,11 @@ int posicaoDoId(const QJsonArray& talhoes, const QString& id)
 
 QJsonObject entradaDoRegistro(const Talhao& t)
 {
+    return entradaDoRegistro(t, guardarTalhao(t));
+}
+
+QJsonObject entradaDoRegistro(const Talhao& t, const QString& geo)
+{
     return {{QStringLiteral("id"), t.id},
             {QStringLiteral("nome"), t.nome},
             {QStringLiteral("fazenda"), t.fazenda},
@@ -24,7 +31,7 @@ QJsonObject entradaDoRegistro(const Talhao& t)
             {QStringLiteral("cliente"), t.cliente},
             {QStringLiteral("clienteId"), t.clienteId},
             {QStringLiteral("areaHa"), areaHa(t)},
-            {QStringLiteral("geo"), guardarTalhao(t)}};
+            {QStringLiteral("geo"), geo}};
 }
 
 void substituirEntrada(QJsonArray& talhoes, const QJsonObject& entrada)
@@ -34,6 +41,24 @@ void substituirEntrada(QJsonArray& talhoes, const QJsonObject& entrada)
         talhoes.append(entrada);
     else
         talhoes.replace(i, entrada);
+}
+
+void substituirEntradas(QJsonArray& talhoes, const std::vector<QJsonObject>& entradas)
+{
+    // Each id's first position, found once: the rule of substituirEntrada without a search per entry.
+    QHash<QString, int> posicoes;
+    for (int i = talhoes.size() - 1; i >= 0; --i)
+        posicoes.insert(talhoes.at(i).toObject().value(QStringLiteral("id")).toString(), i);
+    for (const QJsonObject& e : entradas) {
+        const QString id = e.value(QStringLiteral("id")).toString();
+        const auto it = posicoes.constFind(id);
+        if (it != posicoes.cend()) {
+            talhoes.replace(*it, e);
+        } else {
+            posicoes.insert(id, int(talhoes.size()));
+            talhoes.append(e);
+        }
+    }
 }
 
 void atualizarEntrada(QJsonArray& talhoes, const QJsonObject& entrada)

@@ -28,7 +28,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -58,6 +65,12 @@ struct Estado {
     KorvHost* host = nullptr;
     QDialog* dialogo = nullptr;
     Leitura leitura;
+    // Per plot of the reading: its area, kept from the load, and whether its item is ticked, so a click
+    // updates the count without going over the tree or the geometry again.
+    std::vector<double> areas;
+    std::vector<char> marcados;
+    int nMarcados = 0;
+    bool emLote = false; // a bulk change counts once, at its end
     QLineEdit* arquivo = nullptr;
     QLabel* resumo = nullptr;
     QTreeWidget* arvore = nullptr;
@@ -87,6 +100,35 @@ bool nomeDeExportacao(const QString& nome)
 QString mb(qint64 bytes)
 {
     return QString::number(bytes / (1024 * 1024));
+}
+
+// The bytes of a regular file (links resolved), at most `maximo`; false for anything else (a FIFO, a
+// device) and for a file that does not open. The file is opened without blocking and checked once open,
+// so a FIFO put in its place after the folder was listed cannot hang the reading.
+bool lerArquivoRegular(const QString& caminho, qint64 maximo, QByteArray* bytes)
+{
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(caminho).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    QFile f;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)
+        || !f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    const qint64 tamanho = st.st_size;
+#else
+    if (!QFileInfo(caminho).isFile())
+        return false;
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 tamanho = f.size();
+#endif
+    *bytes = f.read(std::min(tamanho, maximo));
+    return true;
 }
 
 // Breadth-first, so the shallow files of an export come first and a deep tree is cut short early.
@@ -123,7 +165,7 @@ Arquivos lerPasta(const QString& raiz, QString* erro)
                 fila.emplace_back(fi.filePath(), nivel + 1);
                 continue;
             }
-            if (fi.isHidden() || !nomeDeExportacao(fi.fileName()))
+            if (fi.isHidden() || !nomeDeExportacao(fi.fileName()) || !fi.isFile())
                 continue;
             if (int(r.size()) >= kMaisArquivos)
                 return falhar(QStringLiteral("A pasta %1 tem mais de %2 arquivos de exportação. Escolha a pasta "
@@ -134,10 +176,10 @@ Arquivos lerPasta(const QString& raiz, QString* erro)
             if (bytes > kMaisBytes)
                 return falhar(QStringLiteral("Os arquivos da exportação em %1 passam de %2 MB.")
                                   .arg(QDir::toNativeSeparators(raiz), mb(kMaisBytes)));
-            QFile f(fi.filePath());
-            if (!f.open(QIODevice::ReadOnly))
+            QByteArray conteudo;
+            if (!lerArquivoRegular(fi.filePath(), std::min<qint64>(fi.size(), kMaisBytes), &conteudo))
                 continue;
-            r.emplace_back(base.relativeFilePath(fi.filePath()), f.read(std::min<qint64>(fi.size(), kMaisBytes)));
+            r.emplace_back(base.relativeFilePath(fi.filePath()), conteudo);
         }
     }
     return r;
@@ -183,13 +225,13 @@ QTreeWidgetItem* novoGrupo(const QString& texto)
     return item;
 }
 
-void adicionarTalhao(QTreeWidgetItem* fazenda, const Talhao& t, int indice, bool marcarLinhas)
+void adicionarTalhao(QTreeWidgetItem* fazenda, const Talhao& t, int indice, double area, bool marcarLinhas)
 {
     const bool temLimite = !t.exteriores.empty();
     auto* item = new QTreeWidgetItem(fazenda);
     item->setText(0, t.nome);
     item->setData(0, Qt::UserRole, indice);
-    item->setText(1, temLimite ? Numeros::br(areaHa(t), 2) : QStringLiteral("sem limite"));
+    item->setText(1, temLimite ? Numeros::br(area, 2) : QStringLiteral("sem limite"));
     item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     if (!t.interiores.empty())
         item->setText(2, QString::number(t.interiores.size()));
@@ -219,20 +261,45 @@ void adicionarTalhao(QTreeWidgetItem* fazenda, const Talhao& t, int indice, bool
     }
 }
 
+void mostrarSelecao(const EstadoPtr& s)
+{
+    double area = 0;
+    for (size_t i = 0; i < s->marcados.size(); ++i)
+        if (s->marcados[i])
+            area += s->areas[i];
+    s->selecao->setText(QStringLiteral("%1 talhão(ões) marcado(s) · %2 ha").arg(s->nMarcados).arg(Numeros::br(area, 2)));
+    s->importar->setEnabled(s->nMarcados != 0);
+}
+
+// Takes the plot item's check state into the count; true when it changed.
+bool marcar(const EstadoPtr& s, QTreeWidgetItem* item)
+{
+    const int i = item->data(0, Qt::UserRole).toInt();
+    const char marcado = item->checkState(0) == Qt::Checked;
+    if (i < 0 || i >= int(s->marcados.size()) || s->marcados[size_t(i)] == marcado)
+        return false;
+    s->marcados[size_t(i)] = marcado;
+    s->nMarcados += marcado ? 1 : -1;
+    return true;
+}
+
+// The count over the whole tree, after a load or a bulk change.
 void contarSelecao(const EstadoPtr& s)
 {
-    int n = 0;
-    double area = 0;
-    for (QTreeWidgetItem* item : itensDeTalhao(s->arvore)) {
-        if (item->checkState(0) != Qt::Checked)
-            continue;
-        ++n;
-        const int i = item->data(0, Qt::UserRole).toInt();
-        if (i >= 0 && i < int(s->leitura.talhoes.size()))
-            area += areaHa(s->leitura.talhoes[size_t(i)]);
-    }
-    s->selecao->setText(QStringLiteral("%1 talhão(ões) marcado(s) · %2 ha").arg(n).arg(Numeros::br(area, 2)));
-    s->importar->setEnabled(n != 0);
+    s->marcados.assign(s->leitura.talhoes.size(), 0);
+    s->nMarcados = 0;
+    for (QTreeWidgetItem* item : itensDeTalhao(s->arvore))
+        marcar(s, item);
+    mostrarSelecao(s);
+}
+
+// One item changed: only a plot item (third level) moves the count.
+void itemMudou(const EstadoPtr& s, QTreeWidgetItem* item)
+{
+    if (s->emLote || item->data(0, kPapelLinha).isValid() || !item->parent() || !item->parent()->parent())
+        return;
+    if (marcar(s, item))
+        mostrarSelecao(s);
 }
 
 int fusoDoPrimeiro(const std::vector<const Talhao*>& talhoes)
@@ -282,6 +349,9 @@ void carregar(const EstadoPtr& s, const QString& caminho)
     QHash<QString, QTreeWidgetItem*> clientes, fazendas;
     int internas = 0, curvas = 0, ab = 0;
     const bool marcarLinhas = s->linhas->isChecked();
+    s->areas.clear();
+    for (const Talhao& t : s->leitura.talhoes)
+        s->areas.push_back(areaHa(t));
     for (int i = 0; i < int(s->leitura.talhoes.size()); ++i) {
         const Talhao& t = s->leitura.talhoes[size_t(i)];
         QTreeWidgetItem*& c = clientes[t.clienteId];
@@ -299,7 +369,7 @@ void carregar(const EstadoPtr& s, const QString& caminho)
         for (const Linha& l : t.linhas)
             (l.ab ? ab : curvas)++;
         internas += int(t.interiores.size());
-        adicionarTalhao(f, t, i, marcarLinhas);
+        adicionarTalhao(f, t, i, s->areas[size_t(i)], marcarLinhas);
     }
     arvore->blockSignals(false);
 
@@ -356,6 +426,7 @@ struct Lote {
     std::vector<KorvTexto> rotulos;
     std::vector<KorvLinha> guias;
     double area = 0;
+    int aoNorte = 0; // plots whose centre lies north of the equator
 };
 
 QString camadaDoTalhao(const EstadoPtr& s, const Talhao& t)
@@ -463,22 +534,31 @@ void importar(const EstadoPtr& s)
 
     QJsonObject registro = d->readData(kChave);
     QJsonArray entradas = registro.value(QStringLiteral("talhoes")).toArray();
+    std::vector<const Talhao*> marcados;
+    for (const Selecionado& x : sel)
+        marcados.push_back(&s->leitura.talhoes[size_t(x.talhao)]);
+    const std::vector<QString> textos = guardarTalhoes(marcados);
+    std::vector<QJsonObject> novas;
     Lote lote;
-    for (const Selecionado& x : sel) {
-        const Talhao& t = s->leitura.talhoes[size_t(x.talhao)];
+    for (size_t k = 0; k < sel.size(); ++k) {
+        const Selecionado& x = sel[k];
+        const Talhao& t = *marcados[k];
         const QString camada = camadaDoTalhao(s, t);
         if (!lote.camadas.contains(camada))
             lote.camadas << camada;
         const QJsonArray linhas = adicionarAoLote(s, t, x.linhas, fuso, camada, lote);
-        QJsonObject e = entradaDoRegistro(t);
+        QJsonObject e = entradaDoRegistro(t, textos[k]);
         e.insert(QStringLiteral("camada"), camada);
         e.insert(QStringLiteral("limites"), t.limites.join(QStringLiteral(", ")));
         e.insert(QStringLiteral("internas"), int(t.interiores.size()));
         if (!linhas.isEmpty())
             e.insert(QStringLiteral("linhas"), linhas);
-        substituirEntrada(entradas, e);
+        novas.push_back(e);
         lote.area += areaHa(t);
+        if (!t.exteriores.empty() && centro(t).y() > 0)
+            ++lote.aoNorte;
     }
+    substituirEntradas(entradas, novas);
 
     const QString atual = d->currentLayer();
     Aneis todos;
@@ -520,8 +600,14 @@ void importar(const EstadoPtr& s)
     d->showPreview(todos, QColor(QStringLiteral("#ffd54f")), true);
     d->clearPreview();
     host->commitChanges();
+    // The drawing's zones are south zones: a field north of the equator lands in one with its northing
+    // past the false northing, and the summary says so.
+    const QString norte = lote.aoNorte == 0 ? QString()
+                                            : QStringLiteral(" (%1 talhão(ões) ao norte do equador, colocado(s) no fuso sul "
+                                                             "com N acima de 10.000.000 m)")
+                                                  .arg(lote.aoNorte);
     host->showMessage(QStringLiteral("John Deere (%1) — %2 talhão(ões), %3 ha, em %4 camada(s)%5%6 · SIRGAS 2000 / UTM "
-                                     "%7S. Ctrl+Z desfaz.")
+                                     "%7S%8. Ctrl+Z desfaz.")
                           .arg(s->leitura.monitor)
                           .arg(sel.size())
                           .arg(Numeros::br(lote.area, 2))
@@ -530,21 +616,34 @@ void importar(const EstadoPtr& s)
                                                      : QStringLiteral("; %1 área(s) interna(s)").arg(lote.internas.size()))
                           .arg(lote.guias.empty() ? QString()
                                                   : QStringLiteral("; %1 linha(s) de direção").arg(lote.guias.size()))
-                          .arg(fuso));
+                          .arg(fuso)
+                          .arg(norte));
     s->dialogo->close();
+}
+
+void emLote(const EstadoPtr& s, const std::function<void()>& mudar)
+{
+    s->emLote = true;
+    mudar();
+    s->emLote = false;
+    contarSelecao(s);
 }
 
 void definirTodos(const EstadoPtr& s, Qt::CheckState estado)
 {
-    for (int c = 0; c < s->arvore->topLevelItemCount(); ++c)
-        s->arvore->topLevelItem(c)->setCheckState(0, estado);
+    emLote(s, [&] {
+        for (int c = 0; c < s->arvore->topLevelItemCount(); ++c)
+            s->arvore->topLevelItem(c)->setCheckState(0, estado);
+    });
 }
 
 void marcarLinhas(const EstadoPtr& s, bool marcar)
 {
-    for (QTreeWidgetItem* t : itensDeTalhao(s->arvore))
-        for (QTreeWidgetItem* l : filhos(t))
-            l->setCheckState(0, marcar ? Qt::Checked : Qt::Unchecked);
+    emLote(s, [&] {
+        for (QTreeWidgetItem* t : itensDeTalhao(s->arvore))
+            for (QTreeWidgetItem* l : filhos(t))
+                l->setCheckState(0, marcar ? Qt::Checked : Qt::Unchecked);
+    });
 }
 
 } // namespace
@@ -555,18 +654,18 @@ Arquivos lerExportacao(const QString& caminho, QString* erro)
 {
     const QFileInfo fi(caminho);
     if (fi.suffix().compare(QLatin1String("zip"), Qt::CaseInsensitive) == 0) {
-        QFile f(caminho);
-        if (!f.open(QIODevice::ReadOnly)) {
+        QByteArray zip;
+        if (!lerArquivoRegular(caminho, kMaisBytes + 1, &zip)) {
             if (erro)
                 *erro = QStringLiteral("Não foi possível abrir %1.").arg(fi.fileName());
             return {};
         }
-        if (f.size() > kMaisBytes) {
+        if (zip.size() > kMaisBytes) {
             if (erro)
                 *erro = QStringLiteral("O arquivo %1 passa de %2 MB.").arg(fi.fileName(), mb(kMaisBytes));
             return {};
         }
-        return OdsWriter::readZip(f.readAll(), erro);
+        return OdsWriter::readZip(zip, erro);
     }
     return lerPasta(fi.isDir() ? fi.filePath() : fi.path(), erro);
 }
@@ -715,7 +814,7 @@ void vindraJohnDeere(KorvHost* host)
         if (!caminho.isEmpty())
             carregar(s, caminho);
     });
-    QObject::connect(s->arvore, &QTreeWidget::itemChanged, dlg, [s] { contarSelecao(s); });
+    QObject::connect(s->arvore, &QTreeWidget::itemChanged, dlg, [s](QTreeWidgetItem* item) { itemMudou(s, item); });
     QObject::connect(todos, &QPushButton::clicked, dlg, [s] { definirTodos(s, Qt::Checked); });
     QObject::connect(nenhum, &QPushButton::clicked, dlg, [s] { definirTodos(s, Qt::Unchecked); });
     QObject::connect(s->linhas, &QCheckBox::toggled, dlg, [s](bool marcar) { marcarLinhas(s, marcar); });

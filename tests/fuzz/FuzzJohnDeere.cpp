@@ -76,7 +76,8 @@ TEST(FuzzJohnDeere, LeitoresAguentamEntradasMutadas)
                                     "<Field erid=\"t\" name=\"T\" farmRef=\"f\"/><SpatialItems eridFieldRef=\"t\">"
                                     "<Boundary erid=\"b\" fileName=\"g\"/><CurvedTrackLine erid=\"k\" fileName=\"h\">"
                                     "<vrReferenceLatitude value=\"-20\"/></CurvedTrackLine></SpatialItems>");
-    const QByteArray fd = fdShape({pontosFd(q), pontosFd(b), {{0, 0, 999.9f}, {1, 1, 0}, {2, 2, 0}}});
+    // Parts of several pieces, as the display writes them.
+    const QByteArray fd = fdShapeEmPecas({{pontosFd(q), pontosFd(b)}, {{{0, 0, 999.9f}, {1, 1, 0}, {2, 2, 0}}, pontosFd(b)}});
     Talhao t;
     t.nome = QStringLiteral("T");
     t.exteriores = {q};

@@ -122,25 +122,37 @@ void poe(QByteArray& b, T v)
     b.append(reinterpret_cast<const char*>(&v), sizeof v);
 }
 
-// The .fdShape layout: 32 header bytes, the part count at 32, 8 unread bytes, then the parts (8 unread
-// bytes, the point count, 20-byte point records). `contagem` < 0 writes the real number of parts.
-inline QByteArray fdShape(const std::vector<std::vector<PontoFd>>& partes, qint64 contagem = -1)
+// The .fdShape layout: 32 header bytes, the part count at 32, 8 unread bytes, then the parts, each a
+// piece count and its pieces (a point count and 20-byte point records). `contagem` < 0 writes the real
+// number of parts.
+inline QByteArray fdShapeEmPecas(const std::vector<std::vector<std::vector<PontoFd>>>& partes, qint64 contagem = -1)
 {
     QByteArray b(32, '\0');
     poe<qint64>(b, contagem < 0 ? qint64(partes.size()) : contagem);
     b.append(8, '\0');
-    for (const auto& parte : partes) {
-        b.append(8, '\0');
-        poe<qint64>(b, qint64(parte.size()));
-        for (const PontoFd& p : parte) {
-            poe<double>(b, p.x);
-            poe<double>(b, p.y);
-            quint32 bits;
-            std::memcpy(&bits, &p.valor, 4);
-            poe<quint32>(b, bits);
+    for (const auto& pecas : partes) {
+        poe<qint64>(b, qint64(pecas.size()));
+        for (const auto& peca : pecas) {
+            poe<qint64>(b, qint64(peca.size()));
+            for (const PontoFd& p : peca) {
+                poe<double>(b, p.x);
+                poe<double>(b, p.y);
+                quint32 bits;
+                std::memcpy(&bits, &p.valor, 4);
+                poe<quint32>(b, bits);
+            }
         }
     }
     return b;
+}
+
+// One piece per part.
+inline QByteArray fdShape(const std::vector<std::vector<PontoFd>>& partes, qint64 contagem = -1)
+{
+    std::vector<std::vector<std::vector<PontoFd>>> p;
+    for (const auto& parte : partes)
+        p.push_back({parte});
+    return fdShapeEmPecas(p, contagem);
 }
 
 inline std::vector<PontoFd> pontosFd(const Anel& anel)

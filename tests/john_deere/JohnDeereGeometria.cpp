@@ -13,6 +13,7 @@
 #include <QSet>
 
 #include <cmath>
+#include <random>
 
 using namespace JohnDeereGen4;
 using JdApoio::quadrado;
@@ -149,6 +150,20 @@ TEST(JdGuardado, IdaEVoltaArredondaA9Casas)
     Talhao vazio;
     ASSERT_TRUE(lerTalhaoGuardado(guardarTalhao(vazio), &r));
     EXPECT_TRUE(r.nome.isEmpty() && r.linhas.empty() && r.exteriores.empty());
+
+    // Many plots at once give each plot's own text, in order.
+    std::vector<Talhao> varios(40, t);
+    for (size_t i = 0; i < varios.size(); ++i)
+        varios[i].nome = QString::number(i);
+    varios[7] = vazio;
+    std::vector<const Talhao*> ponteiros;
+    for (const Talhao& x : varios)
+        ponteiros.push_back(&x);
+    const std::vector<QString> textos = guardarTalhoes(ponteiros);
+    ASSERT_EQ(textos.size(), varios.size());
+    for (size_t i = 0; i < varios.size(); ++i)
+        EXPECT_EQ(textos[i], guardarTalhao(varios[i])) << i;
+    EXPECT_TRUE(guardarTalhoes({}).empty());
 }
 
 TEST(JdGuardado, TextosQueNaoDecodificam)
@@ -191,6 +206,118 @@ TEST(JdGuardado, TextosQueNaoDecodificam)
     QString comEspacos = guardarTalhao(antes);
     comEspacos.insert(10, QStringLiteral(" \n*"));
     EXPECT_TRUE(lerTalhaoGuardado(comEspacos, &t));
+}
+
+namespace {
+
+// The reading rules of the storage text's JSON, through Qt's parser: what the fast reading must match.
+bool referencia(const QByteArray& json, Talhao* r)
+{
+    const QJsonObject o = QJsonDocument::fromJson(json).object();
+    if (o.isEmpty())
+        return false;
+    const auto aneis = [](const QJsonValue& v) {
+        Aneis a;
+        for (const QJsonValue& e : v.toArray()) {
+            const QJsonArray n = e.toArray();
+            Anel anel;
+            for (qsizetype i = 1; i < n.size(); i += 2)
+                anel.emplace_back(n.at(i - 1).toDouble(), n.at(i).toDouble());
+            a.push_back(anel);
+        }
+        return a;
+    };
+    const auto textos = [](const QJsonValue& v) {
+        QStringList l;
+        for (const QJsonValue& e : v.toArray())
+            l << e.toString();
+        return l;
+    };
+    r->id = o.value(QStringLiteral("id")).toString();
+    r->nome = o.value(QStringLiteral("nome")).toString();
+    r->fazenda = o.value(QStringLiteral("fazenda")).toString();
+    r->fazendaId = o.value(QStringLiteral("fazendaId")).toString();
+    r->cliente = o.value(QStringLiteral("cliente")).toString();
+    r->clienteId = o.value(QStringLiteral("clienteId")).toString();
+    r->limites = textos(o.value(QStringLiteral("limites")));
+    r->limiteIds = textos(o.value(QStringLiteral("limiteIds")));
+    r->exteriores = aneis(o.value(QStringLiteral("e")));
+    r->interiores = aneis(o.value(QStringLiteral("i")));
+    for (const QJsonValue& v : o.value(QStringLiteral("l")).toArray()) {
+        const QJsonObject lo = v.toObject();
+        r->linhas.push_back(Linha{lo.value(QStringLiteral("nome")).toString(), lo.value(QStringLiteral("id")).toString(),
+                                  lo.value(QStringLiteral("ab")).toBool(false), aneis(lo.value(QStringLiteral("p")))});
+    }
+    return true;
+}
+
+std::string descrever(const Talhao& t)
+{
+    QString s = QStringList({t.id, t.nome, t.fazenda, t.fazendaId, t.cliente, t.clienteId, t.limites.join(u'|'),
+                             t.limiteIds.join(u'|')})
+                    .join(u';');
+    const auto aneis = [&s](const Aneis& a) {
+        for (const Anel& anel : a) {
+            s += QStringLiteral("[");
+            for (const QPointF& p : anel)
+                s += QString::number(p.x(), 'g', 17) + u',' + QString::number(p.y(), 'g', 17) + u' ';
+            s += QStringLiteral("]");
+        }
+        s += u';';
+    };
+    aneis(t.exteriores);
+    aneis(t.interiores);
+    for (const Linha& l : t.linhas) {
+        s += l.id + u',' + l.nome + (l.ab ? u'A' : u'c');
+        aneis(l.partes);
+    }
+    return s.toStdString();
+}
+
+} // namespace
+
+TEST(JdGuardado, LeituraDiretaIgualAoParserDoQt)
+{
+    const QByteArray base = QJsonDocument::fromJson(qUncompress(QByteArray::fromBase64(guardarTalhao(exemplo()).toLatin1())))
+                                .toJson(QJsonDocument::Compact);
+    const QByteArray casos[] = {
+        base,
+        " {\"id\" : \"a\\u00e7\\ud83d\\ude00\\n\\\"\" , \"nome\":5, \"e\":[[1,\"x\",3,true,-0,1e2,2.5E-3],7,{}], \"l\":[3,{\"ab\":1},{\"ab\":true,\"p\":[[1,2]]}],\"z\":{\"w\":[null]}}\r\n",
+        "{\"limites\":[\"a\",null,[1],{\"x\":\"y\"}],\"i\":\"nada\",\"l\":{},\"fazenda\":\"S\u00e3o\"}",
+        "{\"id\":\"a\",\"id\":\"b\"}",                                 // a member twice: Qt's parser decides
+        "{\"e\":[[9007199254740993,123456789012345678901234567890,1e400]]}",
+        "{\"x\":\"\\ud800\"}", "{\"x\":\"\xff\"}", "{\"x\":1}x", "[]", "{}", "\"texto\"",
+    };
+    const auto comparar = [](const QByteArray& json) {
+        Talhao rapido, lento;
+        const bool r = lerTalhaoGuardado(QString::fromLatin1(qCompress(json).toBase64()), &rapido);
+        const bool q = referencia(json, &lento);
+        EXPECT_EQ(r, q) << json.toStdString();
+        if (r && q) {
+            EXPECT_EQ(descrever(rapido), descrever(lento)) << json.toStdString();
+        }
+        return r;
+    };
+    for (const QByteArray& c : casos)
+        comparar(c);
+
+    // Mutated texts: the direct reading and Qt's parser agree on every one.
+    std::mt19937 rng(27122026);
+    static const char* pedacos[] = {"[", "]", "{", "}", ",", ":", "\"", "\\", "\\u", "-", "0", "e", ".", " ", "null", "true", "\"l\":", "\"e\":", "\xc3\xa7"};
+    int lidos = 0;
+    for (int k = 0; k < 3000; ++k) {
+        QByteArray x = base;
+        for (int m = 0, n = 1 + int(rng() % 3); m < n && !x.isEmpty(); ++m) {
+            const int i = int(rng() % x.size());
+            switch (rng() % 3) {
+            case 0: x[i] = char(x[i] ^ (1 << (rng() % 8))); break;
+            case 1: x.insert(i, pedacos[rng() % (sizeof pedacos / sizeof *pedacos)]); break;
+            default: x.remove(i, 1 + int(rng() % 3)); break;
+            }
+        }
+        lidos += comparar(x);
+    }
+    EXPECT_GT(lidos, 100);
 }
 
 TEST(JdEspacar, AfinaEDivide)

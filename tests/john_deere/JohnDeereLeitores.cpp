@@ -6,6 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QtEndian>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
 
 using namespace JohnDeereGen4;
 using namespace JdApoio;
@@ -251,4 +256,172 @@ TEST(JdGs3, SoSetupFdsNaoTemTalhoes)
     const Leitura r = ler(so);
     EXPECT_EQ(r.erro, QStringLiteral("A exportação do GS3 2630 não tem talhões (ImportExport.SpatialCatalog)."));
     EXPECT_EQ(r.monitor, QStringLiteral("GS3 2630"));
+}
+
+namespace {
+
+// A catalog of one field "t" whose spatial items are given, with the reference point of its tracks.
+QByteArray catalogoDoTalhao(const QByteArray& itens)
+{
+    return catalogo("<Field erid=\"t\" name=\"T\"/><SpatialItems eridFieldRef=\"t\">" + itens + "</SpatialItems>");
+}
+
+std::vector<PontoFd> segmento(double x, int n)
+{
+    std::vector<PontoFd> r;
+    for (int i = 0; i < n; ++i)
+        r.push_back({x, 0.001 * i, 0.f});
+    return r;
+}
+
+} // namespace
+
+TEST(JdGs3, PartesEmVariasPecas)
+{
+    // A curved guidance file as the display writes it: 3 parts of 5, 4 and 4 pieces; each piece ends the
+    // track's piece, and a break value inside a piece still splits it.
+    std::vector<std::vector<std::vector<PontoFd>>> partes(3);
+    int k = 0;
+    for (size_t p = 0; p < partes.size(); ++p)
+        for (int j = 0; j < (p == 0 ? 5 : 4); ++j)
+            partes[p].push_back(segmento(0.01 * k++, 3));
+    partes[2][3].insert(partes[2][3].begin() + 2, {0, 0, 999.9f});
+    partes[2][3].push_back({0.5, 0.5, 0.f});
+    // A boundary part of two pieces: the field's outline and a hole inside it.
+    const std::vector<std::vector<std::vector<PontoFd>>> limite = {
+        {pontosFd(quadrado(-51, -23, 0.01)), pontosFd(quadrado(-50.995, -22.995, 0.002))},
+        {pontosFd(quadrado(-40, -10, 0.001))}};
+    const QByteArray cat = catalogoDoTalhao("<CurvedTrackLine erid=\"k\" fileName=\"trilha\"/><Boundary erid=\"b\" fileName=\"lim\"/>");
+    const Leitura r = lerGs3({{QStringLiteral("d/x.SpatialCatalog"), cat},
+                              {QStringLiteral("d/trilha.fdShape"), fdShapeEmPecas(partes)},
+                              {QStringLiteral("d/lim.fdShape"), fdShapeEmPecas(limite)}});
+    ASSERT_EQ(r.talhoes.size(), 1u);
+    const Talhao& t = r.talhoes[0];
+    ASSERT_EQ(t.linhas.size(), 1u);
+    const Aneis& p = t.linhas[0].partes;
+    ASSERT_EQ(p.size(), 14u);
+    EXPECT_EQ(p[0], Anel({{0, 0}, {0, 0.001}, {0, 0.002}}));
+    EXPECT_EQ(p[4].front(), QPointF(0.04, 0));
+    EXPECT_EQ(p[12], Anel({{0.12, 0}, {0.12, 0.001}}));
+    EXPECT_EQ(p[13], Anel({{0.12, 0.002}, {0.5, 0.5}}));
+    ASSERT_EQ(t.exteriores.size(), 2u);
+    ASSERT_EQ(t.interiores.size(), 1u);
+    EXPECT_EQ(t.interiores[0], quadrado(-50.995, -22.995, 0.002));
+
+    // Counts that the bytes left cannot hold stop the reading; the pieces read before stay.
+    const auto pecasLidas = [&](qint64 posicao, qint64 valor) {
+        QByteArray b = fdShapeEmPecas(partes);
+        const qint64 v = qToLittleEndian(valor);
+        std::memcpy(b.data() + posicao, &v, 8);
+        const Leitura x = lerGs3({{QStringLiteral("d/x.SpatialCatalog"), cat}, {QStringLiteral("d/trilha.fdShape"), b}});
+        return x.talhoes[0].linhas.empty() ? size_t(0) : x.talhoes[0].linhas[0].partes.size();
+    };
+    const qint64 parte1 = 48 + 8 + 5 * (8 + 3 * 20);
+    struct Caso {
+        qint64 posicao, valor;
+        size_t pecas;
+    };
+    const Caso casos[] = {
+        {48, 0, 0},                          // no piece in the first part: the next bytes are not a part
+        {48, -1, 0},
+        {48, qint64(1) << 60, 0},            // a piece count beyond the file
+        {parte1, 4000, 5},                   // the second part claims more pieces than its bytes
+        {parte1, 0x7fffffffffffffff, 5},
+        {parte1 + 8, 1000, 5},               // a point count beyond the file
+        {parte1 + 8, qint64(0x0ccccccccccccccd), 5},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(pecasLidas(c.posicao, c.valor), c.pecas) << c.posicao << " " << c.valor;
+}
+
+TEST(JdLeitura, NumerosNaoFinitos)
+{
+    // AB points and reference coordinates that are not finite numbers read as 0.
+    for (const char* texto : {"NaN", "nan", "inf", "-inf", "1e309", "-1e309"}) {
+        const QByteArray v(texto);
+        const QByteArray xml = masterData(basico() + "<ABLine StringGuid=\"a\" Name=\"AB\" TaggedEntity=\"t1\"><APoint Latitude=\"" + v
+                                          + "\" Longitude=\"-51\"/><BPoint Latitude=\"-23\" Longitude=\"" + v + "\"/></ABLine>");
+        const Leitura g = ler({{QStringLiteral("MasterData.xml"), xml}});
+        ASSERT_EQ(g.talhoes.size(), 1u);
+        ASSERT_EQ(g.talhoes[0].linhas.size(), 1u) << texto;
+        EXPECT_EQ(g.talhoes[0].linhas[0].partes[0], Anel({{-51, 0}, {0, -23}})) << texto;
+
+        const QByteArray cat = catalogoDoTalhao("<ABLine erid=\"a\"><APoint longitude=\"" + v + "\" latitude=\"-23\"/><BPoint longitude=\"-51\" latitude=\""
+                                                + v + "\"/></ABLine><CurvedTrackLine erid=\"k\" fileName=\"h\"><vrReferenceLatitude value=\"" + v
+                                                + "\"/><vrReferenceLongitude value=\"" + v + "\"/></CurvedTrackLine>");
+        const Leitura s = lerGs3({{QStringLiteral("d/x.SpatialCatalog"), cat}, {QStringLiteral("d/h.fdShape"), fdShape({segmento(1, 2)})}});
+        ASSERT_EQ(s.talhoes[0].linhas.size(), 2u) << texto;
+        EXPECT_EQ(s.talhoes[0].linhas[0].partes[0], Anel({{0, -23}, {-51, 0}})) << texto;
+        EXPECT_EQ(s.talhoes[0].linhas[1].partes[0], Anel({{1, 0}, {1, 0.001}})) << texto;
+        EXPECT_TRUE(s.avisos.isEmpty());
+    }
+
+    // Geometry points that are not finite are dropped and counted.
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    std::vector<PontoFd> anel = pontosFd(quadrado(-51, -23, 0.01));
+    anel.insert(anel.begin() + 1, {nan, -23, 0.f});
+    anel.push_back({-51, inf, 0.f});
+    std::vector<PontoFd> trilha = segmento(0, 3);
+    trilha.insert(trilha.begin() + 1, {-inf, 0, 0.f});
+    trilha.push_back({nan, 0, 999.9f}); // a break keeps its meaning whatever its point
+    const QByteArray cat = catalogoDoTalhao("<Boundary erid=\"b\" fileName=\"lim\"/><CurvedTrackLine erid=\"k\" fileName=\"h\"/>");
+    const Leitura r = lerGs3({{QStringLiteral("d/x.SpatialCatalog"), cat},
+                              {QStringLiteral("d/lim.fdShape"), fdShape({anel})},
+                              {QStringLiteral("d/h.fdShape"), fdShape({trilha})}});
+    ASSERT_EQ(r.talhoes[0].exteriores.size(), 1u);
+    EXPECT_EQ(r.talhoes[0].exteriores[0], quadrado(-51, -23, 0.01));
+    ASSERT_EQ(r.talhoes[0].linhas.size(), 1u);
+    EXPECT_EQ(r.talhoes[0].linhas[0].partes[0].size(), 3u);
+    EXPECT_EQ(r.avisos, QStringList({QStringLiteral("3 ponto(s) de geometria com coordenada não finita (NaN ou infinito) "
+                                                    "ficaram de fora.")}));
+}
+
+TEST(JdGs3, LinhasDeTipoNaoLidoSaoAvisadas)
+{
+    const QByteArray global = catalogo("<Guidance><ABLine erid=\"g1\" name=\"Solta\"><APoint longitude=\"-51\" latitude=\"-23\"/>"
+                                       "<BPoint longitude=\"-50\" latitude=\"-23\"/></ABLine><CurvedTrackLine erid=\"g2\" fileName=\"h\"/>"
+                                       "<Boundary erid=\"g3\" fileName=\"h\"/></Guidance>");
+    const QByteArray cat = catalogoDoTalhao("<ABCurve erid=\"c1\"/><CircleTrack erid=\"c2\"><Center/></CircleTrack>"
+                                            "<ABLine erid=\"a\"><APoint longitude=\"-51\" latitude=\"-23\"/><BPoint longitude=\"-50\" latitude=\"-23\"/></ABLine>");
+    const Leitura r = lerGs3({{QStringLiteral("d/Global.SpatialCatalog"), global},
+                              {QStringLiteral("d/ImportExport.SpatialCatalog"), cat},
+                              {QStringLiteral("d/Outra.SpatialCatalog"), catalogo("<ABCurve erid=\"c1\"/>")},
+                              {QStringLiteral("d/h.fdShape"), fdShape({segmento(1, 2)})}});
+    ASSERT_EQ(r.talhoes.size(), 1u);
+    EXPECT_EQ(r.talhoes[0].linhas.size(), 1u);
+    EXPECT_EQ(r.avisos, QStringList({QStringLiteral("4 linha(s) de direção de tipo não lido (ABCurve, CircleTrack ou fora de um "
+                                                    "talhão) ficaram de fora.")}));
+}
+
+TEST(JdLeitura, PontosLimitadosPeloTamanhoDaExportacao)
+{
+    // Thousands of boundary records citing one 1,000-point file: the points kept would grow with the
+    // references, not with the bytes of the export.
+    Anel circulo;
+    for (int i = 0; i < 1000; ++i)
+        circulo.emplace_back(-51 + 0.01 * std::cos(i * 0.00628), -23 + 0.01 * std::sin(i * 0.00628));
+    QByteArray registros = basico();
+    for (int i = 0; i < 3000; ++i)
+        registros += limite("b" + QByteArray::number(i), "L", "t1", "comum.gjson");
+    const QByteArray geo = geojsonLimite({{circulo}});
+    const Leitura g = ler({{QStringLiteral("MasterData.xml"), masterData(registros)}, {QStringLiteral("comum.gjson"), geo}});
+    EXPECT_TRUE(g.talhoes.empty());
+    EXPECT_TRUE(g.erro.startsWith(QStringLiteral("A exportação cita mais geometria do que seus arquivos contêm: passou de "
+                                                 "1000000 pontos, o limite para ")))
+        << g.erro.toStdString();
+
+    QByteArray itens;
+    for (int i = 0; i < 3000; ++i)
+        itens += "<Boundary erid=\"b" + QByteArray::number(i) + "\" fileName=\"lim\"/>";
+    const Leitura s = lerGs3({{QStringLiteral("d/x.SpatialCatalog"), catalogoDoTalhao(itens)},
+                              {QStringLiteral("d/lim.fdShape"), fdShape({pontosFd(circulo)})}});
+    EXPECT_TRUE(s.talhoes.empty());
+    EXPECT_TRUE(s.erro.contains(QStringLiteral("1000000 pontos"))) << s.erro.toStdString();
+
+    // The same file cited a few times stays well within the bound.
+    const Leitura poucos = ler({{QStringLiteral("MasterData.xml"), masterData(basico() + limite("b1", "L", "t1", "comum.gjson")
+                                                                             + limite("b2", "L", "t1", "comum.gjson"))},
+                                {QStringLiteral("comum.gjson"), geo}});
+    ASSERT_TRUE(poucos.erro.isEmpty());
+    EXPECT_EQ(poucos.talhoes[0].exteriores.size(), 2u);
 }

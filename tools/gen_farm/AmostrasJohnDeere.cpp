@@ -219,7 +219,7 @@ QByteArray fdShape(const std::vector<std::vector<PontoFd>>& partes)
     poe<qint64>(b, qint64(partes.size()));
     b.append(8, '\0');
     for (const auto& parte : partes) {
-        b.append(8, '\0');
+        poe<qint64>(b, 1); // one piece
         poe<qint64>(b, qint64(parte.size()));
         for (const PontoFd& p : parte) {
             poe<double>(b, p.p.x());

@@ -12,6 +12,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -145,11 +155,24 @@ TEST_F(JanelaJd, ArvoreTextosEMarcacoes)
     t1->setCheckState(0, Qt::Unchecked);
     EXPECT_EQ(t1->parent()->checkState(0), Qt::Unchecked);
     EXPECT_EQ(arvore->topLevelItem(0)->checkState(0), Qt::PartiallyChecked);
+    EXPECT_TRUE(selecao->text().startsWith(QStringLiteral("2 talhão(ões)")));
     w<QCheckBox>(j, "jdLinhas")->setChecked(true);
     EXPECT_EQ(t1->child(1)->checkState(0), Qt::Checked);
     EXPECT_EQ(t1->checkState(0), Qt::Unchecked);
+    EXPECT_TRUE(selecao->text().startsWith(QStringLiteral("2 talhão(ões)")));
+    arvore->topLevelItem(1)->setCheckState(0, Qt::Unchecked); // a client's box reaches its plots
+    EXPECT_TRUE(selecao->text().startsWith(QStringLiteral("1 talhão(ões)")));
+    t1->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(selecao->text(), QStringLiteral("2 talhão(ões) marcado(s) · %1 ha")
+                                   .arg(Numeros::br(JohnDeereGen4::areaHa(quadrado(-51.03, -23.53, 0.02))
+                                                        - JohnDeereGen4::areaHa(quadrado(-51.025, -23.525, 0.002))
+                                                        + JohnDeereGen4::areaHa(Anel{{-51.0, -23.5}, {-50.99, -23.5}, {-50.99, -23.49},
+                                                                                     {-50.992, -23.49}, {-50.992, -23.498}, {-50.998, -23.498},
+                                                                                     {-50.998, -23.49}, {-51.0, -23.49}}),
+                                                    2)));
     w<QPushButton>(j, "jdNenhum")->click();
     EXPECT_FALSE(w<QPushButton>(j, "jdImportar")->isEnabled());
+    EXPECT_EQ(selecao->text(), QStringLiteral("0 talhão(ões) marcado(s) · 0,00 ha"));
     EXPECT_EQ(t1->child(1)->checkState(0), Qt::Checked);
 
     // A later load that fails keeps the tree.
@@ -311,4 +334,67 @@ TEST(JanelaJdFuncoes, LeituraLimitadaEPontoDentro)
     const QPointF p = JohnDeereJanela::pontoDentro(u);
     EXPECT_TRUE(QPolygonF(QList<QPointF>(u.begin(), u.end())).containsPoint(p, Qt::OddEvenFill));
     EXPECT_EQ(JohnDeereJanela::pontoDentro({{0, 0}, {10, 0}, {10, 10}, {0, 10}}), QPointF(5, 5));
+}
+
+TEST(JanelaJdFuncoes, SoLeArquivosComunsSemBloquear)
+{
+#ifndef Q_OS_UNIX
+    GTEST_SKIP() << "FIFO só em Unix";
+#else
+    QTemporaryDir tmp;
+    gravar(tmp.path(), exportacao());
+    const QByteArray fifo = QFile::encodeName(tmp.filePath(QStringLiteral("fila")));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(QString::fromLocal8Bit(fifo), tmp.filePath(QStringLiteral("SpatialFiles/fila.gjson"))));
+    ASSERT_TRUE(QFile::link(QString::fromLocal8Bit(fifo), tmp.filePath(QStringLiteral("export.zip"))));
+    ASSERT_TRUE(QFile::link(tmp.filePath(QStringLiteral("SpatialFiles/b1.gjson")), tmp.filePath(QStringLiteral("atalho.gjson"))));
+    // A reader blocked on the FIFO is released by a writer opening it; that open succeeds only then.
+    std::atomic<bool> fim{false}, bloqueou{false};
+    std::thread vigia([&] {
+        for (int i = 0; i < 300 && !fim; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                bloqueou = true;
+                ::close(fd);
+            }
+        }
+    });
+    QString erro;
+    const Arquivos a = JohnDeereJanela::lerExportacao(tmp.path(), &erro);
+    QString erroZip;
+    const Arquivos z = JohnDeereJanela::lerExportacao(tmp.filePath(QStringLiteral("export.zip")), &erroZip);
+    fim = true;
+    vigia.join();
+    EXPECT_FALSE(bloqueou);
+    QStringList nomes;
+    for (const auto& [nome, bytes] : a)
+        nomes << nome;
+    EXPECT_FALSE(nomes.contains(QStringLiteral("SpatialFiles/fila.gjson")));
+    EXPECT_TRUE(nomes.contains(QStringLiteral("atalho.gjson"))); // a link to a regular file is read
+    EXPECT_EQ(nomes.size(), int(exportacao().size()) + 1);
+    EXPECT_TRUE(z.empty());
+    EXPECT_EQ(erroZip, QStringLiteral("Não foi possível abrir export.zip."));
+#endif
+}
+
+TEST_F(JanelaJd, TalhaoAoNorteDoEquadorEDito)
+{
+    // A field in Central America (zone 15) and one in Brazil: the summary says which lies north.
+    const QByteArray xml = masterData(cliente("c", "C") + fazenda("f", "F", "c") + talhao("n", "Norte", "f")
+                                      + talhao("s", "Sul", "f") + limite("bn", "L", "n", "n.gjson")
+                                      + limite("bs", "L", "s", "s.gjson"));
+    gravar(tmp.filePath(QStringLiteral("norte")), {{QStringLiteral("MasterData.xml"), xml},
+                                                  {QStringLiteral("n.gjson"), geojsonLimite({{quadrado(-92.5, 15.2, 0.01)}})},
+                                                  {QStringLiteral("s.gjson"), geojsonLimite({{quadrado(-92.5, -0.5, 0.01)}})}});
+    desenho->definirFuso(15);
+    QDialog* j = abrirELer(tmp.filePath(QStringLiteral("norte")));
+    ASSERT_TRUE(j);
+    w<QPushButton>(j, "jdImportar")->click();
+    EXPECT_TRUE(host.ultimaMensagem().endsWith(QStringLiteral(" · SIRGAS 2000 / UTM 15S (1 talhão(ões) ao norte do equador, "
+                                                              "colocado(s) no fuso sul com N acima de 10.000.000 m). Ctrl+Z desfaz.")))
+        << host.ultimaMensagem().toStdString();
+    const auto contornos = desenho->polilinhasDaCamada(QStringLiteral("TALHÕES - F"));
+    ASSERT_EQ(contornos.size(), 2u);
+    EXPECT_GT(std::max(contornos[0].pontos[0].y(), contornos[1].pontos[0].y()), 10000000.0);
 }
