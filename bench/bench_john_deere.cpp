@@ -7,7 +7,7 @@
 #include "host_sim/SimHost.h"
 #include "john_deere/JohnDeereGen4.h"
 #include "john_deere/ui/JohnDeereJanela.h"
-#include "plugin/Settings.h"
+#include "frame/Settings.h"
 
 #include <benchmark/benchmark.h>
 
