@@ -224,9 +224,10 @@ void atualizarEditor(const EstadoPtr& s)
     const CfgTalhao& cfg = cfgDoTalhao(*s, nome, anel);
     const Retrato r = Retrato::de(nome, cfg);
     // A receiver-logged outline can have hundreds of sides: the row widgets are laid out once, not one
-    // by one against all their siblings.
+    // by one against all their siblings. The table's own hidden flag is kept, not its visibility, which
+    // is false until the dialog is shown.
     c.limTabela->setUpdatesEnabled(false);
-    const bool visivel = c.limTabela->isVisible();
+    const bool oculta = c.limTabela->isHidden();
     c.limTabela->hide();
     c.limTabela->setRowCount(int(cfg.lados.size()));
     for (int i = 0; i < int(cfg.lados.size()); ++i)
@@ -234,7 +235,7 @@ void atualizarEditor(const EstadoPtr& s)
     c.limRecortes->setRowCount(int(cfg.recortes.size()));
     for (int k = 0; k < int(cfg.recortes.size()); ++k)
         linhaDoRecorte(s, r, cfg, k);
-    c.limTabela->setVisible(visivel);
+    c.limTabela->setHidden(oculta);
     c.limTabela->setUpdatesEnabled(true);
     selecionarLinha(c.limTabela, antes);
     c.limJuntar->setEnabled(cfg.lados.size() >= 2);

@@ -108,6 +108,31 @@ TEST_F(TirosEditor, LadosManobraDistanciaECanto)
     EXPECT_EQ(linha<QComboBox>("limCanto", 0)->currentIndex(), 1);
 }
 
+TEST_F(TirosEditor, TabelaDeLadosVisivelEntreTalhaoEBotoes)
+{
+    glebaComMeio();
+    desenho->adicionarPolilinha(retangulo(kX0 + 400, kY0, 100, 300), kTalhoes);
+    desenho->adicionarTexto(Ferramentas::texto(QStringLiteral("T-B"), {kX0 + 450, kY0 + 150}, kTalhoes));
+    ASSERT_NE(abrirPronto(), nullptr);
+    ASSERT_TRUE(dlg->isVisible());
+    // At the height its layout asks for at its width (the offscreen screen is smaller than the dialog).
+    dlg->resize(dlg->width(), dlg->heightForWidth(dlg->width()));
+    auto confere = [&] {
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(lados()->isVisible());
+        EXPECT_GE(lados()->height(), 190);
+        const QWidget* talhao = combo("limTalhao");
+        const QWidget* botoes = w<QPushButton>(dlg, "limClicarLado");
+        const int topo = lados()->mapTo(dlg, QPoint(0, 0)).y();
+        EXPECT_GE(topo, talhao->mapTo(dlg, QPoint(0, talhao->height())).y());
+        EXPECT_LE(topo + lados()->height(), botoes->mapTo(dlg, QPoint(0, 0)).y());
+    };
+    confere();
+    combo("limTalhao")->setCurrentText(QStringLiteral("T-B"));
+    ASSERT_EQ(lados()->rowCount(), 4);
+    confere();
+}
+
 TEST_F(TirosEditor, DividirJuntarEDestaque)
 {
     glebaComMeio();
