@@ -13,6 +13,18 @@ double anguloDaReta(const QPointF& a, const QPointF& b)
     return std::fmod(g + 360.0, 180.0);
 }
 
+double diferencaDeRumo(double a, double b)
+{
+    const double d = std::fmod(std::abs(a - b), 180.0);
+    return std::min(d, 180.0 - d);
+}
+
+double anguloDoCampo(double a)
+{
+    const double r = std::round(std::fmod(std::fmod(a, 180.0) + 180.0, 180.0) * 10) / 10;
+    return r >= 180.0 ? 0.0 : r;
+}
+
 double azimute(double direcao)
 {
     return std::fmod(90.0 - direcao + 360.0, 180.0);

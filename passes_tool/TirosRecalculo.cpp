@@ -50,7 +50,7 @@ Tiros::Parametros parametros(const Estado& s)
         p.inicio = *s.inicioEscolhido;
     }
     // A reference picked for another angle is ignored, not dropped.
-    if (c.fixa->isChecked() && s.refTiros && std::abs(s.refTiros->angulo - c.angulo->value()) < 0.051) {
+    if (c.fixa->isChecked() && s.refTiros && diferencaDeRumo(s.refTiros->angulo, c.angulo->value()) < 0.051) {
         p.temFase = true;
         p.fase = s.refTiros->ponto;
         p.deslocamentoFase = s.refTiros->fator * c.largura->value();
