@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 class QAbstractButton;
@@ -53,7 +54,8 @@ struct CfgTalhao {
     std::vector<LimiteTrabalho::Lado> lados;
     int nVert = 0;
     std::vector<LimiteTrabalho::Recorte> recortes;
-    // Fingerprint of the plot the entry was made for (a renumbered automatic name is another plot).
+    // Fingerprint of the plot the entry was made for, kept only under an automatic name (a renumbered
+    // automatic name is another plot).
     bool temMarca = false;
     QPointF centro;
     double area = 0;
@@ -131,9 +133,13 @@ struct Estado {
 
     std::vector<Linha> tirosPorTalhao;
     std::map<QString, CfgTalhao> cfgPorTalhao;
-    // Stored entries whose plot no longer matches, kept as read so that they are written back untouched.
-    std::map<QString, QJsonObject> guardadosSemTalhao;
     std::map<QString, std::vector<QPointF>> anelPorTalhao;
+    std::set<QString> nomesAutomaticos;  // current plots whose name is an automatic "T-01"
+    // The stored boundaries of the plots layer as this window last saw them, the entries it wrote (an
+    // undefined value: removed) and, per plot it wrote, every value it saw stored there since.
+    QJsonObject limitesLidos;
+    std::map<QString, QJsonValue> limitesEscritos;
+    std::map<QString, std::vector<QJsonValue>> limitesVistos;
     std::vector<QPointF> linhaBaseEscolhida;
     std::optional<QPointF> inicioEscolhido;
     std::optional<RefTiros> refTiros;

@@ -28,21 +28,30 @@ int manobraConhecida(int m)
     return m == 0 || m == 1 ? m : 2;
 }
 
-bool mesmosLados(const std::vector<LimiteTrabalho::Lado>& a, const std::vector<LimiteTrabalho::Lado>& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (a[i].ini != b[i].ini || a[i].fim != b[i].fim || a[i].manobra != b[i].manobra
-            || a[i].dist != b[i].dist || a[i].canto != b[i].canto || a[i].raio != b[i].raio)
-            return false;
-    }
-    return true;
-}
-
 QString camadaAtual(const Estado& s)
 {
     return s.c.camada ? s.c.camada->currentText() : QString();
+}
+
+// The current plots layer's member of the stored object.
+QJsonObject camadaGuardada(const Estado& s)
+{
+    return s.janela.desenho->readData(QString::fromLatin1(kChaveLimites)).value(camadaAtual(s)).toObject();
+}
+
+// Sets a plot's member, or removes it for an undefined value.
+void comValor(QJsonObject* o, const QString& nome, const QJsonValue& v)
+{
+    if (v.isUndefined())
+        o->remove(nome);
+    else
+        o->insert(nome, v);
+}
+
+void lembrar(std::vector<QJsonValue>* vistos, const QJsonValue& v)
+{
+    if (std::find(vistos->begin(), vistos->end(), v) == vistos->end())
+        vistos->push_back(v);
 }
 
 } // namespace
@@ -156,55 +165,88 @@ bool confereComAnel(const CfgTalhao& c, const std::vector<QPointF>& anel)
 CfgTalhao& cfgDoTalhao(Estado& s, const QString& nome, const std::vector<QPointF>& anel)
 {
     CfgTalhao& c = s.cfgPorTalhao[nome];
-    if (!confereComAnel(c, anel)) {
-        s.guardadosSemTalhao.emplace(nome, cfgParaJson(c));
+    // Only an automatic name passes from plot to plot when plots are renumbered; a name taken from the
+    // drawing keeps its entry through every change of the outline.
+    const bool automatico = s.nomesAutomaticos.count(nome) > 0;
+    if (automatico && !confereComAnel(c, anel))
         c = CfgTalhao();
-    }
     const int n = int(LimiteTrabalho::anelAberto(anel).size());
     if (c.nVert != n || !ladosBemFormados(c.lados, n)) {
         c.nVert = n;
         c.lados = LimiteTrabalho::ladosAutomaticos(anel, kAnguloCanto);
     }
-    c.temMarca = true;
-    marcaDoAnel(anel, &c.centro, &c.area);
+    c.temMarca = automatico;
+    if (automatico)
+        marcaDoAnel(anel, &c.centro, &c.area);
     return c;
 }
 
 void carregarLimites(Estado& s)
 {
     s.cfgPorTalhao.clear();
-    s.guardadosSemTalhao.clear();
-    const QJsonObject todos = s.janela.desenho->readData(QString::fromLatin1(kChaveLimites));
-    const QJsonObject camada = todos.value(camadaAtual(s)).toObject();
-    for (auto it = camada.constBegin(); it != camada.constEnd(); ++it)
+    s.limitesEscritos.clear();
+    s.limitesVistos.clear();
+    s.limitesLidos = camadaGuardada(s);
+    for (auto it = s.limitesLidos.constBegin(); it != s.limitesLidos.constEnd(); ++it)
         s.cfgPorTalhao[it.key()] = cfgDeJson(it.value().toObject());
 }
 
-void gravarLimites(Estado& s)
+void gravarLimites(Estado& s, const QString& nome)
 {
+    const auto it = s.cfgPorTalhao.find(nome);
+    if (it == s.cfgPorTalhao.end())
+        return;
+    const CfgTalhao& c = it->second;
+    const QJsonValue valor = LimiteTrabalho::alteraLimite(c.lados, c.recortes) || c.lados.size() >= 2
+        ? QJsonValue(cfgParaJson(c))
+        : QJsonValue(QJsonValue::Undefined);
     QJsonObject todos = s.janela.desenho->readData(QString::fromLatin1(kChaveLimites));
-    QJsonObject camada;
-    for (const auto& [nome, c] : s.cfgPorTalhao) {
-        const auto guardado = s.guardadosSemTalhao.find(nome);
-        if (guardado != s.guardadosSemTalhao.end()) {
-            // Untouched automatic sides of the plot that now bears the name do not replace the entry.
-            const auto anel = s.anelPorTalhao.find(nome);
-            const bool intocado = anel == s.anelPorTalhao.end()
-                || (c.recortes.empty() && !LimiteTrabalho::alteraLimite(c.lados, c.recortes)
-                    && mesmosLados(c.lados, LimiteTrabalho::ladosAutomaticos(anel->second, kAnguloCanto)));
-            if (intocado) {
-                camada.insert(nome, guardado->second);
-                continue;
-            }
-        }
-        if (LimiteTrabalho::alteraLimite(c.lados, c.recortes) || c.lados.size() >= 2)
-            camada.insert(nome, cfgParaJson(c));
-    }
-    for (const auto& [nome, o] : s.guardadosSemTalhao)
-        if (!s.cfgPorTalhao.count(nome))
-            camada.insert(nome, o);
+    QJsonObject camada = todos.value(camadaAtual(s)).toObject();
+    std::vector<QJsonValue>& vistos = s.limitesVistos[nome];
+    lembrar(&vistos, camada.value(nome));
+    lembrar(&vistos, valor);
+    s.limitesEscritos[nome] = valor;
+    comValor(&camada, nome, valor);
+    comValor(&s.limitesLidos, nome, valor);
     todos.insert(camadaAtual(s), camada);
     s.janela.desenho->writeData(QString::fromLatin1(kChaveLimites), todos);
+}
+
+bool seguirLimitesGuardados(Estado& s)
+{
+    const QJsonObject camada = camadaGuardada(s);
+    if (camada == s.limitesLidos)
+        return false;
+    std::set<QString> nomes;
+    for (const QJsonObject* o : {&camada, static_cast<const QJsonObject*>(&s.limitesLidos)})
+        for (auto it = o->constBegin(); it != o->constEnd(); ++it)
+            nomes.insert(it.key());
+    QJsonObject seguida = camada;
+    bool reescrever = false, mudou = false;
+    for (const QString& nome : nomes) {
+        const QJsonValue agora = camada.value(nome);
+        if (agora == s.limitesLidos.value(nome))
+            continue;
+        const auto escrito = s.limitesEscritos.find(nome);
+        const std::vector<QJsonValue>& vistos = s.limitesVistos[nome];
+        if (escrito != s.limitesEscritos.end() && std::find(vistos.begin(), vistos.end(), agora) != vistos.end()) {
+            // A value this window saw here before: the host's undo took its entry back.
+            comValor(&seguida, nome, escrito->second);
+            reescrever = true;
+            continue;
+        }
+        s.limitesEscritos.erase(nome);
+        s.limitesVistos.erase(nome);
+        s.cfgPorTalhao[nome] = agora.isObject() ? cfgDeJson(agora.toObject()) : CfgTalhao();
+        mudou = true;
+    }
+    if (reescrever) {
+        QJsonObject todos = s.janela.desenho->readData(QString::fromLatin1(kChaveLimites));
+        todos.insert(camadaAtual(s), seguida);
+        s.janela.desenho->writeData(QString::fromLatin1(kChaveLimites), todos);
+    }
+    s.limitesLidos = seguida;
+    return mudou;
 }
 
 } // namespace FerramentaTiros

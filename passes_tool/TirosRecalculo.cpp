@@ -283,8 +283,13 @@ void recalcular(const EstadoPtr& sp)
         = Talhoes::montar(s.contornosLidos, textosDaMontagem(s.janela.desenho));
     s.tirosPorTalhao.clear();
     s.anelPorTalhao.clear();
-    for (const Talhoes::Talhao& t : talhoes)
+    s.nomesAutomaticos.clear();
+    for (const Talhoes::Talhao& t : talhoes) {
         s.anelPorTalhao[t.nome] = t.anel;
+        if (!t.nomeDoDesenho)
+            s.nomesAutomaticos.insert(t.nome);
+    }
+    seguirLimitesGuardados(s);
 
     // 6-7. Planting spacing; nothing to plan without a width.
     mostrarEspacamentoPlantio(s);
@@ -323,7 +328,8 @@ void recalcularSeLinhasDaCamada(const EstadoPtr& s)
 void recalcularSeContornosMudaram(const EstadoPtr& s)
 {
     const QString camada = s->c.camada->currentText();
-    if (camada != s->camadaLida || fechadasDaCamada(s->janela.desenho, camada) != s->contornosLidos)
+    const bool limites = camada == s->camadaLida && seguirLimitesGuardados(*s);
+    if (limites || camada != s->camadaLida || fechadasDaCamada(s->janela.desenho, camada) != s->contornosLidos)
         recalcular(s);
 }
 
