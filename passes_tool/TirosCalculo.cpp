@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace FerramentaTiros {
 
@@ -23,6 +24,11 @@ double anguloDoCampo(double a)
 {
     const double r = std::round(std::fmod(std::fmod(a, 180.0) + 180.0, 180.0) * 10) / 10;
     return r >= 180.0 ? 0.0 : r;
+}
+
+bool mesmosPontos(const std::vector<QPointF>& a, const std::vector<QPointF>& b)
+{
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(QPointF)) == 0);
 }
 
 double azimute(double direcao)

@@ -15,6 +15,8 @@ double diferencaDeRumo(double a, double b);
 double anguloDoCampo(double a);
 // The engine's direction shown as a bearing: degrees clockwise from north, folded into [0, 180).
 double azimute(double direcao);
+// Whether two point lists are the same bit for bit (QPointF's == is fuzzy): exact cache keys.
+bool mesmosPontos(const std::vector<QPointF>& a, const std::vector<QPointF>& b);
 // Index of the line with the greatest length inside the ring (segments whose midpoint lies inside,
 // odd-even rule; a later line wins only when strictly longer); -1 when no line has length inside.
 int linhaDoTalhao(const std::vector<QPointF>& anel, const std::vector<std::vector<QPointF>>& linhas);

@@ -1,6 +1,7 @@
 #include "passes_tool/TirosLimites.h"
 
 #include "host_sdk/KorvDesenho.h"
+#include "passes_tool/TirosCalculo.h"
 
 #include <QComboBox>
 #include <QJsonArray>
@@ -46,6 +47,46 @@ void comValor(QJsonObject* o, const QString& nome, const QJsonValue& v)
         o->remove(nome);
     else
         o->insert(nome, v);
+}
+
+void marcaDoAnelAberto(const std::vector<QPointF>& a, QPointF* centro, double* area)
+{
+    double soma = 0, cx = 0, cy = 0;
+    const QPointF o = a.empty() ? QPointF() : a[0];
+    for (size_t i = 0; i < a.size(); ++i) {
+        const QPointF p = a[i] - o, q = a[(i + 1) % a.size()] - o;
+        const double cr = p.x() * q.y() - q.x() * p.y();
+        soma += cr;
+        cx += (p.x() + q.x()) * cr;
+        cy += (p.y() + q.y()) * cr;
+    }
+    *area = std::abs(soma) / 2;
+    *centro = std::abs(soma) > 1e-12 ? o + QPointF(cx / (3 * soma), cy / (3 * soma)) : o;
+}
+
+// Whether an entry with a fingerprint was made for the ring of this centroid and area (within a tolerance).
+bool confereComMarca(const CfgTalhao& c, const QPointF& centro, double area)
+{
+    if (!c.temMarca)
+        return true;
+    const double escala = std::sqrt(std::max(area, c.area));
+    const QPointF d = centro - c.centro;
+    return std::hypot(d.x(), d.y()) <= std::max(1.0, 0.05 * escala)
+        && std::abs(area - c.area) <= std::max(1.0, 0.05 * std::max(area, c.area));
+}
+
+// The open-ring count and fingerprint of a plot's ring, measured again only when the ring changed
+// (every recompute looks up every plot).
+const MedidaDoAnel& medida(Estado& s, const QString& nome, const std::vector<QPointF>& anel)
+{
+    MedidaDoAnel& m = s.medidas[nome];
+    if (!mesmosPontos(m.anel, anel) || m.anel.empty()) {
+        const std::vector<QPointF> aberto = LimiteTrabalho::anelAberto(anel);
+        m.anel = anel;
+        m.pontos = int(aberto.size());
+        marcaDoAnelAberto(aberto, &m.centro, &m.area);
+    }
+    return m;
 }
 
 void lembrar(std::vector<QJsonValue>* vistos, const QJsonValue& v)
@@ -135,49 +176,33 @@ bool ladosBemFormados(const std::vector<LimiteTrabalho::Lado>& lados, int n)
 
 void marcaDoAnel(const std::vector<QPointF>& anel, QPointF* centro, double* area)
 {
-    const std::vector<QPointF> a = LimiteTrabalho::anelAberto(anel);
-    double soma = 0, cx = 0, cy = 0;
-    const QPointF o = a.empty() ? QPointF() : a[0];
-    for (size_t i = 0; i < a.size(); ++i) {
-        const QPointF p = a[i] - o, q = a[(i + 1) % a.size()] - o;
-        const double cr = p.x() * q.y() - q.x() * p.y();
-        soma += cr;
-        cx += (p.x() + q.x()) * cr;
-        cy += (p.y() + q.y()) * cr;
-    }
-    *area = std::abs(soma) / 2;
-    *centro = std::abs(soma) > 1e-12 ? o + QPointF(cx / (3 * soma), cy / (3 * soma)) : o;
+    marcaDoAnelAberto(LimiteTrabalho::anelAberto(anel), centro, area);
 }
 
 bool confereComAnel(const CfgTalhao& c, const std::vector<QPointF>& anel)
 {
-    if (!c.temMarca)
-        return true;
     QPointF centro;
     double area = 0;
     marcaDoAnel(anel, &centro, &area);
-    const double escala = std::sqrt(std::max(area, c.area));
-    const QPointF d = centro - c.centro;
-    return std::hypot(d.x(), d.y()) <= std::max(1.0, 0.05 * escala)
-        && std::abs(area - c.area) <= std::max(1.0, 0.05 * std::max(area, c.area));
+    return confereComMarca(c, centro, area);
 }
 
 CfgTalhao& cfgDoTalhao(Estado& s, const QString& nome, const std::vector<QPointF>& anel)
 {
     CfgTalhao& c = s.cfgPorTalhao[nome];
+    const MedidaDoAnel& m = medida(s, nome, anel);
     // Only an automatic name passes from plot to plot when plots are renumbered; a name taken from the
     // drawing keeps its entry through every change of the outline.
     const bool automatico = s.nomesAutomaticos.count(nome) > 0;
-    if (automatico && !confereComAnel(c, anel))
+    if (automatico && !confereComMarca(c, m.centro, m.area))
         c = CfgTalhao();
-    const int n = int(LimiteTrabalho::anelAberto(anel).size());
-    if (c.nVert != n || !ladosBemFormados(c.lados, n)) {
-        c.nVert = n;
+    if (c.nVert != m.pontos || !ladosBemFormados(c.lados, m.pontos)) {
+        c.nVert = m.pontos;
         c.lados = LimiteTrabalho::ladosAutomaticos(anel, kAnguloCanto);
     }
     c.temMarca = automatico;
-    if (automatico)
-        marcaDoAnel(anel, &c.centro, &c.area);
+    c.centro = automatico ? m.centro : QPointF();
+    c.area = automatico ? m.area : 0;
     return c;
 }
 

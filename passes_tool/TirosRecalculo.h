@@ -26,6 +26,8 @@ void recalcularSeLinhasDaCamada(const EstadoPtr& s);
 // outline or a boundary that no longer exists.
 void recalcularSeContornosMudaram(const EstadoPtr& s);
 
+// The drawing's elevation points (elevation not 0); `semGrade` leaves out the layer "GRADE DE ESTAQUEAMENTO".
+std::vector<Terreno::Ponto3> pontosCotados(const KorvDesenho* d, bool semGrade);
 // The drawing's elevation points (elevation not 0) as a terrain model; `semGrade` leaves out the layer
 // "GRADE DE ESTAQUEAMENTO". Fewer than 3 points give a model without triangles.
 Terreno::Mdt mdtDoDesenho(const KorvDesenho* d, bool semGrade);
