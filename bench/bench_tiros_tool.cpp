@@ -114,7 +114,8 @@ void BM_TirosTalhoesRtk(benchmark::State& state)
         for (int v = 0; v < n; ++v) {
             const double t = 2 * M_PI * v / n;
             const double r = 280 + 30 * std::sin(3 * t + i) + 15 * std::cos(5 * t + j);
-            anel.emplace_back(c.x() + r * std::cos(t) + ruido(gerador), c.y() + 0.9 * r * std::sin(t) + ruido(gerador));
+            anel.emplace_back(
+                c.x() + r * std::cos(t) + ruido(gerador), c.y() + 0.9 * r * std::sin(t) + ruido(gerador));
         }
         anel.push_back(anel.front());
         d->adicionarPolilinha(anel, QStringLiteral("TALHÕES"));
@@ -123,7 +124,8 @@ void BM_TirosTalhoesRtk(benchmark::State& state)
         for (double y = kY0; y <= kY0 + linhas * 800; y += 100) {
             KorvPonto p;
             p.posicao = QPointF(x, y);
-            p.cota = 500 + 0.04 * std::abs(x - kX0 - colunas * 400) + 0.01 * (y - kY0) + 3 * std::sin(x / 170);
+            p.cota
+                = 500 + 0.04 * std::abs(x - kX0 - colunas * 400) + 0.01 * (y - kY0) + 3 * std::sin(x / 170);
             p.camada = QStringLiteral("PONTOS COTADOS");
             d->adicionarPonto(p);
         }

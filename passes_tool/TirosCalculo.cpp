@@ -28,7 +28,8 @@ double anguloDoCampo(double a)
 
 bool mesmosPontos(const std::vector<QPointF>& a, const std::vector<QPointF>& b)
 {
-    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(QPointF)) == 0);
+    return a.size() == b.size()
+        && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(QPointF)) == 0);
 }
 
 double azimute(double direcao)

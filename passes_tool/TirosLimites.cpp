@@ -254,7 +254,8 @@ bool seguirLimitesGuardados(Estado& s)
             continue;
         const auto escrito = s.limitesEscritos.find(nome);
         const std::vector<QJsonValue>& vistos = s.limitesVistos[nome];
-        if (escrito != s.limitesEscritos.end() && std::find(vistos.begin(), vistos.end(), agora) != vistos.end()) {
+        const bool vistoAqui = std::find(vistos.begin(), vistos.end(), agora) != vistos.end();
+        if (escrito != s.limitesEscritos.end() && vistoAqui) {
             // A value this window saw here before: the host's undo took its entry back.
             comValor(&seguida, nome, escrito->second);
             reescrever = true;

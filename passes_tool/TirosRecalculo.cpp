@@ -162,7 +162,8 @@ void planoReto(Estado& s, Rodada& r, const Talhoes::Talhao& t, const Tiros::Para
         const bool cabFora = r.cabFora;
         l = baseDoPlano(t, cfg, p, cabFora, r.plantio);
         if (l.temLimite)
-            l.resultado = Tiros::calcularNoLimite(l.limite, Tiros::area(Tiros::areaInterna(t.anel, 0)), p, cabFora);
+            l.resultado
+                = Tiros::calcularNoLimite(l.limite, Tiros::area(Tiros::areaInterna(t.anel, 0)), p, cabFora);
         else
             l.resultado = Tiros::calcular(t.anel, p);
         l.linhaBase = linha;
@@ -195,7 +196,8 @@ void planoParalelo(Estado& s, Rodada& r, const Talhoes::Talhao& t, const std::ve
     guardarPlano(s, std::move(l), std::move(chave), plantio);
 }
 
-void modoLinhasDaCamada(Estado& s, const std::vector<Talhoes::Talhao>& talhoes, Rodada& r, QStringList* semLinha)
+void modoLinhasDaCamada(
+    Estado& s, const std::vector<Talhoes::Talhao>& talhoes, Rodada& r, QStringList* semLinha)
 {
     std::vector<std::vector<QPointF>> linhas;
     const KorvDesenho* d = s.janela.desenho;
@@ -234,7 +236,9 @@ void modoLinhasDaCamada(Estado& s, const std::vector<Talhoes::Talhao>& talhoes, 
 bool mesmasCotas(const std::vector<Terreno::Ponto3>& a, const std::vector<Terreno::Ponto3>& b)
 {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-        [](const Terreno::Ponto3& p, const Terreno::Ponto3& q) { return p.x == q.x && p.y == q.y && p.z == q.z; });
+        [](const Terreno::Ponto3& p, const Terreno::Ponto3& q) {
+            return p.x == q.x && p.y == q.y && p.z == q.z;
+        });
 }
 
 // The automatic base line of a plot: made again only when the plot's ring or the model changed.
@@ -440,7 +444,8 @@ void recalcularSeContornosMudaram(const EstadoPtr& s)
 {
     const QString camada = s->c.camada->currentText();
     const bool limites = camada == s->camadaLida && seguirLimitesGuardados(*s);
-    if (limites || camada != s->camadaLida || !mesmosContornos(fechadasDaCamada(s->janela.desenho, camada), s->contornosLidos))
+    if (limites || camada != s->camadaLida
+        || !mesmosContornos(fechadasDaCamada(s->janela.desenho, camada), s->contornosLidos))
         recalcular(s);
 }
 

@@ -197,9 +197,12 @@ TEST_F(TirosDialogo, NumerosGuardadosForaDeFaixa)
         double esperado;
     };
     const Caso casos[] = {{"VINDRA/tirosLargura", "nan", "tirosLargura", 0},
-        {"VINDRA/tirosVelocidade", "inf", "tirosVelocidade", 0}, {"VINDRA/tirosConsumo", "-inf", "tirosConsumo", 0},
-        {"VINDRA/tirosAngulo", 400.0, "tirosAngulo", 179.9}, {"VINDRA/tirosAngulo", 179.97, "tirosAngulo", 179.9},
-        {"VINDRA/tirosAngulo", "nan", "tirosAngulo", 0}, {"VINDRA/tirosRaioGiro", 7.5, "tirosRaioGiro", 7.5}};
+        {"VINDRA/tirosVelocidade", "inf", "tirosVelocidade", 0},
+        {"VINDRA/tirosConsumo", "-inf", "tirosConsumo", 0},
+        {"VINDRA/tirosAngulo", 400.0, "tirosAngulo", 179.9},
+        {"VINDRA/tirosAngulo", 179.97, "tirosAngulo", 179.9},
+        {"VINDRA/tirosAngulo", "nan", "tirosAngulo", 0},
+        {"VINDRA/tirosRaioGiro", 7.5, "tirosRaioGiro", 7.5}};
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.chave);
         ajuste(c.chave, c.guardado);
