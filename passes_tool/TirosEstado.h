@@ -80,6 +80,17 @@ struct BasesDoDesnivel {
     std::map<QString, Linha> linhas; // by plot name
 };
 
+// The geometry of a plot's passes parallel to a line: the working-boundary path, the pass region and the
+// passes laid in it, kept while the ring, the boundary, the line, the width and the headland are the same.
+struct GeometriaParalela {
+    QByteArray chave;
+    QPainterPath limite;
+    QPainterPath areaTiros;
+    bool temLimite = false;
+    std::vector<std::vector<QPointF>> passadas;
+    QString aviso;
+};
+
 // A direction picked on the drawing.
 struct RefTiros {
     QPointF ponto;
@@ -177,6 +188,7 @@ struct Estado {
     // takes over the plans whose inputs are unchanged instead of making them again.
     std::vector<OrigemDoPlano> origens;
     BasesDoDesnivel desnivel;
+    std::map<QString, GeometriaParalela> geometrias; // by plot name
     // What the last recompute read, so that the output actions notice outlines changed since, and the
     // plots assembled from it (assembled again only when the outlines or the texts changed).
     QString camadaLida;

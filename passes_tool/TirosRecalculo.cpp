@@ -102,13 +102,13 @@ void anexar(QByteArray* b, const QString& t)
 // Everything a plot's plan depends on, so that a change that leaves a plot's inputs as they were (the
 // implement name, the lines choice, another plot's boundary) takes over the plan of the last run.
 QByteArray chaveDoPlano(char tipo, const Talhoes::Talhao& t, const CfgTalhao& cfg, const Tiros::Parametros& p,
-    const Rodada& r, bool comRegiao, const std::vector<QPointF>& linha, double deslocamento)
+    bool cabFora, bool comRegiao, const std::vector<QPointF>& linha, double deslocamento)
 {
     QByteArray b;
     b.reserve(qsizetype(256 + (t.anel.size() + linha.size()) * sizeof(QPointF) + cfg.lados.size() * 40));
     anexar(&b, tipo);
     anexar(&b, t.nome);
-    for (bool v : {r.cabFora, comRegiao, p.melhor, p.temInicio, p.temFase})
+    for (bool v : {cabFora, comRegiao, p.melhor, p.temInicio, p.temFase})
         anexar(&b, v);
     for (double v : {deslocamento, p.largura, p.angulo, p.velocidade, p.tempoManobra, p.consumo, p.raioGiro,
              p.velocidadeManobra, p.inicio.x(), p.inicio.y(), p.fase.x(), p.fase.y(), p.deslocamentoFase})
@@ -130,6 +130,17 @@ QByteArray chaveDoPlano(char tipo, const Talhoes::Talhao& t, const CfgTalhao& cf
         anexar(&b, k.pts);
     }
     return b;
+}
+
+// What the path, the region and the parallel passes of a plot depend on (the region takes of the
+// parameters only the width and the headland rounds).
+QByteArray chaveDaGeometria(const Talhoes::Talhao& t, const CfgTalhao& cfg, const Tiros::Parametros& p,
+    bool cabFora, const std::vector<QPointF>& linha, double deslocamento)
+{
+    Tiros::Parametros so;
+    so.largura = p.largura;
+    so.voltas = p.voltas;
+    return chaveDoPlano('g', t, cfg, so, cabFora, true, linha, deslocamento);
 }
 
 // Takes over the plan of the last run for the same inputs, when there is one.
@@ -155,7 +166,7 @@ void planoReto(Estado& s, Rodada& r, const Talhoes::Talhao& t, const Tiros::Para
     const std::vector<QPointF>& linha)
 {
     const CfgTalhao& cfg = cfgDoTalhao(s, t.nome, t.anel);
-    QByteArray chave = chaveDoPlano('r', t, cfg, p, r, r.plantio, linha, 0);
+    QByteArray chave = chaveDoPlano('r', t, cfg, p, r.cabFora, r.plantio, linha, 0);
     Linha l;
     int plantio = 0;
     if (!planoGuardado(r, t.nome, chave, &l, &plantio)) {
@@ -175,14 +186,29 @@ void planoParalelo(Estado& s, Rodada& r, const Talhoes::Talhao& t, const std::ve
     double deslocamento)
 {
     const CfgTalhao& cfg = cfgDoTalhao(s, t.nome, t.anel);
-    QByteArray chave = chaveDoPlano('p', t, cfg, r.p, r, true, linha, deslocamento);
+    QByteArray chave = chaveDoPlano('p', t, cfg, r.p, r.cabFora, true, linha, deslocamento);
     Linha l;
     int plantio = 0;
     if (!planoGuardado(r, t.nome, chave, &l, &plantio)) {
-        l = baseDoPlano(t, cfg, r.p, r.cabFora, true);
         const double d = deslocamento >= 0 ? deslocamento : r.p.largura * 0.5;
-        QString aviso;
-        const auto passadas = Desnivel::passadasParalelas(l.areaTiros, linha, r.p.largura, d, &aviso);
+        GeometriaParalela& g = s.geometrias[t.nome];
+        QByteArray chaveGeometria = chaveDaGeometria(t, cfg, r.p, r.cabFora, linha, deslocamento);
+        if (g.chave != chaveGeometria) {
+            const Linha b = baseDoPlano(t, cfg, r.p, r.cabFora, true);
+            g.chave = std::move(chaveGeometria);
+            g.limite = b.limite;
+            g.areaTiros = b.areaTiros;
+            g.temLimite = b.temLimite;
+            g.aviso.clear();
+            g.passadas = Desnivel::passadasParalelas(g.areaTiros, linha, r.p.largura, d, &g.aviso);
+        }
+        l.nome = t.nome;
+        l.anel = t.anel;
+        l.limite = g.limite;
+        l.areaTiros = g.areaTiros;
+        l.temLimite = g.temLimite;
+        const std::vector<std::vector<QPointF>>& passadas = g.passadas;
+        const QString& aviso = g.aviso;
         if (l.temLimite)
             l.resultado = Tiros::calcularComPassadasNoLimite(
                 l.limite, Tiros::area(Tiros::areaInterna(t.anel, 0)), r.p, r.cabFora, passadas);

@@ -134,6 +134,22 @@ TEST_F(TirosRecalculo, DesnivelSegueCotasEContornosQueMudam)
     dspin("tirosLargura")->setValue(12);
     EXPECT_EQ(celula(linhaDe("T-A"), 2), QStringLiteral("curvas"));
     EXPECT_FALSE(rotulo("tirosResumo").contains(QStringLiteral("sem linha-base")));
+    // A speed changes the hours only; headland rounds shorten the passes.
+    const int a = linhaDe("T-A");
+    const QString medio = celula(a, 4), horas = celula(a, 8);
+    dspin("tirosVelocidade")->setValue(8);
+    EXPECT_EQ(celula(a, 4), medio);
+    EXPECT_NE(celula(a, 8), horas);
+    spin("tirosVoltas")->setValue(2);
+    EXPECT_LT(celula(a, 4).toInt(), medio.toInt());
+    spin("tirosVoltas")->setValue(0);
+    EXPECT_EQ(celula(a, 4), medio);
+    // A wider implement lays fewer passes.
+    const int tiros = celula(a, 3).toInt();
+    dspin("tirosLargura")->setValue(20);
+    EXPECT_LT(celula(a, 3).toInt(), tiros);
+    dspin("tirosLargura")->setValue(12);
+    EXPECT_EQ(celula(a, 3).toInt(), tiros);
     // T-A moves 250 m north: its base line is made again inside the new outline.
     desenho->replacePolyline(0, {retangulo(kX0, kY0 + 250, 200, 100)}, QStringLiteral("GUARDADO"));
     desenho->adicionarTexto(Ferramentas::texto(QStringLiteral("T-A"), {kX0 + 100, kY0 + 300}, kTalhoes));
