@@ -296,7 +296,9 @@ TEST_F(TirosEditor, DuasJanelasGuardamCadaUmaOSeu)
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     ASSERT_NE(a, b);
-    auto ladoDe = [&](const QString& talhao, int i) { return guardado(talhao).value("lados").toArray().at(i).toArray(); };
+    auto ladoDe = [&](const QString& talhao, int i) {
+        return guardado(talhao).value("lados").toArray().at(i).toArray();
+    };
     // A sets a 25 m band on T-A; B, opened earlier and still showing T-A's rows as they were, then
     // changes another side of T-A.
     linha<QComboBox>("limManobra", 0)->setCurrentIndex(1);

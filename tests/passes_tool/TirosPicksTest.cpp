@@ -51,8 +51,8 @@ TEST_F(TirosPicks, DoisPontosDaoAnguloEFase)
         double angulo;
     };
     // 179.97° is the direction of 0° and shows as 0.
-    const Caso casos[] = {{{0, 0}, {10, 0}, 0}, {{0, 0}, {0, 10}, 90}, {{10, 0}, {0, 0}, 0}, {{5, 5}, {5, 5}, 0},
-        {{100, 0}, {0, 0.05}, 0}};
+    const Caso casos[] = {{{0, 0}, {10, 0}, 0}, {{0, 0}, {0, 10}, 90}, {{10, 0}, {0, 0}, 0},
+        {{5, 5}, {5, 5}, 0}, {{100, 0}, {0, 0.05}, 0}};
     for (const Caso& c : casos) {
         clicar("tirosPegar");
         EXPECT_FALSE(dlg->isVisible());

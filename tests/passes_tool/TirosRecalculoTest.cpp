@@ -1,6 +1,7 @@
 // The passes dialog's recompute in each mode, with the table, the summary and the manoeuvre line for
 // known plans: two rectangles, a fixed angle, direction lines, the controlled gradient without
-// elevations and with elevations and outlines that change, a width the engine refuses, and plots added to the drawing after the last recompute.
+// elevations and with elevations, outlines and fields that change, a width the engine refuses, and plots
+// added to the drawing after the last recompute.
 #include "TirosApoio.h"
 
 #include <gtest/gtest.h>
