@@ -52,7 +52,8 @@ void ajustes(int modo)
 
 // The dialog opened on the host's drawing with the settings of range 0; each iteration is one field
 // change: the width alternates between 12 and 12.5 m (every plan is made again), or (range 1 = 1) a
-// letter is typed into the implement name (every plan is reused).
+// letter is typed into the implement name (every plan is reused), or (range 1 = 2) the speed alternates
+// between 7 and 7.5 km/h (every plan's times change, its passes stay).
 void recalcularPorMudanca(benchmark::State& state, HostSim::SimHost& host)
 {
     ajustes(int(state.range(0)));
@@ -66,11 +67,13 @@ void recalcularPorMudanca(benchmark::State& state, HostSim::SimHost& host)
     }
     auto* largura = dlg->findChild<QDoubleSpinBox*>(QStringLiteral("tirosLargura"));
     auto* nome = dlg->findChild<QLineEdit*>(QStringLiteral("tirosImplemento"));
-    const bool digitar = state.range(1) == 1;
+    auto* velocidade = dlg->findChild<QDoubleSpinBox*>(QStringLiteral("tirosVelocidade"));
     bool alterna = false;
     for (auto _ : state) {
-        if (digitar)
+        if (state.range(1) == 1)
             nome->setText(nome->text().size() > 40 ? QString() : nome->text() + QLatin1Char('a'));
+        else if (state.range(1) == 2)
+            velocidade->setValue(alterna ? 7.0 : 7.5);
         else
             largura->setValue(alterna ? 12.0 : 12.5);
         alterna = !alterna;
@@ -138,11 +141,13 @@ BENCHMARK(BM_TirosTalhoesRtk)
     ->Args({2, 0, 30})
     ->Args({0, 1, 30})
     ->Args({2, 1, 30})
+    ->Args({2, 2, 30})
     ->Args({0, 0, 300})
     ->Args({1, 0, 300})
     ->Args({2, 0, 300})
     ->Args({0, 1, 300})
     ->Args({2, 1, 300})
+    ->Args({2, 2, 300})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

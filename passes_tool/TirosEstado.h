@@ -71,10 +71,10 @@ struct OrigemDoPlano {
 // The controlled gradient's terrain model and automatic base lines, kept while their inputs are unchanged.
 struct BasesDoDesnivel {
     bool feito = false;
-    std::vector<Terreno::Ponto3> pontos;                // elevation points the model was made from
+    std::vector<Terreno::Ponto3> pontos; // elevation points the model was made from
     Terreno::Mdt mdt;
     struct Linha {
-        std::vector<QPointF> anel;  // the plot ring the line was made for
+        std::vector<QPointF> anel; // the plot ring the line was made for
         std::vector<QPointF> base;
     };
     std::map<QString, Linha> linhas; // by plot name
