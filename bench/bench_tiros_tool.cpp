@@ -1,6 +1,6 @@
 // The machine passes dialog's recompute, driven through the simulated host as a field change does it:
 // on the sample farm (run from the source tree, or with VINDRA_SAMPLES naming the samples folder) and on
-// 30 plots with receiver-logged outlines of 2 000 vertices each.
+// 30 and 300 plots with receiver-logged outlines of 2 000 vertices each.
 #include "host_sim/SimHost.h"
 #include "passes_tool/TirosTool.h"
 
@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QDoubleSpinBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSettings>
@@ -51,22 +52,28 @@ void ajustes(int modo)
 
 // The dialog opened on the host's drawing with the settings of range 0; each iteration is one field
 // change: the width alternates between 12 and 12.5 m (every plan is made again), or (range 1 = 1) a
-// letter is typed into the implement name (every plan is reused).
+// letter is typed into the implement name (every plan is reused), or (range 1 = 2) the speed alternates
+// between 7 and 7.5 km/h (every plan's times change, its passes stay).
 void recalcularPorMudanca(benchmark::State& state, HostSim::SimHost& host)
 {
     ajustes(int(state.range(0)));
+    QElapsedTimer relogio;
+    relogio.start();
     QDialog* dlg = abrir(host);
+    state.counters["abrir_ms"] = double(relogio.elapsed());
     if (!dlg) {
         state.SkipWithError("sem janela");
         return;
     }
     auto* largura = dlg->findChild<QDoubleSpinBox*>(QStringLiteral("tirosLargura"));
     auto* nome = dlg->findChild<QLineEdit*>(QStringLiteral("tirosImplemento"));
-    const bool digitar = state.range(1) == 1;
+    auto* velocidade = dlg->findChild<QDoubleSpinBox*>(QStringLiteral("tirosVelocidade"));
     bool alterna = false;
     for (auto _ : state) {
-        if (digitar)
+        if (state.range(1) == 1)
             nome->setText(nome->text().size() > 40 ? QString() : nome->text() + QLatin1Char('a'));
+        else if (state.range(1) == 2)
+            velocidade->setValue(alterna ? 7.0 : 7.5);
         else
             largura->setValue(alterna ? 12.0 : 12.5);
         alterna = !alterna;
@@ -89,31 +96,59 @@ void BM_TirosFazenda(benchmark::State& state)
 }
 BENCHMARK(BM_TirosFazenda)->Args({0, 0})->Args({1, 0})->Args({2, 0})->Args({0, 1})->Unit(benchmark::kMillisecond);
 
-// 30 plots of 20-30 ha, each outline logged every 1-1.5 m with RTK jitter: 2 000 vertices.
-void BM_Tiros30Talhoes(benchmark::State& state)
+// range(2) plots of 20-30 ha in rows of 6 (30) or 20 (300), each outline logged every 1-1.5 m with RTK
+// jitter: 2 000 vertices; elevation points every 100 m over the farm (a valley across it) for the
+// controlled gradient.
+void BM_TirosTalhoesRtk(benchmark::State& state)
 {
     HostSim::SimHost host;
     host.definirTratadorDeFalha(falha);
     HostSim::SimDesenho* d = host.novoDesenho();
     std::mt19937 gerador(11);
     std::normal_distribution<double> ruido(0.0, 0.02);
-    for (int i = 0; i < 6; ++i) {
-        for (int j = 0; j < 5; ++j) {
-            const QPointF c(kX0 + 300 + i * 800, kY0 + 300 + j * 800);
-            std::vector<QPointF> anel;
-            const int n = 2000;
-            for (int k = 0; k < n; ++k) {
-                const double t = 2 * M_PI * k / n;
-                const double r = 280 + 30 * std::sin(3 * t + i) + 15 * std::cos(5 * t + j);
-                anel.emplace_back(c.x() + r * std::cos(t) + ruido(gerador), c.y() + 0.9 * r * std::sin(t) + ruido(gerador));
-            }
-            anel.push_back(anel.front());
-            d->adicionarPolilinha(anel, QStringLiteral("TALHÕES"));
+    const int total = int(state.range(2));
+    const int colunas = total >= 300 ? 20 : 6;
+    const int linhas = (total + colunas - 1) / colunas;
+    for (int k = 0; k < total; ++k) {
+        const int i = k % colunas, j = k / colunas;
+        const QPointF c(kX0 + 300 + i * 800, kY0 + 300 + j * 800);
+        std::vector<QPointF> anel;
+        const int n = 2000;
+        for (int v = 0; v < n; ++v) {
+            const double t = 2 * M_PI * v / n;
+            const double r = 280 + 30 * std::sin(3 * t + i) + 15 * std::cos(5 * t + j);
+            anel.emplace_back(
+                c.x() + r * std::cos(t) + ruido(gerador), c.y() + 0.9 * r * std::sin(t) + ruido(gerador));
+        }
+        anel.push_back(anel.front());
+        d->adicionarPolilinha(anel, QStringLiteral("TALHÕES"));
+    }
+    for (double x = kX0; x <= kX0 + colunas * 800; x += 100) {
+        for (double y = kY0; y <= kY0 + linhas * 800; y += 100) {
+            KorvPonto p;
+            p.posicao = QPointF(x, y);
+            p.cota
+                = 500 + 0.04 * std::abs(x - kX0 - colunas * 400) + 0.01 * (y - kY0) + 3 * std::sin(x / 170);
+            p.camada = QStringLiteral("PONTOS COTADOS");
+            d->adicionarPonto(p);
         }
     }
     recalcularPorMudanca(state, host);
 }
-BENCHMARK(BM_Tiros30Talhoes)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TirosTalhoesRtk)
+    ->Args({0, 0, 30})
+    ->Args({1, 0, 30})
+    ->Args({2, 0, 30})
+    ->Args({0, 1, 30})
+    ->Args({2, 1, 30})
+    ->Args({2, 2, 30})
+    ->Args({0, 0, 300})
+    ->Args({1, 0, 300})
+    ->Args({2, 0, 300})
+    ->Args({0, 1, 300})
+    ->Args({2, 1, 300})
+    ->Args({2, 2, 300})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -15,7 +15,7 @@ void lerAjustes(const std::vector<AjusteGuardado>& ajustes)
         if (auto* b = qobject_cast<QAbstractButton*>(a.campo))
             b->setChecked(v.toBool());
         else if (auto* d = qobject_cast<QDoubleSpinBox*>(a.campo))
-            d->setValue(v.toDouble());
+            d->setValue(numeroGuardado(cfg, a.chave, a.padrao.toDouble()));
         else if (auto* n = qobject_cast<QSpinBox*>(a.campo))
             n->setValue(v.toInt());
         else if (auto* t = qobject_cast<QLineEdit*>(a.campo))

@@ -6,3 +6,6 @@
 
 // Opened afresh at each call, so a value written by one tool is seen by the next call of another.
 QSettings vindraSettings();
+
+// A stored number: `padrao` when the key is missing, 0 when the value is not a finite number.
+double numeroGuardado(const QSettings& cfg, const QString& chave, double padrao);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace FerramentaTiros {
 
@@ -11,6 +12,24 @@ double anguloDaReta(const QPointF& a, const QPointF& b)
 {
     const double g = std::atan2(b.y() - a.y(), b.x() - a.x()) * 180.0 / M_PI;
     return std::fmod(g + 360.0, 180.0);
+}
+
+double diferencaDeRumo(double a, double b)
+{
+    const double d = std::fmod(std::abs(a - b), 180.0);
+    return std::min(d, 180.0 - d);
+}
+
+double anguloDoCampo(double a)
+{
+    const double r = std::round(std::fmod(std::fmod(a, 180.0) + 180.0, 180.0) * 10) / 10;
+    return r >= 180.0 ? 0.0 : r;
+}
+
+bool mesmosPontos(const std::vector<QPointF>& a, const std::vector<QPointF>& b)
+{
+    return a.size() == b.size()
+        && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(QPointF)) == 0);
 }
 
 double azimute(double direcao)

@@ -59,6 +59,7 @@ constexpr int kPadraoPularLinhas = 1;
 constexpr int kPadraoPlantioQtd = 1;
 
 const QString kTravessao = QStringLiteral("—");
+constexpr double kAnguloMaximo = 179.9;
 
 QDoubleSpinBox* decimal(const char* nome, double max, int dec, const QString& sufixo,
     const QString& especial = kTravessao, const QString& dica = {})
@@ -212,7 +213,8 @@ QGroupBox* caixaDaDirecao(Controles& c, const QStringList& camadasLinhas)
     g->setColumnStretch(5, 1);
     c.melhor = nomeado(new QRadioButton(QStringLiteral("Melhor de cada talhão (menos manobras)")), "tirosMelhor");
     c.fixa = nomeado(new QRadioButton(QStringLiteral("Ângulo:")), "tirosFixa");
-    c.angulo = decimal("tirosAngulo", 179.99, 1, QStringLiteral("°"), QString());
+    // [0, 180): the largest value one decimal shows below 180 (179.99 would be rounded up to 180).
+    c.angulo = decimal("tirosAngulo", kAnguloMaximo, 1, QStringLiteral("°"), QString());
     c.pegar = nomeado(new QPushButton(QStringLiteral("Pegar no desenho (2 pontos)")), "tirosPegar");
     c.ladoTalhao = nomeado(new QPushButton(QStringLiteral("Paralela a um lado...")), "tirosLadoTalhao",
         QStringLiteral("Clique num lado do talhão: os tiros saem paralelos a ele"));
@@ -454,13 +456,13 @@ void lerAjustesDoDialogo(Estado& s, const KorvDesenho* d)
         = s.listaPerfis.isEmpty() ? QString() : s.listaPerfis.at(0).toObject().value("nome").toString();
     c.implemento->setText(cfg.value(kImplemento, primeiro).toString());
 
-    c.largura->setValue(cfg.value(kLargura, 0).toDouble());
+    c.largura->setValue(numeroGuardado(cfg, kLargura, 0));
     c.voltas->setValue(cfg.value(kVoltas, 0).toInt());
-    c.velocidade->setValue(cfg.value(kVelocidade, 0).toDouble());
-    c.manobra->setValue(cfg.value(kManobra, 0).toDouble());
-    c.consumo->setValue(cfg.value(kConsumo, 0).toDouble());
-    c.raioGiro->setValue(cfg.value(kRaioGiro, 0).toDouble());
-    c.velManobra->setValue(cfg.value(kVelManobra, 0).toDouble());
+    c.velocidade->setValue(numeroGuardado(cfg, kVelocidade, 0));
+    c.manobra->setValue(numeroGuardado(cfg, kManobra, 0));
+    c.consumo->setValue(numeroGuardado(cfg, kConsumo, 0));
+    c.raioGiro->setValue(numeroGuardado(cfg, kRaioGiro, 0));
+    c.velManobra->setValue(numeroGuardado(cfg, kVelManobra, 0));
     const int tipo = cfg.value(kTipoManobra, 0).toInt();
     c.tipoManobra->setCurrentIndex(tipo >= 0 && tipo < c.tipoManobra->count() ? tipo : 0);
     c.pularLinhas->setValue(cfg.value(kPularLinhas, kPadraoPularLinhas).toInt());
@@ -468,7 +470,7 @@ void lerAjustesDoDialogo(Estado& s, const KorvDesenho* d)
     const int linhas = cfg.value(kLinhas, 0).toInt();
     (linhas == 1 ? c.linGuiasPlantio : linhas == 2 ? c.linPlantio : c.linGuias)->setChecked(true);
     c.plantioQtd->setValue(cfg.value(kPlantioQtd, kPadraoPlantioQtd).toInt());
-    c.angulo->setValue(cfg.value(kAngulo, 0).toDouble());
+    c.angulo->setValue(numeroGuardado(cfg, kAngulo, 0));
     c.continuo->setChecked(cfg.value(kContinuo, kPadraoContinuo).toBool());
 }
 

@@ -67,6 +67,7 @@ CfgTalhao* cfgDaLinha(const EstadoPtr& s, const Retrato& r, int row, bool recort
     const auto anel = s->anelPorTalhao.find(r.talhao);
     if (anel == s->anelPorTalhao.end())
         return nullptr;
+    seguirLimitesGuardados(*s); // the edit goes onto what another window may have stored since
     CfgTalhao& c = cfgDoTalhao(*s, r.talhao, anel->second);
     if (row >= int(recorte ? c.recortes.size() : c.lados.size()))
         return nullptr;
@@ -78,9 +79,9 @@ CfgTalhao* cfgDaLinha(const EstadoPtr& s, const Retrato& r, int row, bool recort
     return &c;
 }
 
-void gravarERecalcular(const EstadoPtr& s)
+void gravarERecalcular(const EstadoPtr& s, const QString& talhao)
 {
-    gravarLimites(*s);
+    gravarLimites(*s, talhao);
     recalcular(s);
 }
 
@@ -125,12 +126,12 @@ void linhaDoLado(const EstadoPtr& s, const Retrato& r, const CfgTalhao& c, const
         c->lados[size_t(i)].manobra = k;
         dist->setEnabled(k != 0);
         manobra->setStyleSheet(estiloManobra(k));
-        gravarERecalcular(s);
+        gravarERecalcular(s, r.talhao);
     });
     QObject::connect(dist, &QDoubleSpinBox::valueChanged, dist, [s, r, i](double v) {
         if (CfgTalhao* c = cfgDaLinha(s, r, i, false)) {
             c->lados[size_t(i)].dist = v;
-            gravarERecalcular(s);
+            gravarERecalcular(s, r.talhao);
         }
     });
     QObject::connect(canto, &QComboBox::currentIndexChanged, canto, [s, r, i, raio](int k) {
@@ -152,12 +153,12 @@ void linhaDoLado(const EstadoPtr& s, const Retrato& r, const CfgTalhao& c, const
             const QSignalBlocker bloqueio(raio);
             raio->setValue(v);
         }
-        gravarERecalcular(s);
+        gravarERecalcular(s, r.talhao);
     });
     QObject::connect(raio, &QDoubleSpinBox::valueChanged, raio, [s, r, i](double v) {
         if (CfgTalhao* c = cfgDaLinha(s, r, i, false)) {
             c->lados[size_t(i)].raio = v;
-            gravarERecalcular(s);
+            gravarERecalcular(s, r.talhao);
         }
     });
 }
@@ -171,7 +172,7 @@ void linhaDoRecorte(const EstadoPtr& s, const Retrato& r, const CfgTalhao& c, in
     QObject::connect(dist, &QDoubleSpinBox::valueChanged, dist, [s, r, k](double v) {
         if (CfgTalhao* c = cfgDaLinha(s, r, k, true)) {
             c->recortes[size_t(k)].dist = v;
-            gravarERecalcular(s);
+            gravarERecalcular(s, r.talhao);
         }
     });
 }
@@ -224,9 +225,10 @@ void atualizarEditor(const EstadoPtr& s)
     const CfgTalhao& cfg = cfgDoTalhao(*s, nome, anel);
     const Retrato r = Retrato::de(nome, cfg);
     // A receiver-logged outline can have hundreds of sides: the row widgets are laid out once, not one
-    // by one against all their siblings.
+    // by one against all their siblings. The table's own hidden flag is kept, not its visibility, which
+    // is false until the dialog is shown.
     c.limTabela->setUpdatesEnabled(false);
-    const bool visivel = c.limTabela->isVisible();
+    const bool oculta = c.limTabela->isHidden();
     c.limTabela->hide();
     c.limTabela->setRowCount(int(cfg.lados.size()));
     for (int i = 0; i < int(cfg.lados.size()); ++i)
@@ -234,7 +236,7 @@ void atualizarEditor(const EstadoPtr& s)
     c.limRecortes->setRowCount(int(cfg.recortes.size()));
     for (int k = 0; k < int(cfg.recortes.size()); ++k)
         linhaDoRecorte(s, r, cfg, k);
-    c.limTabela->setVisible(visivel);
+    c.limTabela->setHidden(oculta);
     c.limTabela->setUpdatesEnabled(true);
     selecionarLinha(c.limTabela, antes);
     c.limJuntar->setEnabled(cfg.lados.size() >= 2);
@@ -329,13 +331,14 @@ void dividirLado(const EstadoPtr& s)
             std::vector<QPointF> anel;
             if (!anelDoTalhao(*s, nome, &anel))
                 return;
+            seguirLimitesGuardados(*s);
             CfgTalhao& cfg = cfgDoTalhao(*s, nome, anel);
             const int v = LimiteTrabalho::verticeMaisPerto(anel, p);
             if (!LimiteTrabalho::dividir(cfg.lados, cfg.nVert, v)) {
                 s->janela.host->showMessage(QStringLiteral("Tiros — esse vértice já é o início de um lado"));
                 return;
             }
-            gravarLimites(*s);
+            gravarLimites(*s, nome);
             atualizarEditor(s);
             for (size_t i = 0; i < cfg.lados.size(); ++i)
                 if (cfg.lados[i].ini == v)
@@ -351,11 +354,12 @@ void juntarLado(const EstadoPtr& s)
     std::vector<QPointF> anel;
     if (!talhaoDaJanela(s, &nome, &anel))
         return;
+    seguirLimitesGuardados(*s);
     CfgTalhao& cfg = cfgDoTalhao(*s, nome, anel);
     const int r = std::max(s->c.limTabela->currentRow(), 0);
     if (!LimiteTrabalho::juntarComSeguinte(cfg.lados, r))
         return;
-    gravarLimites(*s);
+    gravarLimites(*s, nome);
     atualizarEditor(s);
     selecionarLinha(s->c.limTabela, std::min(r, s->c.limTabela->rowCount() - 1));
     recalcular(s);
@@ -381,10 +385,11 @@ void adicionarRecorte(const EstadoPtr& s)
             std::vector<QPointF> anel;
             if (!anelDoTalhao(*s, nome, &anel))
                 return;
+            seguirLimitesGuardados(*s);
             LimiteTrabalho::Recorte r;
             r.pts = std::move(pts);
             cfgDoTalhao(*s, nome, anel).recortes.push_back(std::move(r));
-            gravarLimites(*s);
+            gravarLimites(*s, nome);
             atualizarEditor(s);
             recalcular(s);
         },
@@ -397,13 +402,14 @@ void removerRecorte(const EstadoPtr& s)
     std::vector<QPointF> anel;
     if (!talhaoDaJanela(s, &nome, &anel))
         return;
+    seguirLimitesGuardados(*s);
     CfgTalhao& cfg = cfgDoTalhao(*s, nome, anel);
     const int atual = s->c.limRecortes->currentRow();
     const int k = atual >= 0 ? atual : int(cfg.recortes.size()) - 1;
     if (cfg.recortes.empty() || k < 0 || k >= int(cfg.recortes.size()))
         return;
     cfg.recortes.erase(cfg.recortes.begin() + k);
-    gravarLimites(*s);
+    gravarLimites(*s, nome);
     atualizarEditor(s);
     recalcular(s);
 }

@@ -5,9 +5,10 @@
 #include "passes/LimiteTrabalho.h"
 #include "passes/Tiros.h"
 #include "frame/DesenhoVivo.h"
+#include "plots/Talhoes.h"
+#include "terrain/Terreno.h"
 
 #include <QByteArray>
-#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLocale>
@@ -19,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 class QAbstractButton;
@@ -53,10 +55,40 @@ struct CfgTalhao {
     std::vector<LimiteTrabalho::Lado> lados;
     int nVert = 0;
     std::vector<LimiteTrabalho::Recorte> recortes;
-    // Fingerprint of the plot the entry was made for (a renumbered automatic name is another plot).
+    // Fingerprint of the plot the entry was made for, kept only under an automatic name (a renumbered
+    // automatic name is another plot).
     bool temMarca = false;
     QPointF centro;
     double area = 0;
+};
+
+// Every input of one plot's plan, and the planting lines per pass the plan carries (0: none).
+struct OrigemDoPlano {
+    QByteArray chave;
+    int plantio = 0;
+};
+
+// The controlled gradient's terrain model and automatic base lines, kept while their inputs are unchanged.
+struct BasesDoDesnivel {
+    bool feito = false;
+    std::vector<Terreno::Ponto3> pontos; // elevation points the model was made from
+    Terreno::Mdt mdt;
+    struct Linha {
+        std::vector<QPointF> anel; // the plot ring the line was made for
+        std::vector<QPointF> base;
+    };
+    std::map<QString, Linha> linhas; // by plot name
+};
+
+// The geometry of a plot's passes parallel to a line: the working-boundary path, the pass region and the
+// passes laid in it, kept while the ring, the boundary, the line, the width and the headland are the same.
+struct GeometriaParalela {
+    QByteArray chave;
+    QPainterPath limite;
+    QPainterPath areaTiros;
+    bool temLimite = false;
+    std::vector<std::vector<QPointF>> passadas;
+    QString aviso;
 };
 
 // A direction picked on the drawing.
@@ -123,6 +155,14 @@ struct Controles {
     QPushButton* limRemoverRecorte = nullptr;
 };
 
+// What a plot's working boundary needs of its ring, kept while the ring is the same.
+struct MedidaDoAnel {
+    std::vector<QPointF> anel;
+    int pontos = 0;    // points of its open ring
+    QPointF centro;    // its fingerprint
+    double area = 0;
+};
+
 struct Estado {
     JanelaDeDesenho janela;          // host, drawing and dialog, checked by every handler
     QDialog* dialogo = nullptr;
@@ -131,20 +171,30 @@ struct Estado {
 
     std::vector<Linha> tirosPorTalhao;
     std::map<QString, CfgTalhao> cfgPorTalhao;
-    // Stored entries whose plot no longer matches, kept as read so that they are written back untouched.
-    std::map<QString, QJsonObject> guardadosSemTalhao;
     std::map<QString, std::vector<QPointF>> anelPorTalhao;
+    std::set<QString> nomesAutomaticos;  // current plots whose name is an automatic "T-01"
+    std::map<QString, MedidaDoAnel> medidas; // by plot name (TirosLimites.cpp)
+    // The stored boundaries of the plots layer as this window last saw them, the entries it wrote (an
+    // undefined value: removed) and, per plot it wrote, every value it saw stored there since.
+    QJsonObject limitesLidos;
+    std::map<QString, QJsonValue> limitesEscritos;
+    std::map<QString, std::vector<QJsonValue>> limitesVistos;
     std::vector<QPointF> linhaBaseEscolhida;
     std::optional<QPointF> inicioEscolhido;
     std::optional<RefTiros> refTiros;
     QJsonArray listaPerfis;
 
-    // Plans of the last recompute by their inputs (TirosRecalculo.cpp); planosAnteriores only during a run.
-    QHash<QByteArray, Linha> planos;
-    QHash<QByteArray, Linha> planosAnteriores;
-    // What the last recompute read, so that the output actions notice outlines changed since.
+    // What each plan of tirosPorTalhao was made from (TirosRecalculo.cpp), so that the next recompute
+    // takes over the plans whose inputs are unchanged instead of making them again.
+    std::vector<OrigemDoPlano> origens;
+    BasesDoDesnivel desnivel;
+    std::map<QString, GeometriaParalela> geometrias; // by plot name
+    // What the last recompute read, so that the output actions notice outlines changed since, and the
+    // plots assembled from it (assembled again only when the outlines or the texts changed).
     QString camadaLida;
     std::vector<std::vector<QPointF>> contornosLidos;
+    std::vector<Talhoes::Texto> textosLidos;
+    std::vector<Talhoes::Talhao> talhoesLidos;
 };
 using EstadoPtr = std::shared_ptr<Estado>;
 

@@ -1,6 +1,7 @@
 #include "passes_tool/TirosLimites.h"
 
 #include "host_sdk/KorvDesenho.h"
+#include "passes_tool/TirosCalculo.h"
 
 #include <QComboBox>
 #include <QJsonArray>
@@ -28,21 +29,70 @@ int manobraConhecida(int m)
     return m == 0 || m == 1 ? m : 2;
 }
 
-bool mesmosLados(const std::vector<LimiteTrabalho::Lado>& a, const std::vector<LimiteTrabalho::Lado>& b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (a[i].ini != b[i].ini || a[i].fim != b[i].fim || a[i].manobra != b[i].manobra
-            || a[i].dist != b[i].dist || a[i].canto != b[i].canto || a[i].raio != b[i].raio)
-            return false;
-    }
-    return true;
-}
-
 QString camadaAtual(const Estado& s)
 {
     return s.c.camada ? s.c.camada->currentText() : QString();
+}
+
+// The current plots layer's member of the stored object.
+QJsonObject camadaGuardada(const Estado& s)
+{
+    return s.janela.desenho->readData(QString::fromLatin1(kChaveLimites)).value(camadaAtual(s)).toObject();
+}
+
+// Sets a plot's member, or removes it for an undefined value.
+void comValor(QJsonObject* o, const QString& nome, const QJsonValue& v)
+{
+    if (v.isUndefined())
+        o->remove(nome);
+    else
+        o->insert(nome, v);
+}
+
+void marcaDoAnelAberto(const std::vector<QPointF>& a, QPointF* centro, double* area)
+{
+    double soma = 0, cx = 0, cy = 0;
+    const QPointF o = a.empty() ? QPointF() : a[0];
+    for (size_t i = 0; i < a.size(); ++i) {
+        const QPointF p = a[i] - o, q = a[(i + 1) % a.size()] - o;
+        const double cr = p.x() * q.y() - q.x() * p.y();
+        soma += cr;
+        cx += (p.x() + q.x()) * cr;
+        cy += (p.y() + q.y()) * cr;
+    }
+    *area = std::abs(soma) / 2;
+    *centro = std::abs(soma) > 1e-12 ? o + QPointF(cx / (3 * soma), cy / (3 * soma)) : o;
+}
+
+// Whether an entry with a fingerprint was made for the ring of this centroid and area (within a tolerance).
+bool confereComMarca(const CfgTalhao& c, const QPointF& centro, double area)
+{
+    if (!c.temMarca)
+        return true;
+    const double escala = std::sqrt(std::max(area, c.area));
+    const QPointF d = centro - c.centro;
+    return std::hypot(d.x(), d.y()) <= std::max(1.0, 0.05 * escala)
+        && std::abs(area - c.area) <= std::max(1.0, 0.05 * std::max(area, c.area));
+}
+
+// The open-ring count and fingerprint of a plot's ring, measured again only when the ring changed
+// (every recompute looks up every plot).
+const MedidaDoAnel& medida(Estado& s, const QString& nome, const std::vector<QPointF>& anel)
+{
+    MedidaDoAnel& m = s.medidas[nome];
+    if (!mesmosPontos(m.anel, anel) || m.anel.empty()) {
+        const std::vector<QPointF> aberto = LimiteTrabalho::anelAberto(anel);
+        m.anel = anel;
+        m.pontos = int(aberto.size());
+        marcaDoAnelAberto(aberto, &m.centro, &m.area);
+    }
+    return m;
+}
+
+void lembrar(std::vector<QJsonValue>* vistos, const QJsonValue& v)
+{
+    if (std::find(vistos->begin(), vistos->end(), v) == vistos->end())
+        vistos->push_back(v);
 }
 
 } // namespace
@@ -126,85 +176,103 @@ bool ladosBemFormados(const std::vector<LimiteTrabalho::Lado>& lados, int n)
 
 void marcaDoAnel(const std::vector<QPointF>& anel, QPointF* centro, double* area)
 {
-    const std::vector<QPointF> a = LimiteTrabalho::anelAberto(anel);
-    double soma = 0, cx = 0, cy = 0;
-    const QPointF o = a.empty() ? QPointF() : a[0];
-    for (size_t i = 0; i < a.size(); ++i) {
-        const QPointF p = a[i] - o, q = a[(i + 1) % a.size()] - o;
-        const double cr = p.x() * q.y() - q.x() * p.y();
-        soma += cr;
-        cx += (p.x() + q.x()) * cr;
-        cy += (p.y() + q.y()) * cr;
-    }
-    *area = std::abs(soma) / 2;
-    *centro = std::abs(soma) > 1e-12 ? o + QPointF(cx / (3 * soma), cy / (3 * soma)) : o;
+    marcaDoAnelAberto(LimiteTrabalho::anelAberto(anel), centro, area);
 }
 
 bool confereComAnel(const CfgTalhao& c, const std::vector<QPointF>& anel)
 {
-    if (!c.temMarca)
-        return true;
     QPointF centro;
     double area = 0;
     marcaDoAnel(anel, &centro, &area);
-    const double escala = std::sqrt(std::max(area, c.area));
-    const QPointF d = centro - c.centro;
-    return std::hypot(d.x(), d.y()) <= std::max(1.0, 0.05 * escala)
-        && std::abs(area - c.area) <= std::max(1.0, 0.05 * std::max(area, c.area));
+    return confereComMarca(c, centro, area);
 }
 
 CfgTalhao& cfgDoTalhao(Estado& s, const QString& nome, const std::vector<QPointF>& anel)
 {
     CfgTalhao& c = s.cfgPorTalhao[nome];
-    if (!confereComAnel(c, anel)) {
-        s.guardadosSemTalhao.emplace(nome, cfgParaJson(c));
+    const MedidaDoAnel& m = medida(s, nome, anel);
+    // Only an automatic name passes from plot to plot when plots are renumbered; a name taken from the
+    // drawing keeps its entry through every change of the outline.
+    const bool automatico = s.nomesAutomaticos.count(nome) > 0;
+    if (automatico && !confereComMarca(c, m.centro, m.area))
         c = CfgTalhao();
-    }
-    const int n = int(LimiteTrabalho::anelAberto(anel).size());
-    if (c.nVert != n || !ladosBemFormados(c.lados, n)) {
-        c.nVert = n;
+    if (c.nVert != m.pontos || !ladosBemFormados(c.lados, m.pontos)) {
+        c.nVert = m.pontos;
         c.lados = LimiteTrabalho::ladosAutomaticos(anel, kAnguloCanto);
     }
-    c.temMarca = true;
-    marcaDoAnel(anel, &c.centro, &c.area);
+    c.temMarca = automatico;
+    c.centro = automatico ? m.centro : QPointF();
+    c.area = automatico ? m.area : 0;
     return c;
 }
 
 void carregarLimites(Estado& s)
 {
     s.cfgPorTalhao.clear();
-    s.guardadosSemTalhao.clear();
-    const QJsonObject todos = s.janela.desenho->readData(QString::fromLatin1(kChaveLimites));
-    const QJsonObject camada = todos.value(camadaAtual(s)).toObject();
-    for (auto it = camada.constBegin(); it != camada.constEnd(); ++it)
+    s.limitesEscritos.clear();
+    s.limitesVistos.clear();
+    s.limitesLidos = camadaGuardada(s);
+    for (auto it = s.limitesLidos.constBegin(); it != s.limitesLidos.constEnd(); ++it)
         s.cfgPorTalhao[it.key()] = cfgDeJson(it.value().toObject());
 }
 
-void gravarLimites(Estado& s)
+void gravarLimites(Estado& s, const QString& nome)
 {
+    const auto it = s.cfgPorTalhao.find(nome);
+    if (it == s.cfgPorTalhao.end())
+        return;
+    const CfgTalhao& c = it->second;
+    const QJsonValue valor = LimiteTrabalho::alteraLimite(c.lados, c.recortes) || c.lados.size() >= 2
+        ? QJsonValue(cfgParaJson(c))
+        : QJsonValue(QJsonValue::Undefined);
     QJsonObject todos = s.janela.desenho->readData(QString::fromLatin1(kChaveLimites));
-    QJsonObject camada;
-    for (const auto& [nome, c] : s.cfgPorTalhao) {
-        const auto guardado = s.guardadosSemTalhao.find(nome);
-        if (guardado != s.guardadosSemTalhao.end()) {
-            // Untouched automatic sides of the plot that now bears the name do not replace the entry.
-            const auto anel = s.anelPorTalhao.find(nome);
-            const bool intocado = anel == s.anelPorTalhao.end()
-                || (c.recortes.empty() && !LimiteTrabalho::alteraLimite(c.lados, c.recortes)
-                    && mesmosLados(c.lados, LimiteTrabalho::ladosAutomaticos(anel->second, kAnguloCanto)));
-            if (intocado) {
-                camada.insert(nome, guardado->second);
-                continue;
-            }
-        }
-        if (LimiteTrabalho::alteraLimite(c.lados, c.recortes) || c.lados.size() >= 2)
-            camada.insert(nome, cfgParaJson(c));
-    }
-    for (const auto& [nome, o] : s.guardadosSemTalhao)
-        if (!s.cfgPorTalhao.count(nome))
-            camada.insert(nome, o);
+    QJsonObject camada = todos.value(camadaAtual(s)).toObject();
+    std::vector<QJsonValue>& vistos = s.limitesVistos[nome];
+    lembrar(&vistos, camada.value(nome));
+    lembrar(&vistos, valor);
+    s.limitesEscritos[nome] = valor;
+    comValor(&camada, nome, valor);
+    comValor(&s.limitesLidos, nome, valor);
     todos.insert(camadaAtual(s), camada);
     s.janela.desenho->writeData(QString::fromLatin1(kChaveLimites), todos);
+}
+
+bool seguirLimitesGuardados(Estado& s)
+{
+    const QJsonObject camada = camadaGuardada(s);
+    if (camada == s.limitesLidos)
+        return false;
+    std::set<QString> nomes;
+    for (const QJsonObject* o : {&camada, static_cast<const QJsonObject*>(&s.limitesLidos)})
+        for (auto it = o->constBegin(); it != o->constEnd(); ++it)
+            nomes.insert(it.key());
+    QJsonObject seguida = camada;
+    bool reescrever = false, mudou = false;
+    for (const QString& nome : nomes) {
+        const QJsonValue agora = camada.value(nome);
+        if (agora == s.limitesLidos.value(nome))
+            continue;
+        const auto escrito = s.limitesEscritos.find(nome);
+        const std::vector<QJsonValue>& vistos = s.limitesVistos[nome];
+        const bool vistoAqui = std::find(vistos.begin(), vistos.end(), agora) != vistos.end();
+        if (escrito != s.limitesEscritos.end() && vistoAqui) {
+            // A value this window saw here before: the host's undo took its entry back.
+            comValor(&seguida, nome, escrito->second);
+            reescrever = true;
+            continue;
+        }
+        s.limitesEscritos.erase(nome);
+        s.limitesVistos.erase(nome);
+        s.cfgPorTalhao[nome] = agora.isObject() ? cfgDeJson(agora.toObject()) : CfgTalhao();
+        mudou = true;
+    }
+    if (reescrever) {
+        QJsonObject todos = s.janela.desenho->readData(QString::fromLatin1(kChaveLimites));
+        todos.insert(camadaAtual(s), seguida);
+        s.janela.desenho->writeData(QString::fromLatin1(kChaveLimites), todos);
+    }
+    s.limitesLidos = seguida;
+    return mudou;
 }
 
 } // namespace FerramentaTiros

@@ -51,7 +51,7 @@ void usarReferencia(const EstadoPtr& s, const RefTiros& ref)
 {
     s->refTiros = ref;
     s->c.fixa->setChecked(true);
-    s->c.angulo->setValue(ref.angulo);
+    s->c.angulo->setValue(anguloDoCampo(ref.angulo));
     recalcular(s);
 }
 

@@ -11,23 +11,27 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDataStream>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QRadioButton>
 #include <QSpinBox>
 
 #include <algorithm>
+#include <cstring>
+#include <type_traits>
 
 namespace FerramentaTiros {
 
 namespace {
 
-// What one run reads once and every plot's plan uses.
+// What one run reads once and every plot's plan uses, and the plans of the previous run it may take over.
 struct Rodada {
     Tiros::Parametros p;
     bool cabFora = false;
     bool plantio = false; // planting lines asked for: straight plans keep their pass region
+    std::vector<Linha> anteriores;
+    std::vector<OrigemDoPlano> origensAnteriores;
+    std::map<QString, size_t> porNome; // index into anteriores of each plot's previous plan
 };
 
 Tiros::Parametros parametros(const Estado& s)
@@ -50,7 +54,7 @@ Tiros::Parametros parametros(const Estado& s)
         p.inicio = *s.inicioEscolhido;
     }
     // A reference picked for another angle is ignored, not dropped.
-    if (c.fixa->isChecked() && s.refTiros && std::abs(s.refTiros->angulo - c.angulo->value()) < 0.051) {
+    if (c.fixa->isChecked() && s.refTiros && diferencaDeRumo(s.refTiros->angulo, c.angulo->value()) < 0.051) {
         p.temFase = true;
         p.fase = s.refTiros->ponto;
         p.deslocamentoFase = s.refTiros->fator * c.largura->value();
@@ -60,12 +64,12 @@ Tiros::Parametros parametros(const Estado& s)
 
 // Path, region and flags of a plot's plan, before the passes. Without a working boundary the pass region
 // is one more offset of the outline, made only when something will lay lines in it.
-Linha baseDoPlano(Estado& s, const Talhoes::Talhao& t, const Tiros::Parametros& p, bool cabFora, bool comRegiao)
+Linha baseDoPlano(const Talhoes::Talhao& t, const CfgTalhao& cfg, const Tiros::Parametros& p, bool cabFora,
+    bool comRegiao)
 {
     Linha l;
     l.nome = t.nome;
     l.anel = t.anel;
-    const CfgTalhao& cfg = cfgDoTalhao(s, t.nome, t.anel);
     if (cabFora || LimiteTrabalho::alteraLimite(cfg.lados, cfg.recortes)) {
         l.limite = LimiteTrabalho::limite(t.anel, cfg.lados, cfg.recortes);
         l.temLimite = true;
@@ -76,90 +80,150 @@ Linha baseDoPlano(Estado& s, const Talhoes::Talhao& t, const Tiros::Parametros& 
     return l;
 }
 
-// Everything a plot's plan depends on, so that a change that leaves a plot's inputs as they were (the
-// implement name, the lines choice, another plot's boundary) reuses the plan of the last run.
-QByteArray chaveDoPlano(Estado& s, char tipo, const Talhoes::Talhao& t, const Tiros::Parametros& p,
-    const Rodada& r, bool comRegiao, const std::vector<QPointF>& linha, double deslocamento)
+// The bytes of plain values, appended as they are in memory: a key that compares inputs exactly.
+template <class T> void anexar(QByteArray* b, const T& v)
 {
-    const CfgTalhao& cfg = cfgDoTalhao(s, t.nome, t.anel);
+    static_assert(std::is_trivially_copyable_v<T>);
+    b->append(reinterpret_cast<const char*>(&v), qsizetype(sizeof(T)));
+}
+
+void anexar(QByteArray* b, const std::vector<QPointF>& pts)
+{
+    anexar(b, pts.size());
+    b->append(reinterpret_cast<const char*>(pts.data()), qsizetype(pts.size() * sizeof(QPointF)));
+}
+
+void anexar(QByteArray* b, const QString& t)
+{
+    anexar(b, t.size());
+    b->append(reinterpret_cast<const char*>(t.utf16()), t.size() * qsizetype(sizeof(char16_t)));
+}
+
+// Everything a plot's plan depends on, so that a change that leaves a plot's inputs as they were (the
+// implement name, the lines choice, another plot's boundary) takes over the plan of the last run.
+QByteArray chaveDoPlano(char tipo, const Talhoes::Talhao& t, const CfgTalhao& cfg, const Tiros::Parametros& p,
+    bool cabFora, bool comRegiao, const std::vector<QPointF>& linha, double deslocamento)
+{
     QByteArray b;
-    QDataStream o(&b, QIODevice::WriteOnly);
-    o << qint8(tipo) << t.nome << r.cabFora << comRegiao << deslocamento;
-    o << p.largura << p.voltas << p.angulo << p.melhor << p.velocidade << p.tempoManobra << p.consumo << p.raioGiro
-      << p.tipoManobra << p.pularLinhas << p.velocidadeManobra << p.temInicio << p.inicio << p.temFase << p.fase
-      << p.deslocamentoFase;
-    for (const auto* pts : {&t.anel, &linha}) {
-        o << quint32(pts->size());
-        for (const QPointF& q : *pts)
-            o << q;
+    b.reserve(qsizetype(256 + (t.anel.size() + linha.size()) * sizeof(QPointF) + cfg.lados.size() * 40));
+    anexar(&b, tipo);
+    anexar(&b, t.nome);
+    for (bool v : {cabFora, comRegiao, p.melhor, p.temInicio, p.temFase})
+        anexar(&b, v);
+    for (double v : {deslocamento, p.largura, p.angulo, p.velocidade, p.tempoManobra, p.consumo, p.raioGiro,
+             p.velocidadeManobra, p.inicio.x(), p.inicio.y(), p.fase.x(), p.fase.y(), p.deslocamentoFase})
+        anexar(&b, v);
+    for (int v : {p.voltas, p.tipoManobra, p.pularLinhas})
+        anexar(&b, v);
+    anexar(&b, t.anel);
+    anexar(&b, linha);
+    anexar(&b, cfg.lados.size());
+    for (const LimiteTrabalho::Lado& l : cfg.lados) {
+        for (int v : {l.ini, l.fim, l.manobra, l.canto})
+            anexar(&b, v);
+        anexar(&b, l.dist);
+        anexar(&b, l.raio);
     }
-    o << quint32(cfg.lados.size());
-    for (const LimiteTrabalho::Lado& l : cfg.lados)
-        o << l.ini << l.fim << l.manobra << l.dist << l.canto << l.raio;
-    o << quint32(cfg.recortes.size());
+    anexar(&b, cfg.recortes.size());
     for (const LimiteTrabalho::Recorte& k : cfg.recortes) {
-        o << k.dist << quint32(k.pts.size());
-        for (const QPointF& q : k.pts)
-            o << q;
+        anexar(&b, k.dist);
+        anexar(&b, k.pts);
     }
     return b;
 }
 
-// The plan of the last run for the same inputs, when there is one.
-bool planoGuardado(Estado& s, const QByteArray& chave, Linha* l)
+// What the path, the region and the parallel passes of a plot depend on (the region takes of the
+// parameters only the width and the headland rounds).
+QByteArray chaveDaGeometria(const Talhoes::Talhao& t, const CfgTalhao& cfg, const Tiros::Parametros& p,
+    bool cabFora, const std::vector<QPointF>& linha, double deslocamento)
 {
-    const auto it = s.planosAnteriores.constFind(chave);
-    if (it == s.planosAnteriores.constEnd())
+    Tiros::Parametros so;
+    so.largura = p.largura;
+    so.voltas = p.voltas;
+    return chaveDoPlano('g', t, cfg, so, cabFora, true, linha, deslocamento);
+}
+
+// Takes over the plan of the last run for the same inputs, when there is one.
+bool planoGuardado(Rodada& r, const QString& nome, const QByteArray& chave, Linha* l, int* plantio)
+{
+    const auto it = r.porNome.find(nome);
+    if (it == r.porNome.end() || r.origensAnteriores[it->second].chave != chave)
         return false;
-    *l = it.value();
-    s.planos.insert(chave, *l);
+    *l = std::move(r.anteriores[it->second]);
+    *plantio = r.origensAnteriores[it->second].plantio;
+    r.porNome.erase(it);
     return true;
 }
 
-Linha planoReto(Estado& s, const Talhoes::Talhao& t, const Tiros::Parametros& p, const Rodada& r,
+// Appends a plan with what it was made from.
+void guardarPlano(Estado& s, Linha l, QByteArray chave, int plantio)
+{
+    s.tirosPorTalhao.push_back(std::move(l));
+    s.origens.push_back({std::move(chave), plantio});
+}
+
+void planoReto(Estado& s, Rodada& r, const Talhoes::Talhao& t, const Tiros::Parametros& p,
     const std::vector<QPointF>& linha)
 {
-    const QByteArray chave = chaveDoPlano(s, 'r', t, p, r, r.plantio, linha, 0);
+    const CfgTalhao& cfg = cfgDoTalhao(s, t.nome, t.anel);
+    QByteArray chave = chaveDoPlano('r', t, cfg, p, r.cabFora, r.plantio, linha, 0);
     Linha l;
-    if (planoGuardado(s, chave, &l))
-        return l;
-    const bool cabFora = r.cabFora;
-    l = baseDoPlano(s, t, p, cabFora, r.plantio);
-    if (l.temLimite)
-        l.resultado = Tiros::calcularNoLimite(l.limite, Tiros::area(Tiros::areaInterna(t.anel, 0)), p, cabFora);
-    else
-        l.resultado = Tiros::calcular(t.anel, p);
-    l.linhaBase = linha;
-    s.planos.insert(chave, l);
-    return l;
+    int plantio = 0;
+    if (!planoGuardado(r, t.nome, chave, &l, &plantio)) {
+        const bool cabFora = r.cabFora;
+        l = baseDoPlano(t, cfg, p, cabFora, r.plantio);
+        if (l.temLimite)
+            l.resultado
+                = Tiros::calcularNoLimite(l.limite, Tiros::area(Tiros::areaInterna(t.anel, 0)), p, cabFora);
+        else
+            l.resultado = Tiros::calcular(t.anel, p);
+        l.linhaBase = linha;
+    }
+    guardarPlano(s, std::move(l), std::move(chave), plantio);
 }
 
-Linha planoParalelo(Estado& s, const Talhoes::Talhao& t, const Rodada& r, const std::vector<QPointF>& linha,
+void planoParalelo(Estado& s, Rodada& r, const Talhoes::Talhao& t, const std::vector<QPointF>& linha,
     double deslocamento)
 {
-    const QByteArray chave = chaveDoPlano(s, 'p', t, r.p, r, true, linha, deslocamento);
+    const CfgTalhao& cfg = cfgDoTalhao(s, t.nome, t.anel);
+    QByteArray chave = chaveDoPlano('p', t, cfg, r.p, r.cabFora, true, linha, deslocamento);
     Linha l;
-    if (planoGuardado(s, chave, &l))
-        return l;
-    l = baseDoPlano(s, t, r.p, r.cabFora, true);
-    const double d = deslocamento >= 0 ? deslocamento : r.p.largura * 0.5;
-    QString aviso;
-    const auto passadas = Desnivel::passadasParalelas(l.areaTiros, linha, r.p.largura, d, &aviso);
-    if (l.temLimite)
-        l.resultado = Tiros::calcularComPassadasNoLimite(
-            l.limite, Tiros::area(Tiros::areaInterna(t.anel, 0)), r.p, r.cabFora, passadas);
-    else
-        l.resultado = Tiros::calcularComPassadas(t.anel, r.p, passadas);
-    if (l.resultado.aviso.isEmpty() && passadas.empty())
-        l.resultado.aviso = aviso;
-    l.linhaBase = linha;
-    l.deslocamentoBase = d;
-    s.planos.insert(chave, l);
-    return l;
+    int plantio = 0;
+    if (!planoGuardado(r, t.nome, chave, &l, &plantio)) {
+        const double d = deslocamento >= 0 ? deslocamento : r.p.largura * 0.5;
+        GeometriaParalela& g = s.geometrias[t.nome];
+        QByteArray chaveGeometria = chaveDaGeometria(t, cfg, r.p, r.cabFora, linha, deslocamento);
+        if (g.chave != chaveGeometria) {
+            const Linha b = baseDoPlano(t, cfg, r.p, r.cabFora, true);
+            g.chave = std::move(chaveGeometria);
+            g.limite = b.limite;
+            g.areaTiros = b.areaTiros;
+            g.temLimite = b.temLimite;
+            g.aviso.clear();
+            g.passadas = Desnivel::passadasParalelas(g.areaTiros, linha, r.p.largura, d, &g.aviso);
+        }
+        l.nome = t.nome;
+        l.anel = t.anel;
+        l.limite = g.limite;
+        l.areaTiros = g.areaTiros;
+        l.temLimite = g.temLimite;
+        const std::vector<std::vector<QPointF>>& passadas = g.passadas;
+        const QString& aviso = g.aviso;
+        if (l.temLimite)
+            l.resultado = Tiros::calcularComPassadasNoLimite(
+                l.limite, Tiros::area(Tiros::areaInterna(t.anel, 0)), r.p, r.cabFora, passadas);
+        else
+            l.resultado = Tiros::calcularComPassadas(t.anel, r.p, passadas);
+        if (l.resultado.aviso.isEmpty() && passadas.empty())
+            l.resultado.aviso = aviso;
+        l.linhaBase = linha;
+        l.deslocamentoBase = d;
+    }
+    guardarPlano(s, std::move(l), std::move(chave), plantio);
 }
 
-void modoLinhasDaCamada(Estado& s, const std::vector<Talhoes::Talhao>& talhoes, const Rodada& r,
-    QStringList* semLinha)
+void modoLinhasDaCamada(
+    Estado& s, const std::vector<Talhoes::Talhao>& talhoes, Rodada& r, QStringList* semLinha)
 {
     std::vector<std::vector<QPointF>> linhas;
     const KorvDesenho* d = s.janela.desenho;
@@ -177,12 +241,12 @@ void modoLinhasDaCamada(Estado& s, const std::vector<Talhoes::Talhao>& talhoes, 
             *semLinha << t.nome;
             Tiros::Parametros p = r.p;
             p.melhor = true;
-            s.tirosPorTalhao.push_back(planoReto(s, t, p, r, {}));
+            planoReto(s, r, t, p, {});
             continue;
         }
         const std::vector<QPointF>& linha = linhas[size_t(i)];
         if (!linhaEhReta(linha)) {
-            s.tirosPorTalhao.push_back(planoParalelo(s, t, r, linha, 0));
+            planoParalelo(s, r, t, linha, 0);
             continue;
         }
         Tiros::Parametros p = r.p;
@@ -191,35 +255,70 @@ void modoLinhasDaCamada(Estado& s, const std::vector<Talhoes::Talhao>& talhoes, 
         p.temFase = true;
         p.fase = linha.front();
         p.deslocamentoFase = 0;
-        s.tirosPorTalhao.push_back(planoReto(s, t, p, r, linha));
+        planoReto(s, r, t, p, linha);
     }
 }
 
-void modoDesnivel(Estado& s, const std::vector<Talhoes::Talhao>& talhoes, const Rodada& r, QStringList* semLinha)
+bool mesmasCotas(const std::vector<Terreno::Ponto3>& a, const std::vector<Terreno::Ponto3>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+        [](const Terreno::Ponto3& p, const Terreno::Ponto3& q) {
+            return p.x == q.x && p.y == q.y && p.z == q.z;
+        });
+}
+
+// The automatic base line of a plot: made again only when the plot's ring or the model changed.
+const std::vector<QPointF>& linhaBaseAutomatica(BasesDoDesnivel& b, const Talhoes::Talhao& t)
+{
+    BasesDoDesnivel::Linha& l = b.linhas[t.nome];
+    if (!mesmosPontos(l.anel, t.anel) || l.anel.empty()) {
+        l.anel = t.anel;
+        l.base = Desnivel::linhaBaseAutomatica(b.mdt, t.anel);
+    }
+    return l.base;
+}
+
+void modoDesnivel(Estado& s, const std::vector<Talhoes::Talhao>& talhoes, Rodada& r, QStringList* semLinha)
 {
     CursorDeEspera espera;
     const bool escolhida = s.linhaBaseEscolhida.size() >= 2;
-    const Terreno::Mdt mdt = escolhida ? Terreno::Mdt() : mdtDoDesenho(s.janela.desenho, false);
+    BasesDoDesnivel& b = s.desnivel;
+    if (!escolhida) {
+        // The model and the lines made from it stay while the drawing's elevation points are the same.
+        std::vector<Terreno::Ponto3> pontos = pontosCotados(s.janela.desenho, false);
+        if (!b.feito || !mesmasCotas(pontos, b.pontos)) {
+            b.mdt = pontos.size() >= 3 ? Terreno::gerarMdt(pontos, Terreno::OpcoesMdt()) : Terreno::Mdt();
+            b.pontos = std::move(pontos);
+            b.linhas.clear();
+            b.feito = true;
+        }
+    }
     for (const Talhoes::Talhao& t : talhoes) {
-        const std::vector<QPointF> base
-            = escolhida ? s.linhaBaseEscolhida : Desnivel::linhaBaseAutomatica(mdt, t.anel);
+        const std::vector<QPointF>& base = escolhida ? s.linhaBaseEscolhida : linhaBaseAutomatica(b, t);
         if (base.size() < 2) {
             *semLinha << t.nome;
-            s.tirosPorTalhao.push_back(planoReto(s, t, r.p, r, {}));
+            planoReto(s, r, t, r.p, {});
         } else {
-            s.tirosPorTalhao.push_back(planoParalelo(s, t, r, base, -1));
+            planoParalelo(s, r, t, base, -1);
         }
     }
 }
 
+// Planting lines of every plan that does not carry them for this count yet (the width is one of the
+// plan's inputs); without planting lines the plans carry none.
 void linhasDePlantio(Estado& s, double w)
 {
     const Controles& c = s.c;
-    const int n = c.plantioQtd->value();
-    if (c.linGuias->isChecked() || n <= 1)
-        return;
-    const double e = w / n;
-    for (Linha& l : s.tirosPorTalhao) {
+    const int n = c.linGuias->isChecked() || c.plantioQtd->value() <= 1 ? 0 : c.plantioQtd->value();
+    const double e = n > 0 ? w / n : 0;
+    for (size_t i = 0; i < s.tirosPorTalhao.size(); ++i) {
+        if (s.origens[i].plantio == n)
+            continue;
+        s.origens[i].plantio = n;
+        Linha& l = s.tirosPorTalhao[i];
+        l.plantio.clear();
+        if (n == 0)
+            continue;
         const Tiros::Resultado& r = l.resultado;
         if (r.direcao >= 0) {
             l.plantio = r.temFase
@@ -230,6 +329,39 @@ void linhasDePlantio(Estado& s, double w)
             l.plantio = Desnivel::passadasParalelas(l.areaTiros, l.linhaBase, e, b - w / 2 + e / 2);
         }
     }
+}
+
+// Exact comparisons of inputs.
+bool mesmoPonto(const QPointF& a, const QPointF& b)
+{
+    return std::memcmp(&a, &b, sizeof(QPointF)) == 0;
+}
+
+bool mesmosContornos(const std::vector<std::vector<QPointF>>& a, const std::vector<std::vector<QPointF>>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+        [](const std::vector<QPointF>& p, const std::vector<QPointF>& q) { return mesmosPontos(p, q); });
+}
+
+// The plots of the current plots layer, assembled again only when its outlines or the texts changed;
+// true when they were.
+bool lerTalhoes(Estado& s)
+{
+    const QString camada = s.c.camada->currentText();
+    std::vector<std::vector<QPointF>> contornos = fechadasDaCamada(s.janela.desenho, camada);
+    std::vector<Talhoes::Texto> textos = textosDaMontagem(s.janela.desenho);
+    const bool iguais = camada == s.camadaLida && mesmosContornos(contornos, s.contornosLidos)
+        && std::equal(textos.begin(), textos.end(), s.textosLidos.begin(), s.textosLidos.end(),
+            [](const Talhoes::Texto& a, const Talhoes::Texto& b) {
+                return a.texto == b.texto && mesmoPonto(a.pos, b.pos);
+            });
+    if (iguais && !s.talhoesLidos.empty())
+        return false;
+    s.talhoesLidos = Talhoes::montar(contornos, textos);
+    s.camadaLida = camada;
+    s.contornosLidos = std::move(contornos);
+    s.textosLidos = std::move(textos);
+    return true;
 }
 
 } // namespace
@@ -244,7 +376,7 @@ CursorDeEspera::~CursorDeEspera()
     QApplication::restoreOverrideCursor();
 }
 
-Terreno::Mdt mdtDoDesenho(const KorvDesenho* d, bool semGrade)
+std::vector<Terreno::Ponto3> pontosCotados(const KorvDesenho* d, bool semGrade)
 {
     std::vector<Terreno::Ponto3> pts;
     for (const KorvPonto& k : d->points()) {
@@ -256,6 +388,12 @@ Terreno::Mdt mdtDoDesenho(const KorvDesenho* d, bool semGrade)
         q.z = k.cota;
         pts.push_back(q);
     }
+    return pts;
+}
+
+Terreno::Mdt mdtDoDesenho(const KorvDesenho* d, bool semGrade)
+{
+    const std::vector<Terreno::Ponto3> pts = pontosCotados(d, semGrade);
     if (pts.size() < 3)
         return {};
     return Terreno::gerarMdt(pts, Terreno::OpcoesMdt());
@@ -277,14 +415,23 @@ void recalcular(const EstadoPtr& sp)
     mostrarManobraInfo(s, r.p);
 
     // 4-5. Plots.
-    s.camadaLida = c.camada->currentText();
-    s.contornosLidos = fechadasDaCamada(s.janela.desenho, s.camadaLida);
-    const std::vector<Talhoes::Talhao> talhoes
-        = Talhoes::montar(s.contornosLidos, textosDaMontagem(s.janela.desenho));
+    const bool montados = lerTalhoes(s);
+    const std::vector<Talhoes::Talhao>& talhoes = s.talhoesLidos;
+    // The last run's plans, kept aside for the plots whose inputs are unchanged.
+    r.anteriores = std::move(s.tirosPorTalhao);
+    r.origensAnteriores = std::move(s.origens);
     s.tirosPorTalhao.clear();
-    s.anelPorTalhao.clear();
-    for (const Talhoes::Talhao& t : talhoes)
-        s.anelPorTalhao[t.nome] = t.anel;
+    s.origens.clear();
+    if (montados) {
+        s.anelPorTalhao.clear();
+        s.nomesAutomaticos.clear();
+        for (const Talhoes::Talhao& t : talhoes) {
+            s.anelPorTalhao[t.nome] = t.anel;
+            if (!t.nomeDoDesenho)
+                s.nomesAutomaticos.insert(t.nome);
+        }
+    }
+    seguirLimitesGuardados(s);
 
     // 6-7. Planting spacing; nothing to plan without a width.
     mostrarEspacamentoPlantio(s);
@@ -293,9 +440,9 @@ void recalcular(const EstadoPtr& sp)
         return;
     }
 
-    // 8-9. Plans in the chosen mode; this run's plans become the ones the next run may reuse.
-    s.planosAnteriores.swap(s.planos);
-    s.planos.clear();
+    // 8-9. Plans in the chosen mode, taking over those of the last run whose inputs are unchanged.
+    for (size_t i = 0; i < r.anteriores.size(); ++i)
+        r.porNome.emplace(r.anteriores[i].nome, i);
     r.cabFora = c.cabFora->isChecked();
     r.plantio = !c.linGuias->isChecked() && c.plantioQtd->value() > 1;
     QStringList semLinha;
@@ -306,9 +453,8 @@ void recalcular(const EstadoPtr& sp)
         modoLinhasDaCamada(s, talhoes, r, &semLinha);
     else
         for (const Talhoes::Talhao& t : talhoes)
-            s.tirosPorTalhao.push_back(planoReto(s, t, r.p, r, {}));
+            planoReto(s, r, t, r.p, {});
 
-    s.planosAnteriores.clear();
     // 10-11.
     linhasDePlantio(s, r.p.largura);
     mostrarTabelaEResumo(s, semLinha);
@@ -323,7 +469,9 @@ void recalcularSeLinhasDaCamada(const EstadoPtr& s)
 void recalcularSeContornosMudaram(const EstadoPtr& s)
 {
     const QString camada = s->c.camada->currentText();
-    if (camada != s->camadaLida || fechadasDaCamada(s->janela.desenho, camada) != s->contornosLidos)
+    const bool limites = camada == s->camadaLida && seguirLimitesGuardados(*s);
+    if (limites || camada != s->camadaLida
+        || !mesmosContornos(fechadasDaCamada(s->janela.desenho, camada), s->contornosLidos))
         recalcular(s);
 }
 

@@ -21,10 +21,13 @@ public:
 void recalcular(const EstadoPtr& s);
 // Handler of the direction-line layer: recomputes only in the predefined-lines mode.
 void recalcularSeLinhasDaCamada(const EstadoPtr& s);
-// Recomputes when the plots layer's closed polylines differ from those the last recompute read, so that
-// drawing, placing the table and comparing never use passes of an outline that no longer exists.
+// Recomputes when the plots layer's closed polylines or its stored working boundaries differ from those
+// the last recompute read, so that drawing, placing the table and comparing never use passes of an
+// outline or a boundary that no longer exists.
 void recalcularSeContornosMudaram(const EstadoPtr& s);
 
+// The drawing's elevation points (elevation not 0); `semGrade` leaves out the layer "GRADE DE ESTAQUEAMENTO".
+std::vector<Terreno::Ponto3> pontosCotados(const KorvDesenho* d, bool semGrade);
 // The drawing's elevation points (elevation not 0) as a terrain model; `semGrade` leaves out the layer
 // "GRADE DE ESTAQUEAMENTO". Fewer than 3 points give a model without triangles.
 Terreno::Mdt mdtDoDesenho(const KorvDesenho* d, bool semGrade);

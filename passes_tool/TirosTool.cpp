@@ -81,6 +81,9 @@ void conectarResto(const EstadoPtr& s)
     const auto rec = vivo(s, recalcular);
     // 19-21.
     QObject::connect(c.limTalhao, &QComboBox::currentIndexChanged, dlg, vivo(s, [](const EstadoPtr& e) {
+        // The rows show what is stored now, also what another window stored.
+        if (seguirLimitesGuardados(*e))
+            recalcular(e);
         atualizarEditor(e);
         destacarLado(e);
     }));
@@ -103,10 +106,13 @@ void conectarResto(const EstadoPtr& s)
     ligar(s, c.limJuntar, juntarLado);
     ligar(s, c.limRecorte, adicionarRecorte);
     ligar(s, c.limRemoverRecorte, removerRecorte);
-    // 29: the highlight ends with the dialog, on the drawing it was shown in.
+    // 29: the highlight ends with the dialog, on the drawing it was shown in; boundaries that an undo
+    // took back since the last action are stored again.
     QObject::connect(dlg, &QDialog::finished, dlg, [s] {
-        if (s->janela.host->drawing() == s->janela.desenho)
-            s->janela.desenho->clearPreview();
+        if (s->janela.host->drawing() != s->janela.desenho)
+            return;
+        s->janela.desenho->clearPreview();
+        seguirLimitesGuardados(*s);
     });
     // 30-34.
     ligar(s, c.ladoTalhao, pegarLado);

@@ -187,6 +187,38 @@ TEST_F(TirosDialogo, ModoGuardadoEValoresInvalidos)
     }
 }
 
+TEST_F(TirosDialogo, NumerosGuardadosForaDeFaixa)
+{
+    duasGlebas();
+    struct Caso {
+        const char* chave;
+        QVariant guardado;
+        const char* campo;
+        double esperado;
+    };
+    const Caso casos[] = {{"VINDRA/tirosLargura", "nan", "tirosLargura", 0},
+        {"VINDRA/tirosVelocidade", "inf", "tirosVelocidade", 0},
+        {"VINDRA/tirosConsumo", "-inf", "tirosConsumo", 0},
+        {"VINDRA/tirosAngulo", 400.0, "tirosAngulo", 179.9},
+        {"VINDRA/tirosAngulo", 179.97, "tirosAngulo", 179.9},
+        {"VINDRA/tirosAngulo", "nan", "tirosAngulo", 0},
+        {"VINDRA/tirosRaioGiro", 7.5, "tirosRaioGiro", 7.5}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.chave);
+        ajuste(c.chave, c.guardado);
+        ASSERT_NE(abrir(), nullptr);
+        EXPECT_EQ(dspin(c.campo)->value(), c.esperado);
+        dlg->close();
+        vindraSettings().remove(QString::fromLatin1(c.chave));
+    }
+    // Typed in, the angle stays below 180.
+    ASSERT_NE(abrir(), nullptr);
+    radio("tirosFixa")->setChecked(true);
+    dspin("tirosAngulo")->setValue(180);
+    EXPECT_LT(dspin("tirosAngulo")->value(), 180);
+    EXPECT_EQ(dspin("tirosAngulo")->text(), QStringLiteral("179,9°"));
+}
+
 TEST_F(TirosDialogo, RecalculosPorAcao)
 {
     duasGlebas();

@@ -50,6 +50,19 @@ public:
         return desenho->readData(kChave).value(kTalhoes).toObject().value(talhao).toObject();
     }
     QJsonArray ladoGuardado(int i) { return guardado().value("lados").toArray().at(i).toArray(); }
+    // Side 0 of the chosen plot inside with a 20 m band and the closed polyline around `dentro` cut out.
+    void bandaERecorte(QPointF dentro)
+    {
+        linha<QComboBox>("limManobra", 0)->setCurrentIndex(1);
+        linha<QDoubleSpinBox>("limDist", 0)->setValue(20);
+        clicar("limRecorte");
+        ASSERT_TRUE(desenho->clicarDentro(dentro, QStringLiteral("SEDE")));
+    }
+    bool limiteDesenhado()
+    {
+        clicar("tirosGerar");
+        return desenho->layers().contains(QStringLiteral("LIMITE DE TRABALHO"));
+    }
 };
 
 TEST_F(TirosEditor, LadosManobraDistanciaECanto)
@@ -76,8 +89,9 @@ TEST_F(TirosEditor, LadosManobraDistanciaECanto)
     EXPECT_TRUE(dist0->isEnabled());
     EXPECT_EQ(linha<QComboBox>("limManobra", 0)->styleSheet(), QStringLiteral("QComboBox{border-left:5px solid #43a047;}"));
     EXPECT_EQ(ladoGuardado(0).at(2).toInt(), 1);
-    // Every plot with two or more sides is written.
+    // Every plot with two or more sides is written; a plot named in the drawing with no other member.
     EXPECT_EQ(texto(ladoGuardado(3)), "[4,0,0,0,0,0]");
+    EXPECT_EQ(guardado().keys(), QStringList({"lados", "nVert", "recortes"}));
     contador->zerar();
     dist0->setValue(20);
     EXPECT_EQ(contador->n(), 1);
@@ -106,6 +120,31 @@ TEST_F(TirosEditor, LadosManobraDistanciaECanto)
     ASSERT_NE(abrirPronto(), nullptr);
     EXPECT_EQ(linha<QDoubleSpinBox>("limDist", 0)->value(), 20);
     EXPECT_EQ(linha<QComboBox>("limCanto", 0)->currentIndex(), 1);
+}
+
+TEST_F(TirosEditor, TabelaDeLadosVisivelEntreTalhaoEBotoes)
+{
+    glebaComMeio();
+    desenho->adicionarPolilinha(retangulo(kX0 + 400, kY0, 100, 300), kTalhoes);
+    desenho->adicionarTexto(Ferramentas::texto(QStringLiteral("T-B"), {kX0 + 450, kY0 + 150}, kTalhoes));
+    ASSERT_NE(abrirPronto(), nullptr);
+    ASSERT_TRUE(dlg->isVisible());
+    // At the height its layout asks for at its width (the offscreen screen is smaller than the dialog).
+    dlg->resize(dlg->width(), dlg->heightForWidth(dlg->width()));
+    auto confere = [&] {
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(lados()->isVisible());
+        EXPECT_GE(lados()->height(), 190);
+        const QWidget* talhao = combo("limTalhao");
+        const QWidget* botoes = w<QPushButton>(dlg, "limClicarLado");
+        const int topo = lados()->mapTo(dlg, QPoint(0, 0)).y();
+        EXPECT_GE(topo, talhao->mapTo(dlg, QPoint(0, talhao->height())).y());
+        EXPECT_LE(topo + lados()->height(), botoes->mapTo(dlg, QPoint(0, 0)).y());
+    };
+    confere();
+    combo("limTalhao")->setCurrentText(QStringLiteral("T-B"));
+    ASSERT_EQ(lados()->rowCount(), 4);
+    confere();
 }
 
 TEST_F(TirosEditor, DividirJuntarEDestaque)
@@ -203,6 +242,114 @@ TEST_F(TirosEditor, LinhaVelhaReconstroiOEditor)
     EXPECT_TRUE(desenho->readData(kChave).isEmpty());
 }
 
+TEST_F(TirosEditor, ContornoEditadoMantemOLimite)
+{
+    // T-A named by its text; the edits keep the text inside. With the same vertex count the stored sides
+    // stay as they are; with another count they become automatic; the cut-out survives every edit.
+    struct Caso {
+        const char* nome;
+        std::vector<QPointF> contorno; // relative to (kX0, kY0)
+        bool ladosGuardados;
+    };
+    const Caso casos[] = {
+        {"ampliado", {{0, 0}, {150, 0}, {300, 0}, {300, 150}, {0, 150}, {0, 0}}, true},
+        {"um lado movido", {{0, 0}, {100, 0}, {200, 0}, {200, 140}, {0, 140}, {0, 0}}, true},
+        {"um vértice a mais", {{0, 0}, {100, 0}, {200, 0}, {200, 100}, {100, 100}, {0, 100}, {0, 0}}, false},
+    };
+    for (bool aberto : {false, true}) {
+        for (const Caso& c : casos) {
+            SCOPED_TRACE(std::string(c.nome) + (aberto ? ", com a janela aberta" : ", ao reabrir"));
+            desenho = host.novoDesenho();
+            glebaComMeio();
+            desenho->adicionarPolilinha(retangulo(kX0 + 80, kY0 + 30, 40, 40), QStringLiteral("SEDE"));
+            ASSERT_NE(abrirPronto(), nullptr);
+            bandaERecorte({kX0 + 100, kY0 + 50});
+            if (!aberto)
+                dlg->close();
+            std::vector<QPointF> contorno;
+            for (const QPointF& p : c.contorno)
+                contorno.push_back(p + QPointF(kX0, kY0));
+            desenho->replacePolyline(0, {contorno}, QStringLiteral("GUARDADO"));
+            if (aberto) {
+                dspin("tirosLargura")->setValue(12);
+                combo("limTalhao")->setCurrentIndex(-1); // the editor rebuilt for the plot as it is now
+                combo("limTalhao")->setCurrentIndex(0);
+                Ferramentas::processarExclusoes(); // the rows built before go
+            } else {
+                ASSERT_NE(abrirPronto(), nullptr);
+            }
+            ASSERT_NE(linha<QComboBox>("limManobra", 0), nullptr);
+            EXPECT_EQ(linha<QComboBox>("limManobra", 0)->currentIndex(), c.ladosGuardados ? 1 : 0);
+            EXPECT_EQ(linha<QDoubleSpinBox>("limDist", 0)->value(), c.ladosGuardados ? 20 : 0);
+            EXPECT_EQ(recortes()->rowCount(), 1);
+            EXPECT_TRUE(limiteDesenhado());
+            dlg->close();
+        }
+    }
+}
+
+TEST_F(TirosEditor, DuasJanelasGuardamCadaUmaOSeu)
+{
+    duasGlebas();
+    QDialog* b = abrirPronto();
+    QDialog* a = abrirPronto();
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(a, b);
+    auto ladoDe = [&](const QString& talhao, int i) {
+        return guardado(talhao).value("lados").toArray().at(i).toArray();
+    };
+    // A sets a 25 m band on T-A; B, opened earlier and still showing T-A's rows as they were, then
+    // changes another side of T-A.
+    linha<QComboBox>("limManobra", 0)->setCurrentIndex(1);
+    linha<QDoubleSpinBox>("limDist", 0)->setValue(25);
+    dlg = b;
+    linha<QComboBox>("limManobra", 2)->setCurrentIndex(2);
+    linha<QDoubleSpinBox>("limDist", 2)->setValue(8);
+    EXPECT_EQ(ladoDe("T-A", 0).at(3).toDouble(), 25);
+    EXPECT_EQ(ladoDe("T-A", 2).at(3).toDouble(), 8);
+    // A edits T-B; T-A stays as both left it, and both windows plan T-A alike.
+    dlg = a;
+    combo("limTalhao")->setCurrentText(QStringLiteral("T-B"));
+    Ferramentas::processarExclusoes();
+    linha<QComboBox>("limManobra", 1)->setCurrentIndex(1);
+    EXPECT_EQ(ladoDe("T-B", 1).at(2).toInt(), 1);
+    EXPECT_EQ(ladoDe("T-A", 0).at(3).toDouble(), 25);
+    EXPECT_EQ(ladoDe("T-A", 2).at(3).toDouble(), 8);
+    const QString tirosA = celula(linhaDe(QStringLiteral("T-A")), 3);
+    dlg = b;
+    combo("limTalhao")->setCurrentText(QStringLiteral("T-B"));
+    Ferramentas::processarExclusoes();
+    EXPECT_EQ(linha<QComboBox>("limManobra", 1)->currentIndex(), 1);
+    EXPECT_EQ(celula(linhaDe(QStringLiteral("T-A")), 3), tirosA);
+}
+
+TEST_F(TirosEditor, DesfazerODesenhoNaoPerdeOLimite)
+{
+    glebaComMeio();
+    ASSERT_NE(abrirPronto(), nullptr);
+    linha<QComboBox>("limManobra", 0)->setCurrentIndex(1);
+    linha<QDoubleSpinBox>("limDist", 0)->setValue(20);
+    const QString comBanda = celula(0, 3);
+    clicar("tirosGerar");
+    ASSERT_TRUE(host.desfazer()); // Ctrl+Z of the drawing: the passes go
+    EXPECT_FALSE(desenho->layers().contains(QStringLiteral("TIROS")));
+    // The dialog's next action stores the boundary it shows again.
+    dspin("tirosLargura")->setValue(10.5);
+    dspin("tirosLargura")->setValue(10);
+    EXPECT_EQ(ladoGuardado(0).at(3).toDouble(), 20);
+    EXPECT_EQ(celula(0, 3), comBanda);
+
+    // Undone again, then the dialog closed at once: closing stores it.
+    clicar("tirosGerar");
+    ASSERT_TRUE(host.desfazer());
+    dlg->close();
+    EXPECT_EQ(ladoGuardado(0).at(3).toDouble(), 20);
+    ASSERT_NE(abrirPronto(), nullptr);
+    EXPECT_EQ(linha<QDoubleSpinBox>("limDist", 0)->value(), 20);
+    EXPECT_EQ(celula(0, 3), comBanda);
+}
+
 TEST_F(TirosEditor, DadosGuardadosHostis)
 {
     glebaComMeio();
@@ -231,6 +378,7 @@ TEST_F(TirosEditor, NomeRenumeradoNaoLevaOLimiteParaOutroTalhao)
     linha<QComboBox>("limManobra", 0)->setCurrentIndex(1);
     linha<QDoubleSpinBox>("limDist", 0)->setValue(30);
     const QJsonObject banda = guardado("T-01");
+    EXPECT_TRUE(banda.contains("centro") && banda.contains("area")); // the fingerprint of an automatic name
     dlg->close();
 
     desenho->adicionarPolilinha(retangulo(kX0, kY0 + 1000, 100, 100), kTalhoes);

@@ -50,7 +50,9 @@ TEST_F(TirosPicks, DoisPontosDaoAnguloEFase)
         QPointF p1, p2;
         double angulo;
     };
-    const Caso casos[] = {{{0, 0}, {10, 0}, 0}, {{0, 0}, {0, 10}, 90}, {{10, 0}, {0, 0}, 0}, {{5, 5}, {5, 5}, 0}};
+    // 179.97° is the direction of 0° and shows as 0.
+    const Caso casos[] = {{{0, 0}, {10, 0}, 0}, {{0, 0}, {0, 10}, 90}, {{10, 0}, {0, 0}, 0},
+        {{5, 5}, {5, 5}, 0}, {{100, 0}, {0, 0.05}, 0}};
     for (const Caso& c : casos) {
         clicar("tirosPegar");
         EXPECT_FALSE(dlg->isVisible());
@@ -83,6 +85,13 @@ TEST_F(TirosPicks, DoisPontosDaoAnguloEFase)
     ASSERT_TRUE(desenho->cancelarPick());
     EXPECT_TRUE(dlg->isVisible());
     EXPECT_DOUBLE_EQ(dspin("tirosAngulo")->value(), 37.5);
+
+    // A reference just below 180° phases the passes shown at 0°.
+    clicar("tirosPegar");
+    ASSERT_TRUE(desenho->responderPonto(p1));
+    ASSERT_TRUE(desenho->responderPonto(p1 + QPointF(-80, 0.04)));
+    EXPECT_DOUBLE_EQ(dspin("tirosAngulo")->value(), 0);
+    EXPECT_TRUE(algumPassaPor(tirosDesenhados(), p1));
 }
 
 TEST_F(TirosPicks, LadoDoTalhao)

@@ -1,6 +1,7 @@
 // The passes dialog's recompute in each mode, with the table, the summary and the manoeuvre line for
 // known plans: two rectangles, a fixed angle, direction lines, the controlled gradient without
-// elevations, a width the engine refuses, and plots added to the drawing after the last recompute.
+// elevations and with elevations, outlines and fields that change, a width the engine refuses, and plots
+// added to the drawing after the last recompute.
 #include "TirosApoio.h"
 
 #include <gtest/gtest.h>
@@ -114,6 +115,59 @@ TEST_F(TirosRecalculo, DesnivelSemCotasFicaReto)
     EXPECT_TRUE(rotulo("tirosResumo").contains(QStringLiteral("T-A")));
     EXPECT_TRUE(rotulo("tirosResumo").contains(QStringLiteral("T-B")));
     EXPECT_TRUE(rotulo("tirosResumo").contains(QStringLiteral("Gleba &lt;1&gt;"))) << rotulo("tirosResumo").toStdString();
+}
+
+TEST_F(TirosRecalculo, DesnivelSegueCotasEContornosQueMudam)
+{
+    duasGlebas();
+    ajuste("VINDRA/tirosModo", 2);
+    ASSERT_NE(abrirCom(), nullptr);
+    ASSERT_EQ(celula(linhaDe("T-A"), 2), QStringLiteral("90°")); // no elevations yet: straight at 0°
+    // Elevation points rising eastwards arrive: the next recompute makes the model and the base lines.
+    for (int i = 0; i <= 24; ++i)
+        for (int j = 0; j <= 12; ++j) {
+            KorvPonto p;
+            p.posicao = QPointF(kX0 - 100 + 50.0 * i, kY0 - 100 + 50.0 * j);
+            p.cota = 500 + 2.5 * i;
+            p.camada = QStringLiteral("PONTOS");
+            desenho->adicionarPonto(p);
+        }
+    dspin("tirosLargura")->setValue(12);
+    EXPECT_EQ(celula(linhaDe("T-A"), 2), QStringLiteral("curvas"));
+    EXPECT_FALSE(rotulo("tirosResumo").contains(QStringLiteral("sem linha-base")));
+    // A speed changes the hours only; headland rounds shorten the passes.
+    const int a = linhaDe("T-A");
+    const QString medio = celula(a, 4), horas = celula(a, 8);
+    dspin("tirosVelocidade")->setValue(8);
+    EXPECT_EQ(celula(a, 4), medio);
+    EXPECT_NE(celula(a, 8), horas);
+    spin("tirosVoltas")->setValue(2);
+    EXPECT_LT(celula(a, 4).toInt(), medio.toInt());
+    spin("tirosVoltas")->setValue(0);
+    EXPECT_EQ(celula(a, 4), medio);
+    // A wider implement lays fewer passes.
+    const int tiros = celula(a, 3).toInt();
+    dspin("tirosLargura")->setValue(20);
+    EXPECT_LT(celula(a, 3).toInt(), tiros);
+    dspin("tirosLargura")->setValue(12);
+    EXPECT_EQ(celula(a, 3).toInt(), tiros);
+    // T-A moves 250 m north: its base line is made again inside the new outline.
+    desenho->replacePolyline(0, {retangulo(kX0, kY0 + 250, 200, 100)}, QStringLiteral("GUARDADO"));
+    desenho->adicionarTexto(Ferramentas::texto(QStringLiteral("T-A"), {kX0 + 100, kY0 + 300}, kTalhoes));
+    dspin("tirosLargura")->setValue(10);
+    clicar("tirosGerar");
+    int linhas = 0;
+    for (int i = 0; i < desenho->polylineCount(); ++i) {
+        if (desenho->polylineLayer(i) != QStringLiteral("LINHA-BASE"))
+            continue;
+        const std::vector<QPointF> pts = desenho->polylinePoints(i);
+        const double y = pts[pts.size() / 2].y();
+        if (pts[pts.size() / 2].x() < kX0 + 300) {
+            ++linhas;
+            EXPECT_GT(y, kY0 + 240); // T-A's line, beside its new place
+        }
+    }
+    EXPECT_EQ(linhas, 1);
 }
 
 TEST_F(TirosRecalculo, LarguraMinusculaDizQueNaoHaTiros)
