@@ -428,3 +428,41 @@ TEST_F(IndicesToolTest, DesenhoFechadoFechaAJanela)
     EXPECT_TRUE(vivo.isNull());
     EXPECT_EQ(host.commits(), 0);
 }
+
+TEST_F(IndicesToolTest, FotoComAlfaDaOsMesmosMapasQueSemAlfa)
+{
+    // An RGB drone photo (red, green, blue unlike each other) as it comes with and without an alpha band,
+    // compressed or not; the one transparent pixel lies outside the plots.
+    const QStringList rgb{"--bandas", "3", "--tipo", "Byte", "--valor", "40 + 30 * (b == 2) + 25 * (b == 1) + 2 * c"};
+    const QStringList fotos[] = {rgb, rgb + QStringList{"--alfa", "0", "0"},
+                                 rgb + QStringList{"--alfa", "0", "0", "--co", ""}};
+    for (int k = 0; k < 3; ++k)
+        desenho->adicionarRaster(KorvRaster{QStringLiteral("Foto %1").arg(k),
+                                            imagem(QStringLiteral("foto%1.tif").arg(k), fotos[k]), 31982, {}, false});
+    QDialog* dlg = abrir();
+    w<QDoubleSpinBox>(dlg, "ndviCelula")->setValue(10);
+    QString rotulo;
+    QImage mapa;
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        w<QComboBox>(dlg, "ndviImagem")->setCurrentIndex(k);
+        EXPECT_EQ(w<QComboBox>(dlg, "ndviPreset")->currentIndex(), 0);
+        EXPECT_TRUE(w<QLabel>(dlg, "ndviInfoImagem")->text().contains(QStringLiteral(" · 3 banda(s) · ")))
+            << w<QLabel>(dlg, "ndviInfoImagem")->text().toStdString();
+        w<QComboBox>(dlg, "ndviIndice")->setCurrentIndex(0); // NDVI: no infrared in a photo
+        clicar(dlg, "ndviGerarIndice");
+        EXPECT_TRUE(resultado(dlg).contains(QStringLiteral("Para foto RGB comum use VARI ou GLI."))) << resultado(dlg).toStdString();
+        w<QComboBox>(dlg, "ndviIndice")->setCurrentIndex(3); // VARI
+        clicar(dlg, "ndviGerarIndice");
+        const auto imgs = desenho->imagensDaCamada("MAPA - VARI");
+        ASSERT_FALSE(imgs.empty()) << resultado(dlg).toStdString();
+        if (k == 0) {
+            rotulo = resultado(dlg);
+            mapa = imgs[0].imagem;
+            EXPECT_TRUE(rotulo.contains(QStringLiteral("T-01: 0,"))) << rotulo.toStdString();
+            continue;
+        }
+        EXPECT_EQ(resultado(dlg), rotulo);
+        EXPECT_EQ(imgs[0].imagem, mapa);
+    }
+}
