@@ -202,16 +202,23 @@ double areaDoAnel(const std::vector<QPointF>& anel)
     return std::abs(soma / 2);
 }
 
-std::vector<QPointF> pontosDoTalhao(const Talhoes::Talhao& t, double area, double s, std::vector<double>& cortes)
+// The plot's points; false (no points) when its finest grid would test more than kMaxCandidatos
+// candidates (a plot of a million hectares at the finest density).
+bool pontosDoTalhao(const Talhoes::Talhao& t, double area, double s, std::vector<double>& cortes,
+                    std::vector<QPointF>* saida)
 {
     const QPolygonF p = poligono(t.anel);
     const QRectF caixa = p.boundingRect();
-    // An outline off the drawing's plane (coordinates that are not finite, or a box of more than 2e8
-    // candidates: a plot of a million hectares at the finest density) gets no grid, only the single point.
+    // An outline off the drawing's plane (coordinates that are not finite) gets no grid, only the single
+    // point.
     const bool plano = std::isfinite(caixa.x()) && std::isfinite(caixa.y()) && std::isfinite(caixa.width())
-                       && std::isfinite(caixa.height()) && caixa.width() * caixa.height() / (0.49 * area) < kMaxCandidatos;
-    if (!plano)
-        return {unicoPonto(t, p)};
+                       && std::isfinite(caixa.height());
+    if (!plano) {
+        *saida = {unicoPonto(t, p)};
+        return true;
+    }
+    if (!(caixa.width() * caixa.height() / (0.49 * area) < kMaxCandidatos))
+        return false;
     const ArestasPorFaixa as(arestas(p));
     const double alvo = std::max(1.0, std::round(areaDoAnel(t.anel) / area));
 
@@ -225,11 +232,12 @@ std::vector<QPointF> pontosDoTalhao(const Talhoes::Talhao& t, double area, doubl
             melhorFator = f;
         }
     }
-    std::vector<QPointF> pontos;
+    std::vector<QPointF>& pontos = *saida;
+    pontos.clear();
     varrer(as, gradeDoFator(caixa, s, melhorFator), cortes, &pontos);
-    if (!pontos.empty())
-        return pontos;
-    return {unicoPonto(t, p)};
+    if (pontos.empty())
+        pontos = {unicoPonto(t, p)};
+    return true;
 }
 
 // ---- Field files ----
@@ -515,7 +523,7 @@ double idwNaCelula(const AmostrasIdw& a, double cx, double cy)
 
 // ---- Sampling grid ----
 
-std::vector<Amostra> gerarGrade(const std::vector<Talhoes::Talhao>& talhoes, double haPorAmostra)
+std::vector<Amostra> gerarGrade(const std::vector<Talhoes::Talhao>& talhoes, double haPorAmostra, QString* erro)
 {
     std::vector<Amostra> r;
     if (!(haPorAmostra > 0) || talhoes.empty())
@@ -523,8 +531,15 @@ std::vector<Amostra> gerarGrade(const std::vector<Talhoes::Talhao>& talhoes, dou
     const double area = haPorAmostra * 10000;
     const double s = std::sqrt(area);
     std::vector<double> cortes;
+    std::vector<QPointF> pontos;
     for (const Talhoes::Talhao& t : talhoes) {
-        const std::vector<QPointF> pontos = pontosDoTalhao(t, area, s, cortes);
+        if (!pontosDoTalhao(t, area, s, cortes, &pontos)) {
+            if (erro)
+                *erro = QStringLiteral("A grade de amostragem é fina demais para o talhão %1 (mais de 200 milhões "
+                                       "de pontos a testar). Aumente a área por amostra.")
+                            .arg(t.nome);
+            return {};
+        }
         int numero = 0;
         for (const QPointF& p : pontos) {
             ++numero;

@@ -55,8 +55,10 @@ struct Mapa {
 
 // ---- Sampling grid ----
 
-// Sample points of every plot at one sample per `haPorAmostra` hectares (plots in order, rows from the north).
-std::vector<Amostra> gerarGrade(const std::vector<Talhoes::Talhao>& talhoes, double haPorAmostra);
+// Sample points of every plot at one sample per `haPorAmostra` hectares (plots in order, rows from the north);
+// empty with a message when the grid is too fine for a plot.
+std::vector<Amostra> gerarGrade(const std::vector<Talhoes::Talhao>& talhoes, double haPorAmostra,
+                                QString* erro = nullptr);
 
 // ---- Field files ----
 
