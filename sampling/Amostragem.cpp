@@ -319,13 +319,14 @@ QString limparCelula(const QString& s)
 
 // Splits the text into records of fields under RFC 4180: a field that starts with a double quote runs to
 // the closing quote (separators and line breaks inside belong to it, "" is one quote). Records end at LF
-// or CR LF; empty records are dropped.
-std::vector<QStringList> registros(QStringView t, QChar sep)
+// or CR LF; empty records are dropped. *aberta is the position of a quote that never closes, else -1.
+std::vector<QStringList> registros(QStringView t, QChar sep, qsizetype* aberta)
 {
     std::vector<QStringList> r;
     QStringList atual;
     QString campo;
     bool aspas = false, inicioDoCampo = true, vazio = true;
+    *aberta = -1;
     auto fecharCampo = [&] {
         atual.append(campo);
         campo.clear();
@@ -370,6 +371,7 @@ std::vector<QStringList> registros(QStringView t, QChar sep)
         if (c == QLatin1Char('"') && inicioDoCampo) {
             campo.clear(); // blanks before the opening quote
             aspas = true;
+            *aberta = i;
             inicioDoCampo = false;
             continue;
         }
@@ -377,6 +379,8 @@ std::vector<QStringList> registros(QStringView t, QChar sep)
         if (c != QLatin1Char(' ') && c != QLatin1Char('\t'))
             inicioDoCampo = false;
     }
+    if (!aspas)
+        *aberta = -1;
     fecharRegistro();
     return r;
 }
@@ -620,9 +624,23 @@ Laudo lerLaudoCsv(const QString& texto)
             break;
         inicio = fim + 1;
     }
+    // UTF-16 read as bytes: every other character is a NUL.
+    if (texto.contains(QChar(0))) {
+        laudo.erro = QStringLiteral("O laudo tem caracteres nulos: parece texto Unicode (UTF-16) sem a marca de "
+                                    "início. Salve-o de novo como CSV.");
+        return laudo;
+    }
     const QStringView resto = inicio < texto.size() ? QStringView(texto).mid(inicio) : QStringView();
     const QChar sep = separadorDoCabecalho(resto);
-    std::vector<QStringList> linhas = registros(resto, sep);
+    qsizetype aberta = -1;
+    std::vector<QStringList> linhas = registros(resto, sep, &aberta);
+    const QString aspas = aberta < 0 ? QString()
+                                     : QStringLiteral("As aspas abertas na linha %1 do laudo não se fecham.")
+                                           .arg(QStringView(texto).left(inicio + aberta).count(QLatin1Char('\n')) + 1);
+    if (linhas.size() < 2 && !aspas.isEmpty()) {
+        laudo.erro = aspas;
+        return laudo;
+    }
     if (linhas.size() < 2) {
         laudo.erro = QStringLiteral("O arquivo precisa de uma linha de títulos e pelo menos uma amostra.");
         return laudo;
@@ -672,7 +690,9 @@ Laudo lerLaudoCsv(const QString& texto)
         }
         laudo.valores[linha[colNome].trimmed().toUpper()] = std::move(vals);
     }
-    if (colunas.empty())
+    if (!aspas.isEmpty())
+        laudo.erro = aspas;
+    else if (colunas.empty())
         laudo.erro = QStringLiteral("Não achei colunas com números no laudo.");
     return laudo;
 }
@@ -702,6 +722,12 @@ int coluna(const QStringList& titulos, const QString& chave)
 
 QString decodificarTexto(const QByteArray& bytes)
 {
+    // A spreadsheet's "Unicode text" is UTF-16 with its byte-order mark.
+    const bool le = bytes.startsWith("\xFF\xFE"), be = bytes.startsWith("\xFE\xFF");
+    if (le || be) {
+        QStringDecoder utf16(le ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+        return utf16(bytes.mid(2));
+    }
     QStringDecoder utf8(QStringConverter::Utf8);
     QString t = utf8(bytes);
     if (utf8.hasError()) {
