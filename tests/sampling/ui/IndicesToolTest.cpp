@@ -265,6 +265,16 @@ TEST_F(IndicesToolTest, ZonasDosesEPrescricao)
     }
     EXPECT_EQ(host.caixas().size(), 4u);
     EXPECT_EQ(host.caixas().back().texto, host.caixas().front().texto);
+    // A negative dose is refused before the zone and the file are asked, and adds nothing to the total.
+    dose(dlg, 2, "-50");
+    clicar(dlg, "ndviExportar");
+    ASSERT_EQ(host.caixas().size(), 5u);
+    EXPECT_EQ(host.caixas().back().texto, QStringLiteral("A dose da zona 3 precisa ser um número de 0 ou mais."));
+    EXPECT_TRUE(host.pedidosDeFuso().empty());
+    dose(dlg, 2, "0");
+    const QString semTerceira = w<QLabel>(dlg, "ndviTotal")->text();
+    dose(dlg, 2, "-50");
+    EXPECT_EQ(w<QLabel>(dlg, "ndviTotal")->text(), semTerceira);
     dose(dlg, 2, "60");
     const double a[3] = {QLocale(QLocale::Portuguese, QLocale::Brazil).toDouble(t->item(0, 1)->text()),
                          QLocale(QLocale::Portuguese, QLocale::Brazil).toDouble(t->item(1, 1)->text()),
