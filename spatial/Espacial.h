@@ -115,6 +115,11 @@ private:
     std::vector<std::vector<int>> m_baldes;
 };
 
+// Whether the ring crosses or touches itself: two edges that are not neighbours share a point, or two
+// neighbours fold back over each other. Repeated consecutive vertices and a closing repeat of the first
+// are passed over; fewer than three distinct vertices never cross. A sweep over the edges, n log n.
+bool anelSeCruza(const std::vector<QPointF>& anel);
+
 // Distance from p to the segment a–b (to a when the segment is a point).
 double distanciaPontoSegmento(const QPointF& p, const QPointF& a, const QPointF& b);
 // Smallest distance from p to the polyline's segments (infinity for fewer than one point).
