@@ -35,66 +35,95 @@ double cotaNoPlano(const Plataforma& pl, const QPointF& c, const QPointF& p)
     return pl.elevation - ((p.x() - c.x()) * std::cos(th) + (p.y() - c.y()) * std::sin(th)) * pl.slopePercent / 100.0;
 }
 
-// Nearest boundary point of the outline to m among the edges near it; the first edge wins ties, as in a
-// scan of every edge in order.
-class Borda {
-public:
-    Borda(const QPolygonF& p, double alcance)
-        : m_p(p)
-    {
-        Espacial::Caixa tudo;
-        for (const QPointF& q : p)
-            tudo.incluir(q);
-        const int n = p.size();
-        m_grade = Espacial::GradeBaldes(tudo.ampliada(alcance), std::max(16, n));
-        for (int k = 1; k <= n; ++k) {
-            Espacial::Caixa c;
-            c.incluir(p[k - 1]);
-            c.incluir(p[k % n]);
-            m_grade.adicionar(k, c);
+} // namespace
+
+namespace Interno {
+
+Borda::Borda(const QPolygonF& p)
+    : m_p(p)
+{
+    Espacial::Caixa tudo;
+    for (const QPointF& q : p)
+        tudo.incluir(q);
+    const int n = p.size();
+    // Over the outline's own box: how far the batters reach does not enter the index.
+    m_grade = Espacial::GradeBaldes(tudo, std::max(16, n));
+    for (int k = 1; k <= n; ++k) {
+        Espacial::Caixa c;
+        c.incluir(p[k - 1]);
+        c.incluir(p[k % n]);
+        m_grade.adicionar(k, c);
+    }
+}
+
+double Borda::distancia(int k, const QPointF& m, QPointF* r) const
+{
+    const QPointF& a = m_p[k - 1];
+    const QPointF& b = m_p[k % m_p.size()];
+    const double dx = b.x() - a.x(), dy = b.y() - a.y();
+    const double l2 = dx * dx + dy * dy;
+    *r = a;
+    if (l2 > 0) {
+        const double t = std::clamp(((m.x() - a.x()) * dx + (m.y() - a.y()) * dy) / l2, 0.0, 1.0);
+        *r = QPointF(a.x() + t * dx, a.y() + t * dy);
+    }
+    return std::hypot(m.x() - r->x(), m.y() - r->y());
+}
+
+bool Borda::maisProximo(const QPointF& m, double alcance, int* dica, QPointF* q, double* d) const
+{
+    // Only edges no farther than the hint's, or than the reach, can be the nearest one within reach.
+    int melhorK = std::numeric_limits<int>::max();
+    double melhorD = std::numeric_limits<double>::infinity();
+    QPointF melhorQ;
+    if (*dica >= 1 && *dica <= m_p.size()) {
+        melhorK = *dica;
+        melhorD = distancia(*dica, m, &melhorQ);
+    }
+    const double n = m_p.size();
+    QPointF r;
+    m_grade.paraCadaNoDisco(m, std::min(alcance, melhorD), [&](int k) {
+        // The squared distance first: only edges that may tie or beat the best get the exact distance.
+        const QPointF& a = m_p[k - 1];
+        const QPointF& b = m_p[k % static_cast<int>(n)];
+        const double dx = b.x() - a.x(), dy = b.y() - a.y(), l2 = dx * dx + dy * dy;
+        const double t = l2 > 0 ? std::clamp(((m.x() - a.x()) * dx + (m.y() - a.y()) * dy) / l2, 0.0, 1.0) : 0.0;
+        const double ex = m.x() - (a.x() + t * dx), ey = m.y() - (a.y() + t * dy);
+        if (ex * ex + ey * ey > melhorD * melhorD * (1 + 1e-9))
+            return;
+        const double dist = distancia(k, m, &r);
+        if (dist < melhorD || (dist == melhorD && k < melhorK)) {
+            melhorD = dist;
+            melhorK = k;
+            melhorQ = r;
+        }
+    });
+    if (!(melhorD <= alcance))
+        return false;
+    *dica = melhorK;
+    *q = melhorQ;
+    *d = melhorD;
+    return true;
+}
+
+bool Borda::maisProximoPorTodas(const QPointF& m, double alcance, QPointF* q, double* d) const
+{
+    double melhorD = std::numeric_limits<double>::infinity();
+    QPointF r;
+    for (int k = 1; k <= m_p.size(); ++k) {
+        const double dist = distancia(k, m, &r);
+        if (dist < melhorD) {
+            melhorD = dist;
+            *q = r;
         }
     }
+    if (!(melhorD <= alcance))
+        return false;
+    *d = melhorD;
+    return true;
+}
 
-    // Distance to the nearest boundary point q within `alcance`; false when none is that close.
-    bool maisProximo(const QPointF& m, double alcance, QPointF* q, double* d) const
-    {
-        Espacial::Caixa busca;
-        busca.incluir(m);
-        busca = busca.ampliada(alcance);
-        const int n = m_p.size();
-        int melhorK = std::numeric_limits<int>::max();
-        double melhorD = std::numeric_limits<double>::infinity();
-        QPointF melhorQ;
-        m_grade.paraCada(busca, [&](int k) {
-            const QPointF& a = m_p[k - 1];
-            const QPointF& b = m_p[k % n];
-            const double dx = b.x() - a.x(), dy = b.y() - a.y();
-            const double l2 = dx * dx + dy * dy;
-            QPointF r = a;
-            if (l2 > 0) {
-                const double t = std::clamp(((m.x() - a.x()) * dx + (m.y() - a.y()) * dy) / l2, 0.0, 1.0);
-                r = QPointF(a.x() + t * dx, a.y() + t * dy);
-            }
-            const double dist = std::hypot(m.x() - r.x(), m.y() - r.y());
-            if (dist < melhorD || (dist == melhorD && k < melhorK)) {
-                melhorD = dist;
-                melhorK = k;
-                melhorQ = r;
-            }
-        });
-        if (!(melhorD <= alcance))
-            return false;
-        *q = melhorQ;
-        *d = melhorD;
-        return true;
-    }
-
-private:
-    QPolygonF m_p;
-    Espacial::GradeBaldes m_grade;
-};
-
-} // namespace
+} // namespace Interno
 
 double cotaProjeto(const Plataforma& plataforma, const QPointF& p)
 {
@@ -147,7 +176,8 @@ Resultado calcular(const Terreno::Mdt& mdt, const Plataforma& plataforma, const 
     std::vector<char> mascara(total, 0);
 
     const bool comTaludes = taludes.enabled;
-    const Borda borda(p, banda);
+    const Interno::Borda borda(p);
+    int dica = 0;   // the nearest edge of the last slope cell
     const double a = c * c;
     double soma = 0.0;
     long long contagem = 0;
@@ -195,12 +225,12 @@ Resultado calcular(const Terreno::Mdt& mdt, const Plataforma& plataforma, const 
             }
             if (!comTaludes)
                 continue;
-            QPointF q;
-            double dist = 0.0;
-            if (!borda.maisProximo(m, banda, &q, &dist))
-                continue;
             double z = 0.0;
             if (!Terreno::cotaEm(mdt, m, &z))
+                continue;
+            QPointF q;
+            double dist = 0.0;
+            if (!borda.maisProximo(m, banda, &dica, &q, &dist))
                 continue;
             const double e = cotaNoPlano(plataforma, cc, q);
             double d = 0.0;

@@ -1,9 +1,11 @@
 // Platform earthworks on analytic terrains: planes whose cut and fill are known wedge volumes.
 #include "earthworks/Terraplenagem.h"
+#include "earthworks/TerraplenagemInterno.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 namespace {
 
@@ -175,4 +177,108 @@ TEST(Terraplenagem, TabelaCotaAreaVolume)
     EXPECT_TRUE(Terraplenagem::cotaAreaVolume(mdt, {}, 0, 1.0).empty());
     EXPECT_TRUE(Terraplenagem::cotaAreaVolume(Terreno::Mdt{}, {}, 1, 1.0).empty());
     EXPECT_LE(Terraplenagem::cotaAreaVolume(mdt, {}, 1e-6, 1.0).size(), 5000u);
+}
+
+namespace {
+
+// A rolling terrain of seeded points over 600 × 600 m from (600000, 7400000).
+const Terreno::Mdt& terrenoOndulado()
+{
+    static const Terreno::Mdt mdt = [] {
+        std::mt19937 g(7);
+        std::uniform_real_distribution<double> u(0, 600);
+        std::vector<Terreno::Ponto3> p;
+        for (int i = 0; i < 3000; ++i) {
+            const double x = u(g), y = u(g);
+            p.push_back({600000 + x, 7400000 + y, 500 + 15 * std::sin(x / 80) * std::cos(y / 110) + 0.02 * x});
+        }
+        return Terreno::gerarMdt(p, {});
+    }();
+    return mdt;
+}
+
+// A receiver-logged outline: n vertices around the terrain's centre, radius 120 m with ±5 % jitter.
+std::vector<QPointF> contornoRuidoso(int n, unsigned semente)
+{
+    std::mt19937 g(semente);
+    std::uniform_real_distribution<double> u(-0.05, 0.05);
+    std::vector<QPointF> p;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * M_PI * i / n, r = 120 * (1 + 0.2 * std::sin(3 * a) + u(g));
+        p.emplace_back(600300 + r * std::cos(a), 7400300 + r * std::sin(a));
+    }
+    return p;
+}
+
+} // namespace
+
+TEST(Terraplenagem, TaludesLargosDaoOsMesmosVolumes)
+{
+    // Volumes of jagged outlines with narrow and very wide batter bands, exactly as the scan of every edge
+    // per cell gave them.
+    struct Caso {
+        int vertices;
+        double corte, aterro;
+        double cutVolume, fillVolume, cutArea, fillArea;
+    };
+    const Caso casos[] = {
+        {400, 1.5, 2.0, 359872.356410017, 149169.3393581954, 39088, 24956},
+        {400, 40, 60, 802558.71282758343, 995690.80991026165, 133832, 148952},
+        {1500, 1000, 1000, 1214078.3213303487, 1247355.4370501314, 180087.9169921875, 179568.931640625},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.corte);
+        Plataforma pl;
+        pl.outline = contornoRuidoso(c.vertices, 5);
+        pl.elevation = 506;
+        pl.slopePercent = 1;
+        pl.directionDeg = 30;
+        const auto r = Terraplenagem::calcular(terrenoOndulado(), pl, {true, c.corte, c.aterro}, 2.0, false);
+        EXPECT_DOUBLE_EQ(r.cutVolume, c.cutVolume);
+        EXPECT_DOUBLE_EQ(r.fillVolume, c.fillVolume);
+        EXPECT_DOUBLE_EQ(r.cutArea, c.cutArea);
+        EXPECT_DOUBLE_EQ(r.fillArea, c.fillArea);
+    }
+}
+
+TEST(Terraplenagem, BordaMaisProximaIgualAVarrerTodasAsArestas)
+{
+    // Seeded points near and far (up to 50 km) from jagged outlines, a rectangle of four long edges and
+    // a lattice outline whose edges tie, visited row by row with the hint of the previous point: the
+    // same nearest point and distance as scanning every edge, within every reach.
+    std::vector<std::vector<QPointF>> contornos = {contornoRuidoso(2000, 3), contornoRuidoso(37, 4),
+                                                   quadrado(600200, 7400250, 180)};
+    std::vector<QPointF> escada;
+    for (int i = 0; i < 10; ++i)
+        escada.insert(escada.end(), {{600000.0 + 10 * i, 7400000.0 + 10 * i}, {600010.0 + 10 * i, 7400000.0 + 10 * i}});
+    escada.push_back({600000, 7400100});
+    contornos.push_back(escada);
+    std::mt19937 g(19);
+    for (const auto& c : contornos) {
+        const QPolygonF p = Terraplenagem::Interno::poligono(c);
+        const Terraplenagem::Interno::Borda borda(p);
+        for (double escala : {5.0, 300.0, 50000.0}) {
+            std::uniform_real_distribution<double> u(-escala, escala);
+            int dica = 0;
+            QPointF inicio;
+            for (int i = 0; i < 2000; ++i) {
+                // Rows of 20 points a step apart, lattice-aligned in every other row so that distances tie.
+                if (i % 20 == 0)
+                    inicio = QPointF(600300 + u(g), 7400300 + u(g));
+                QPointF m = inicio + QPointF(escala / 200 * (i % 20), 0);
+                if ((i / 20) % 2)
+                    m = QPointF(std::round(m.x()), std::round(m.y()));
+                const double alcance = i % 5 == 0 ? escala / 3 : 1e9;
+                QPointF q1, q2;
+                double d1 = -1, d2 = -1;
+                const bool a1 = borda.maisProximo(m, alcance, &dica, &q1, &d1);
+                const bool a2 = borda.maisProximoPorTodas(m, alcance, &q2, &d2);
+                ASSERT_EQ(a1, a2) << escala << " " << i;
+                if (a1) {
+                    ASSERT_EQ(d1, d2) << escala << " " << i;
+                    ASSERT_EQ(q1, q2) << escala << " " << i;
+                }
+            }
+        }
+    }
 }

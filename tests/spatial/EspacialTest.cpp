@@ -50,6 +50,44 @@ TEST(Espacial, GradeVisitaOsItensDasCelulasDaCaixa)
     EXPECT_LE(static_cast<long long>(g2.colunas()) * g2.linhas(), 1000);
 }
 
+TEST(Espacial, GradeVisitaOsItensAoAlcanceDeUmDisco)
+{
+    // Small boxes over 1 km²; discs of every size centred inside, beside and far from the grid: every box
+    // within the radius is visited, and a box beyond the radius by more than a cell's diagonal never is.
+    std::mt19937 g(5);
+    std::uniform_real_distribution<double> u(0, 1000), lado(0, 15);
+    Caixa tudo;
+    tudo.incluir(600000, 7400000);
+    tudo.incluir(601000, 7401000);
+    Espacial::GradeBaldes grade(tudo, 400);
+    std::vector<Caixa> caixas(300);
+    for (size_t i = 0; i < caixas.size(); ++i) {
+        const double x = 600000 + u(g), y = 7400000 + u(g);
+        caixas[i].incluir(x, y);
+        caixas[i].incluir(std::min(x + lado(g), 601000.0), std::min(y + lado(g), 7401000.0));
+        grade.adicionar(int(i), caixas[i]);
+    }
+    auto distancia = [](const Caixa& c, const QPointF& p) {
+        return std::hypot(std::max({0.0, c.minX - p.x(), p.x() - c.maxX}), std::max({0.0, c.minY - p.y(), p.y() - c.maxY}));
+    };
+    std::uniform_real_distribution<double> longe(-30000, 31000);
+    for (int k = 0; k < 300; ++k) {
+        const QPointF c = k % 3 == 0 ? QPointF(600000 + longe(g), 7400000 + longe(g))
+                                     : QPointF(599800 + 1.4 * u(g), 7399800 + 1.4 * u(g));
+        const double raio = k % 2 ? 40000 * u(g) / 1000 : 300 * u(g) / 1000;
+        std::set<int> vistos;
+        grade.paraCadaNoDisco(c, raio, [&](int id) { vistos.insert(id); });
+        for (size_t i = 0; i < caixas.size(); ++i) {
+            const double d = distancia(caixas[i], c);
+            if (d <= raio) {
+                ASSERT_TRUE(vistos.count(int(i))) << k << " " << i;
+            } else if (d > raio + grade.passo() * std::sqrt(2.0) + 1e-6) {
+                ASSERT_FALSE(vistos.count(int(i))) << k << " " << i;
+            }
+        }
+    }
+}
+
 TEST(Espacial, DistanciaEAneis)
 {
     EXPECT_DOUBLE_EQ(Espacial::distanciaPontoSegmento({5, 3}, {0, 0}, {10, 0}), 3.0);
