@@ -35,6 +35,58 @@ double cotaNoPlano(const Plataforma& pl, const QPointF& c, const QPointF& p)
     return pl.elevation - ((p.x() - c.x()) * std::cos(th) + (p.y() - c.y()) * std::sin(th)) * pl.slopePercent / 100.0;
 }
 
+void falha(QString* erro, const QString& m)
+{
+    if (erro)
+        *erro = m;
+}
+
+// Whether the platform can be computed: an outline of 3 or more finite points, not all in line, that does
+// not cross itself, and finite elevation, slope and direction; else false with the reason.
+bool plataformaValida(const QPolygonF& p, const Plataforma& pl, QString* erro)
+{
+    if (p.size() < 3) {
+        falha(erro, QStringLiteral("O contorno da plataforma precisa de pelo menos 3 pontos."));
+        return false;
+    }
+    for (const QPointF& q : p)
+        if (!std::isfinite(q.x()) || !std::isfinite(q.y())) {
+            falha(erro, QStringLiteral("O contorno da plataforma tem coordenadas que não são números."));
+            return false;
+        }
+    if (!std::isfinite(pl.elevation) || !std::isfinite(pl.slopePercent) || !std::isfinite(pl.directionDeg)) {
+        falha(erro, QStringLiteral("A cota, a inclinação e a direção da plataforma precisam ser números."));
+        return false;
+    }
+    // Every vertex on the line from the first one to the farthest one (up to rounding): no area.
+    QPointF longe = p.first();
+    double d2 = 0;
+    for (const QPointF& q : p) {
+        const QPointF v = q - p.first();
+        if (v.x() * v.x() + v.y() * v.y() > d2) {
+            d2 = v.x() * v.x() + v.y() * v.y();
+            longe = q;
+        }
+    }
+    const QPointF eixo = longe - p.first();
+    const bool alinhados = std::all_of(p.begin(), p.end(), [&](const QPointF& q) {
+        const QPointF v = q - p.first();
+        return std::abs(eixo.x() * v.y() - eixo.y() * v.x()) <= 1e-12 * d2;
+    });
+    if (alinhados) {
+        falha(erro, QStringLiteral("O contorno da plataforma não tem área (pontos alinhados)."));
+        return false;
+    }
+    if (Espacial::anelSeCruza(std::vector<QPointF>(p.begin(), p.end()))) {
+        falha(erro, QStringLiteral("O contorno da plataforma se cruza: corrija-o antes de calcular."));
+        return false;
+    }
+    return true;
+}
+
+Resultado calcularGrade(const Terreno::Mdt& mdt, const Plataforma& plataforma, const Taludes& taludes,
+                        double cellSize, bool withOutlines, long long* comTerreno);
+
 } // namespace
 
 namespace Interno {
@@ -139,12 +191,27 @@ double celulaAutomatica(const std::vector<QPointF>& outline)
 }
 
 Resultado calcular(const Terreno::Mdt& mdt, const Plataforma& plataforma, const Taludes& taludes,
-                   double cellSize, bool withOutlines)
+                   double cellSize, bool withOutlines, QString* erro)
+{
+    if (!plataformaValida(poligono(plataforma.outline), plataforma, erro))
+        return {};
+    if (mdt.triangulos.empty()) {
+        falha(erro, QStringLiteral("O modelo do terreno não tem triângulos."));
+        return {};
+    }
+    long long comTerreno = 0;
+    return calcularGrade(mdt, plataforma, taludes, cellSize, withOutlines, &comTerreno);
+}
+
+namespace {
+
+// calcular of a valid platform on a model with triangles; *comTerreno counts the platform cells with
+// terrain.
+Resultado calcularGrade(const Terreno::Mdt& mdt, const Plataforma& plataforma, const Taludes& taludes,
+                        double cellSize, bool withOutlines, long long* comTerreno)
 {
     Resultado r;
     const QPolygonF p = poligono(plataforma.outline);
-    if (p.size() < 3 || mdt.triangulos.empty())
-        return r;
     r.platformArea = Interno::area(p);
     double c = cellSize > 0 ? cellSize : celulaAutomatica(plataforma.outline);
     const QPointF cc = centro(p);
@@ -263,22 +330,44 @@ Resultado calcular(const Terreno::Mdt& mdt, const Plataforma& plataforma, const 
     }
     if (withOutlines)
         r.outlines = contornoDeMascara(mascara, r.columns, r.rows, r.grid, c);
+    *comTerreno = contagem;
     return r;
 }
 
+} // namespace
+
 bool cotaEquilibrio(const Terreno::Mdt& mdt, const Plataforma& plataforma, const Taludes& taludes,
-                    double compactionFactor, double* elevationOut, double cellSize)
+                    double compactionFactor, double* elevationOut, double cellSize, QString* erro)
 {
     Plataforma tentativa = plataforma;
+    tentativa.elevation = mdt.cotaMin;
+    if (!plataformaValida(poligono(plataforma.outline), tentativa, erro))
+        return false;
+    if (mdt.triangulos.empty()) {
+        falha(erro, QStringLiteral("O modelo do terreno não tem triângulos."));
+        return false;
+    }
+    if (!(compactionFactor >= 0) || !std::isfinite(compactionFactor)) {
+        falha(erro, QStringLiteral("O fator de compactação precisa ser um número de 0 ou mais."));
+        return false;
+    }
     const double c = 1.5 * (cellSize > 0 ? cellSize : celulaAutomatica(plataforma.outline));
+    long long comTerreno = 0;
     auto saldo = [&](double z) {
         tentativa.elevation = z;
-        const Resultado r = calcular(mdt, tentativa, taludes, c, false);
+        const Resultado r = calcularGrade(mdt, tentativa, taludes, c, false, &comTerreno);
         return r.cutVolume - compactionFactor * r.fillVolume;
     };
     double lo = mdt.cotaMin, hi = mdt.cotaMax;
-    if (saldo(lo) < 0 || saldo(hi) > 0)
+    const double saldoBaixo = saldo(lo);
+    if (comTerreno == 0) {
+        falha(erro, QStringLiteral("Nenhuma célula da plataforma tem terreno embaixo."));
         return false;
+    }
+    if (saldoBaixo < 0 || saldo(hi) > 0) {
+        falha(erro, QStringLiteral("A plataforma não se equilibra entre a cota mais baixa e a mais alta do terreno."));
+        return false;
+    }
     for (int i = 0; i < 40 && hi - lo > 0.001; ++i) {
         const double mid = (lo + hi) / 2;
         if (saldo(mid) > 0)

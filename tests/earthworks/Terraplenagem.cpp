@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <random>
 
 namespace {
@@ -281,4 +282,70 @@ TEST(Terraplenagem, BordaMaisProximaIgualAVarrerTodasAsArestas)
             }
         }
     }
+}
+
+TEST(Terraplenagem, EquilibrioSemCalculoPossivelFalhaComMensagem)
+{
+    // Nothing can be computed: false, the elevation untouched and the reason, never the terrain's lowest
+    // elevation as if it balanced.
+    const Terreno::Mdt mdt = plano(600000, 7400000, 200, 100, 0.05, 0);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Caso {
+        const char* nome;
+        std::vector<QPointF> contorno;
+        double fator;
+        QString erro;
+    };
+    const Caso casos[] = {
+        {"dois pontos", {{600050, 7400050}, {600150, 7400150}, {600050, 7400050}}, 1.0,
+         QStringLiteral("O contorno da plataforma precisa de pelo menos 3 pontos.")},
+        {"alinhados", {{600050, 7400050}, {600100, 7400100}, {600150, 7400150}}, 1.0,
+         QStringLiteral("O contorno da plataforma não tem área (pontos alinhados).")},
+        {"vértice NaN", {{600050, 7400050}, {600150, 7400050}, {nan, 7400150}}, 1.0,
+         QStringLiteral("O contorno da plataforma tem coordenadas que não são números.")},
+        {"fora do terreno", quadrado(601000, 7401000, 50), 1.0,
+         QStringLiteral("Nenhuma célula da plataforma tem terreno embaixo.")},
+        {"gravata", {{600050, 7400050}, {600150, 7400150}, {600150, 7400050}, {600050, 7400150}}, 1.0,
+         QStringLiteral("O contorno da plataforma se cruza: corrija-o antes de calcular.")},
+        {"fator NaN", quadrado(600050, 7400050, 100), nan,
+         QStringLiteral("O fator de compactação precisa ser um número de 0 ou mais.")},
+    };
+    for (const Caso& c : casos) {
+        for (const bool taludes : {false, true}) {
+            Plataforma pl;
+            pl.outline = c.contorno;
+            double z = -1;
+            QString erro;
+            EXPECT_FALSE(Terraplenagem::cotaEquilibrio(mdt, pl, {taludes, 2, 2}, c.fator, &z, 2.0, &erro)) << c.nome;
+            EXPECT_DOUBLE_EQ(z, -1) << c.nome;
+            EXPECT_EQ(erro, c.erro) << c.nome;
+        }
+    }
+    Plataforma pl;
+    pl.outline = quadrado(50, 50, 100);
+    QString erro;
+    EXPECT_FALSE(Terraplenagem::cotaEquilibrio(Terreno::Mdt{}, pl, {}, 1.0, nullptr, 2.0, &erro));
+    EXPECT_EQ(erro, QStringLiteral("O modelo do terreno não tem triângulos."));
+}
+
+TEST(Terraplenagem, ContornoQueSeCruzaERecusado)
+{
+    // A bowtie's shoelace area is 0 while its cells are cut: no figures at all, and the reason.
+    const Terreno::Mdt mdt = plano(599800, 7399800, 500, 100, 0.1, 0);
+    Plataforma pl;
+    pl.outline = {{600000, 7400000}, {600100, 7400100}, {600100, 7400000}, {600000, 7400100}};
+    pl.elevation = 90;
+    QString erro;
+    const auto r = Terraplenagem::calcular(mdt, pl, {true, 1, 1}, 1.0, true, &erro);
+    EXPECT_EQ(erro, QStringLiteral("O contorno da plataforma se cruza: corrija-o antes de calcular."));
+    EXPECT_EQ(r.columns, 0);
+    EXPECT_DOUBLE_EQ(r.cutVolume, 0);
+    EXPECT_TRUE(r.differences.empty());
+    // The same four corners in order are a square.
+    std::swap(pl.outline[1], pl.outline[2]);
+    erro.clear();
+    const auto q = Terraplenagem::calcular(mdt, pl, {true, 1, 1}, 1.0, false, &erro);
+    EXPECT_TRUE(erro.isEmpty());
+    EXPECT_NEAR(q.platformArea, 10000, 1e-6);
+    EXPECT_GT(q.cutVolume, 0);
 }
