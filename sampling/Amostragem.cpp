@@ -10,9 +10,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <system_error>
+#include <thread>
 
 namespace Amostragem {
 
@@ -523,6 +526,29 @@ double idwNaCelula(const AmostrasIdw& a, double cx, double cy)
     return swv / sw;
 }
 
+// Runs f(j) for every j in [0, n) on the processor's cores, rows handed out one at a time; f must write
+// only what belongs to its row. Where no thread can be started the calling one does all the rows.
+template <class F>
+void porLinhasEmParalelo(int n, const F& f)
+{
+    std::atomic<int> proxima{0};
+    auto trabalho = [&] {
+        for (int j = proxima++; j < n; j = proxima++)
+            f(j);
+    };
+    const int nucleos = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> outras;
+    try {
+        for (int t = 1; t < std::min(nucleos, n); ++t)
+            outras.emplace_back(trabalho);
+    } catch (const std::system_error&) {
+        // fewer threads: the others share the rows
+    }
+    trabalho();
+    for (std::thread& t : outras)
+        t.join();
+}
+
 } // namespace
 
 // ---- Sampling grid ----
@@ -830,17 +856,29 @@ Mapa gerarMapa(const std::vector<Talhoes::Talhao>& talhoes, const std::vector<st
     const AmostrasIdw idwDados = prepararIdw(validas);
     const double areaCelula = celula * celula;
 
+    // The values of the cells, each row on its own (so on any core); then the sums in row order, as one
+    // pass over the cells would make them.
+    std::vector<double> valores(static_cast<size_t>(nx) * ny, kNaN);
+    const uchar* donos = dono.constBits();
+    const qsizetype bytesDono = dono.bytesPerLine();
+    porLinhasEmParalelo(ny, [&](int j) {
+        const QRgb* linhaDono = reinterpret_cast<const QRgb*>(donos + j * bytesDono);
+        double* v = valores.data() + static_cast<size_t>(j) * nx;
+        const double cy = m.y0 + m.altura - (j + 0.5) * celula;
+        for (int k = 0; k < nx; ++k) {
+            const unsigned idx = linhaDono[k] & 0xFFFFFFu;
+            if (idx >= 1 && idx <= nt)
+                v[k] = idwNaCelula(idwDados, m.x0 + (k + 0.5) * celula, cy);
+        }
+    });
+
     imagem.fill(Qt::transparent);
     for (int j = 0; j < ny; ++j) {
         const QRgb* linhaDono = reinterpret_cast<const QRgb*>(dono.constScanLine(j));
         QRgb* linha = reinterpret_cast<QRgb*>(imagem.scanLine(j));
-        const double cy = m.y0 + m.altura - (j + 0.5) * celula;
         for (int k = 0; k < nx; ++k) {
             const unsigned idx = linhaDono[k] & 0xFFFFFFu;
-            if (idx < 1 || idx > nt)
-                continue;
-            const double cx = m.x0 + (k + 0.5) * celula;
-            const double vEscalado = idwNaCelula(idwDados, cx, cy);
+            const double vEscalado = valores[static_cast<size_t>(j) * nx + k];
             if (std::isnan(vEscalado))
                 continue;
             const double v = vEscalado * idwDados.escala;
