@@ -132,12 +132,12 @@ bool Borda::maisProximo(const QPointF& m, double alcance, int* dica, QPointF* q,
         melhorK = *dica;
         melhorD = distancia(*dica, m, &melhorQ);
     }
-    const double n = m_p.size();
+    const int n = m_p.size();
     QPointF r;
     m_grade.paraCadaNoDisco(m, std::min(alcance, melhorD), [&](int k) {
         // The squared distance first: only edges that may tie or beat the best get the exact distance.
         const QPointF& a = m_p[k - 1];
-        const QPointF& b = m_p[k % static_cast<int>(n)];
+        const QPointF& b = m_p[k % n];
         const double dx = b.x() - a.x(), dy = b.y() - a.y(), l2 = dx * dx + dy * dy;
         const double t = l2 > 0 ? std::clamp(((m.x() - a.x()) * dx + (m.y() - a.y()) * dy) / l2, 0.0, 1.0) : 0.0;
         const double ex = m.x() - (a.x() + t * dx), ey = m.y() - (a.y() + t * dy);
