@@ -143,30 +143,14 @@ void BM_IdwContraGdalGrid(benchmark::State& st)
 
     // Coordinates from the grid's corner, as GDAL's own benchmarks feed it.
     QTemporaryDir dir;
-    QFile csv(dir.filePath(QStringLiteral("amostras.csv")));
-    csv.open(QIODevice::WriteOnly);
-    {
-        QTextStream s(&csv);
-        s.setRealNumberPrecision(17);
-        s << "x,y,z\n";
-        for (const auto& a : amostras)
-            s << (a.first.x() - m.x0) << ',' << (a.first.y() - m.y0) << ',' << a.second << '\n';
-    }
-    csv.close();
-    QFile vrt(dir.filePath(QStringLiteral("amostras.vrt")));
-    vrt.open(QIODevice::WriteOnly);
-    vrt.write(QStringLiteral("<OGRVRTDataSource><OGRVRTLayer name=\"amostras\"><SrcDataSource>%1</SrcDataSource>"
-                             "<GeometryType>wkbPoint</GeometryType>"
-                             "<GeometryField encoding=\"PointFromColumns\" x=\"x\" y=\"y\" z=\"z\"/>"
-                             "</OGRVRTLayer></OGRVRTDataSource>")
-                  .arg(csv.fileName())
-                  .toUtf8());
-    vrt.close();
+    const QString vrt = pontosParaGdalGrid(dir.path(), amostras, 17, [&](const std::pair<QPointF, double>& a) {
+        return std::array<double, 3>{a.first.x() - m.x0, a.first.y() - m.y0, a.second};
+    });
     const QString saida = dir.filePath(QStringLiteral("gdal.bin"));
     QStringList args = {"-q", "-a", "invdist:power=2.0:smoothing=0.0:radius1=0:radius2=0:max_points=0:min_points=0",
                         "-ot", "Float64", "-of", "ENVI", "-txe", "0", QString::number(m.largura, 'f', 9), "-tye", "0",
                         QString::number(m.altura, 'f', 9), "-outsize", QString::number(nx), QString::number(ny),
-                        "-l", "amostras", vrt.fileName(), saida};
+                        "-l", "pontos", vrt, saida};
     args = QStringList{"--config", "GDAL_NUM_THREADS", st.range(0) == 1 ? "ALL_CPUS" : "1"} + args;
     double peer = 0;
     for (auto _ : st) {
