@@ -1,6 +1,6 @@
 #pragma once
 // Small spatial helpers shared by every domain: a bounding box, a uniform bucket grid with its clamped
-// cell lookup, point-to-segment distance and ring equality.
+// cell lookup, point-to-segment distance, ring equality and whether a ring crosses itself.
 
 #include <QPointF>
 #include <QRectF>
