@@ -136,30 +136,14 @@ void BM_GdalGridLinear(benchmark::State& state)
     const MdtMaquina::Grade nosso = MdtMaquina::amostrar(a.mdt, {}, 1.0);
     const double ox = nosso.x0, oy = nosso.y0;
     QTemporaryDir dir;
-    QFile csv(dir.filePath(QStringLiteral("pontos.csv")));
-    csv.open(QIODevice::WriteOnly);
-    {
-        QTextStream s(&csv);
-        s.setRealNumberPrecision(12);
-        s << "x,y,z\n";
-        for (const Terreno::Ponto3& p : a.pontos)
-            s << (p.x - ox) << ',' << (p.y - oy) << ',' << p.z << '\n';
-    }
-    csv.close();
-    QFile vrt(dir.filePath(QStringLiteral("pontos.vrt")));
-    vrt.open(QIODevice::WriteOnly);
-    vrt.write(QStringLiteral("<OGRVRTDataSource><OGRVRTLayer name=\"pontos\"><SrcDataSource>%1</SrcDataSource>"
-                             "<GeometryType>wkbPoint</GeometryType>"
-                             "<GeometryField encoding=\"PointFromColumns\" x=\"x\" y=\"y\" z=\"z\"/>"
-                             "</OGRVRTLayer></OGRVRTDataSource>")
-                  .arg(csv.fileName())
-                  .toUtf8());
-    vrt.close();
+    const QString vrt = pontosParaGdalGrid(dir.path(), a.pontos, 12, [&](const Terreno::Ponto3& p) {
+        return std::array<double, 3>{p.x - ox, p.y - oy, p.z};
+    });
     const QString saida = dir.filePath(QStringLiteral("gdal.bin"));
     const QStringList args = {"-q", "-a", "linear:nodata=-9999", "-ot", "Float32", "-of", "ENVI",
                               "-txe", "0", QString::number(nosso.largura, 'f', 6), "-tye", "0",
                               QString::number(nosso.altura, 'f', 6), "-outsize", QString::number(nosso.colunas),
-                              QString::number(nosso.linhas), "-l", "pontos", vrt.fileName(), saida};
+                              QString::number(nosso.linhas), "-l", "pontos", vrt, saida};
     for (auto _ : state) {
         rodarPeer(state, programa, args, "gdal_grid falhou");
     }

@@ -1,5 +1,6 @@
 // Earthworks and land-use table at farm sizes: the cut-and-fill grid at its cell cap with batters, the
-// balanced elevation, the stake grid near its cap, and the land-use areas of 300 detailed features.
+// balanced elevation, very wide batters around a dense outline, the stake grid near its cap, and the
+// land-use areas of 300 detailed features.
 #include "earthworks/LandUse.h"
 #include "earthworks/Terraplenagem.h"
 
@@ -75,6 +76,23 @@ void BM_CotaEquilibrio(benchmark::State& st)
     }
 }
 BENCHMARK(BM_CotaEquilibrio)->Unit(benchmark::kMillisecond);
+
+// A 20,000-vertex outline with batters of 1000:1: a band some 50 km wide around the platform.
+void BM_TaludesDeMilPorUm(benchmark::State& st)
+{
+    auto pl = plataforma();
+    pl.outline = contorno(X0 + 1000, Y0 + 1000, 400, 20000, 5);
+    const Terraplenagem::Taludes t{true, 1000, 1000};
+    const bool equilibrio = st.range(0) == 1;
+    for (auto _ : st) {
+        double z = 0;
+        if (equilibrio)
+            benchmark::DoNotOptimize(Terraplenagem::cotaEquilibrio(terreno(), pl, t, 1.25, &z, 0));
+        else
+            benchmark::DoNotOptimize(Terraplenagem::calcular(terreno(), pl, t, 0.3, false).cutVolume);
+    }
+}
+BENCHMARK(BM_TaludesDeMilPorUm)->Arg(0)->Arg(1)->ArgNames({"equilibrio"})->Unit(benchmark::kMillisecond);
 
 void BM_GradeEstacasPertoDoLimite(benchmark::State& st)
 {

@@ -215,6 +215,11 @@ Result compute(const Input& input, const std::vector<Feature>& list)
                     ++row.openPolylines;
                     continue;
                 }
+                // A perimeter that crosses itself has no area to share out.
+                if (r.rows.empty() && Espacial::anelSeCruza(pl.points)) {
+                    ++row.crossingPolygons;
+                    continue;
+                }
                 ++row.polygons;
                 row.area += areaDe(pl.points);
                 poligonos.push_back(&pl.points);
@@ -262,6 +267,8 @@ QStringList summary(const Result& result)
         l << QStringLiteral("⚠ Perímetro: camada desligada — o % fica sem base");
     else if (per.polygons > 0)
         l << QStringLiteral("✔ Perímetro: %1 polígono(s) fechado(s) — %2 ha").arg(per.polygons).arg(ha(per.area));
+    else if (per.crossingPolygons > 0)
+        l << QStringLiteral("⚠ Perímetro: nenhum polígono válido — o % fica sem base");
     else
         l << QStringLiteral("⚠ Perímetro: nenhum polígono fechado — o % fica sem base");
     int comArea = 0;
@@ -288,6 +295,8 @@ QStringList summary(const Result& result)
             l << QStringLiteral("⚠ %1: %2 polilinha(s) aberta(s) ignorada(s)").arg(r.name).arg(r.openPolylines);
         if (r.outsidePolygons > 0)
             l << QStringLiteral("⚠ %1: %2 polígono(s) com parte fora do Perímetro").arg(r.name).arg(r.outsidePolygons);
+        if (r.crossingPolygons > 0)
+            l << QStringLiteral("⚠ %1: %2 polígono(s) que se cruza(m) — não contabilizado(s)").arg(r.name).arg(r.crossingPolygons);
     }
     return l;
 }

@@ -48,6 +48,7 @@ struct Row {
     double area = 0.0;        // m², overlaps not merged
     int openPolylines = 0;
     int outsidePolygons = 0;
+    int crossingPolygons = 0;  // perimeter polygons that cross themselves: not counted
 };
 
 // The computation: one row per computed feature, the perimeter first.

@@ -35,66 +35,147 @@ double cotaNoPlano(const Plataforma& pl, const QPointF& c, const QPointF& p)
     return pl.elevation - ((p.x() - c.x()) * std::cos(th) + (p.y() - c.y()) * std::sin(th)) * pl.slopePercent / 100.0;
 }
 
-// Nearest boundary point of the outline to m among the edges near it; the first edge wins ties, as in a
-// scan of every edge in order.
-class Borda {
-public:
-    Borda(const QPolygonF& p, double alcance)
-        : m_p(p)
-    {
-        Espacial::Caixa tudo;
-        for (const QPointF& q : p)
-            tudo.incluir(q);
-        const int n = p.size();
-        m_grade = Espacial::GradeBaldes(tudo.ampliada(alcance), std::max(16, n));
-        for (int k = 1; k <= n; ++k) {
-            Espacial::Caixa c;
-            c.incluir(p[k - 1]);
-            c.incluir(p[k % n]);
-            m_grade.adicionar(k, c);
+void falha(QString* erro, const QString& m)
+{
+    if (erro)
+        *erro = m;
+}
+
+// Whether the platform can be computed: an outline of 3 or more finite points, not all in line, that does
+// not cross itself, and finite elevation, slope and direction; else false with the reason.
+bool plataformaValida(const QPolygonF& p, const Plataforma& pl, QString* erro)
+{
+    if (p.size() < 3) {
+        falha(erro, QStringLiteral("O contorno da plataforma precisa de pelo menos 3 pontos."));
+        return false;
+    }
+    for (const QPointF& q : p)
+        if (!std::isfinite(q.x()) || !std::isfinite(q.y())) {
+            falha(erro, QStringLiteral("O contorno da plataforma tem coordenadas que não são números."));
+            return false;
+        }
+    if (!std::isfinite(pl.elevation) || !std::isfinite(pl.slopePercent) || !std::isfinite(pl.directionDeg)) {
+        falha(erro, QStringLiteral("A cota, a inclinação e a direção da plataforma precisam ser números."));
+        return false;
+    }
+    // Every vertex on the line from the first one to the farthest one (up to rounding): no area.
+    QPointF longe = p.first();
+    double d2 = 0;
+    for (const QPointF& q : p) {
+        const QPointF v = q - p.first();
+        if (v.x() * v.x() + v.y() * v.y() > d2) {
+            d2 = v.x() * v.x() + v.y() * v.y();
+            longe = q;
         }
     }
-
-    // Distance to the nearest boundary point q within `alcance`; false when none is that close.
-    bool maisProximo(const QPointF& m, double alcance, QPointF* q, double* d) const
-    {
-        Espacial::Caixa busca;
-        busca.incluir(m);
-        busca = busca.ampliada(alcance);
-        const int n = m_p.size();
-        int melhorK = std::numeric_limits<int>::max();
-        double melhorD = std::numeric_limits<double>::infinity();
-        QPointF melhorQ;
-        m_grade.paraCada(busca, [&](int k) {
-            const QPointF& a = m_p[k - 1];
-            const QPointF& b = m_p[k % n];
-            const double dx = b.x() - a.x(), dy = b.y() - a.y();
-            const double l2 = dx * dx + dy * dy;
-            QPointF r = a;
-            if (l2 > 0) {
-                const double t = std::clamp(((m.x() - a.x()) * dx + (m.y() - a.y()) * dy) / l2, 0.0, 1.0);
-                r = QPointF(a.x() + t * dx, a.y() + t * dy);
-            }
-            const double dist = std::hypot(m.x() - r.x(), m.y() - r.y());
-            if (dist < melhorD || (dist == melhorD && k < melhorK)) {
-                melhorD = dist;
-                melhorK = k;
-                melhorQ = r;
-            }
-        });
-        if (!(melhorD <= alcance))
-            return false;
-        *q = melhorQ;
-        *d = melhorD;
-        return true;
+    const QPointF eixo = longe - p.first();
+    const bool alinhados = std::all_of(p.begin(), p.end(), [&](const QPointF& q) {
+        const QPointF v = q - p.first();
+        return std::abs(eixo.x() * v.y() - eixo.y() * v.x()) <= 1e-12 * d2;
+    });
+    if (alinhados) {
+        falha(erro, QStringLiteral("O contorno da plataforma não tem área (pontos alinhados)."));
+        return false;
     }
+    if (Espacial::anelSeCruza(std::vector<QPointF>(p.begin(), p.end()))) {
+        falha(erro, QStringLiteral("O contorno da plataforma se cruza: corrija-o antes de calcular."));
+        return false;
+    }
+    return true;
+}
 
-private:
-    QPolygonF m_p;
-    Espacial::GradeBaldes m_grade;
-};
+Resultado calcularGrade(const Terreno::Mdt& mdt, const Plataforma& plataforma, const Taludes& taludes,
+                        double cellSize, bool withOutlines, long long* comTerreno);
 
 } // namespace
+
+namespace Interno {
+
+Borda::Borda(const QPolygonF& p)
+    : m_p(p)
+{
+    Espacial::Caixa tudo;
+    for (const QPointF& q : p)
+        tudo.incluir(q);
+    const int n = p.size();
+    // Over the outline's own box: how far the batters reach does not enter the index.
+    m_grade = Espacial::GradeBaldes(tudo, std::max(16, n));
+    for (int k = 1; k <= n; ++k) {
+        Espacial::Caixa c;
+        c.incluir(p[k - 1]);
+        c.incluir(p[k % n]);
+        m_grade.adicionar(k, c);
+    }
+}
+
+double Borda::distancia(int k, const QPointF& m, QPointF* r) const
+{
+    const QPointF& a = m_p[k - 1];
+    const QPointF& b = m_p[k % m_p.size()];
+    const double dx = b.x() - a.x(), dy = b.y() - a.y();
+    const double l2 = dx * dx + dy * dy;
+    *r = a;
+    if (l2 > 0) {
+        const double t = std::clamp(((m.x() - a.x()) * dx + (m.y() - a.y()) * dy) / l2, 0.0, 1.0);
+        *r = QPointF(a.x() + t * dx, a.y() + t * dy);
+    }
+    return std::hypot(m.x() - r->x(), m.y() - r->y());
+}
+
+bool Borda::maisProximo(const QPointF& m, double alcance, int* dica, QPointF* q, double* d) const
+{
+    // Only edges no farther than the hint's, or than the reach, can be the nearest one within reach.
+    int melhorK = std::numeric_limits<int>::max();
+    double melhorD = std::numeric_limits<double>::infinity();
+    QPointF melhorQ;
+    if (*dica >= 1 && *dica <= m_p.size()) {
+        melhorK = *dica;
+        melhorD = distancia(*dica, m, &melhorQ);
+    }
+    const int n = m_p.size();
+    QPointF r;
+    m_grade.paraCadaNoDisco(m, std::min(alcance, melhorD), [&](int k) {
+        // The squared distance first: only edges that may tie or beat the best get the exact distance.
+        const QPointF& a = m_p[k - 1];
+        const QPointF& b = m_p[k % n];
+        const double dx = b.x() - a.x(), dy = b.y() - a.y(), l2 = dx * dx + dy * dy;
+        const double t = l2 > 0 ? std::clamp(((m.x() - a.x()) * dx + (m.y() - a.y()) * dy) / l2, 0.0, 1.0) : 0.0;
+        const double ex = m.x() - (a.x() + t * dx), ey = m.y() - (a.y() + t * dy);
+        if (ex * ex + ey * ey > melhorD * melhorD * (1 + 1e-9))
+            return;
+        const double dist = distancia(k, m, &r);
+        if (dist < melhorD || (dist == melhorD && k < melhorK)) {
+            melhorD = dist;
+            melhorK = k;
+            melhorQ = r;
+        }
+    });
+    if (!(melhorD <= alcance))
+        return false;
+    *dica = melhorK;
+    *q = melhorQ;
+    *d = melhorD;
+    return true;
+}
+
+bool Borda::maisProximoPorTodas(const QPointF& m, double alcance, QPointF* q, double* d) const
+{
+    double melhorD = std::numeric_limits<double>::infinity();
+    QPointF r;
+    for (int k = 1; k <= m_p.size(); ++k) {
+        const double dist = distancia(k, m, &r);
+        if (dist < melhorD) {
+            melhorD = dist;
+            *q = r;
+        }
+    }
+    if (!(melhorD <= alcance))
+        return false;
+    *d = melhorD;
+    return true;
+}
+
+} // namespace Interno
 
 double cotaProjeto(const Plataforma& plataforma, const QPointF& p)
 {
@@ -110,12 +191,27 @@ double celulaAutomatica(const std::vector<QPointF>& outline)
 }
 
 Resultado calcular(const Terreno::Mdt& mdt, const Plataforma& plataforma, const Taludes& taludes,
-                   double cellSize, bool withOutlines)
+                   double cellSize, bool withOutlines, QString* erro)
+{
+    if (!plataformaValida(poligono(plataforma.outline), plataforma, erro))
+        return {};
+    if (mdt.triangulos.empty()) {
+        falha(erro, QStringLiteral("O modelo do terreno não tem triângulos."));
+        return {};
+    }
+    long long comTerreno = 0;
+    return calcularGrade(mdt, plataforma, taludes, cellSize, withOutlines, &comTerreno);
+}
+
+namespace {
+
+// calcular of a valid platform on a model with triangles; *comTerreno counts the platform cells with
+// terrain.
+Resultado calcularGrade(const Terreno::Mdt& mdt, const Plataforma& plataforma, const Taludes& taludes,
+                        double cellSize, bool withOutlines, long long* comTerreno)
 {
     Resultado r;
     const QPolygonF p = poligono(plataforma.outline);
-    if (p.size() < 3 || mdt.triangulos.empty())
-        return r;
     r.platformArea = Interno::area(p);
     double c = cellSize > 0 ? cellSize : celulaAutomatica(plataforma.outline);
     const QPointF cc = centro(p);
@@ -147,7 +243,8 @@ Resultado calcular(const Terreno::Mdt& mdt, const Plataforma& plataforma, const 
     std::vector<char> mascara(total, 0);
 
     const bool comTaludes = taludes.enabled;
-    const Borda borda(p, banda);
+    const Interno::Borda borda(p);
+    int dica = 0;   // the nearest edge of the last slope cell
     const double a = c * c;
     double soma = 0.0;
     long long contagem = 0;
@@ -195,12 +292,12 @@ Resultado calcular(const Terreno::Mdt& mdt, const Plataforma& plataforma, const 
             }
             if (!comTaludes)
                 continue;
-            QPointF q;
-            double dist = 0.0;
-            if (!borda.maisProximo(m, banda, &q, &dist))
-                continue;
             double z = 0.0;
             if (!Terreno::cotaEm(mdt, m, &z))
+                continue;
+            QPointF q;
+            double dist = 0.0;
+            if (!borda.maisProximo(m, banda, &dica, &q, &dist))
                 continue;
             const double e = cotaNoPlano(plataforma, cc, q);
             double d = 0.0;
@@ -233,22 +330,44 @@ Resultado calcular(const Terreno::Mdt& mdt, const Plataforma& plataforma, const 
     }
     if (withOutlines)
         r.outlines = contornoDeMascara(mascara, r.columns, r.rows, r.grid, c);
+    *comTerreno = contagem;
     return r;
 }
 
+} // namespace
+
 bool cotaEquilibrio(const Terreno::Mdt& mdt, const Plataforma& plataforma, const Taludes& taludes,
-                    double compactionFactor, double* elevationOut, double cellSize)
+                    double compactionFactor, double* elevationOut, double cellSize, QString* erro)
 {
     Plataforma tentativa = plataforma;
+    tentativa.elevation = mdt.cotaMin;
+    if (!plataformaValida(poligono(plataforma.outline), tentativa, erro))
+        return false;
+    if (mdt.triangulos.empty()) {
+        falha(erro, QStringLiteral("O modelo do terreno não tem triângulos."));
+        return false;
+    }
+    if (!(compactionFactor >= 0) || !std::isfinite(compactionFactor)) {
+        falha(erro, QStringLiteral("O fator de compactação precisa ser um número de 0 ou mais."));
+        return false;
+    }
     const double c = 1.5 * (cellSize > 0 ? cellSize : celulaAutomatica(plataforma.outline));
+    long long comTerreno = 0;
     auto saldo = [&](double z) {
         tentativa.elevation = z;
-        const Resultado r = calcular(mdt, tentativa, taludes, c, false);
+        const Resultado r = calcularGrade(mdt, tentativa, taludes, c, false, &comTerreno);
         return r.cutVolume - compactionFactor * r.fillVolume;
     };
     double lo = mdt.cotaMin, hi = mdt.cotaMax;
-    if (saldo(lo) < 0 || saldo(hi) > 0)
+    const double saldoBaixo = saldo(lo);
+    if (comTerreno == 0) {
+        falha(erro, QStringLiteral("Nenhuma célula da plataforma tem terreno embaixo."));
         return false;
+    }
+    if (saldoBaixo < 0 || saldo(hi) > 0) {
+        falha(erro, QStringLiteral("A plataforma não se equilibra entre a cota mais baixa e a mais alta do terreno."));
+        return false;
+    }
     for (int i = 0; i < 40 && hi - lo > 0.001; ++i) {
         const double mid = (lo + hi) / 2;
         if (saldo(mid) > 0)

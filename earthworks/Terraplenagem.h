@@ -86,13 +86,16 @@ constexpr double kMaxCelulasEstacas = 200000.0;
 double cotaProjeto(const Plataforma& plataforma, const QPointF& p);
 // Automatic cell: sqrt(area) / 120 within [0.25, 10] m; 0.25 for fewer than 3 points.
 double celulaAutomatica(const std::vector<QPointF>& outline);
-// Cut and fill of the platform on the model; a cell of 0 or less is automatic.
+// Cut and fill of the platform on the model; a cell of 0 or less is automatic. The all-zero result with
+// the reason when the platform cannot be computed (fewer than 3 points, coordinates or elevations that
+// are not numbers, no area, an outline that crosses itself) or the model has no triangle.
 Resultado calcular(const Terreno::Mdt& mdt, const Plataforma& plataforma, const Taludes& taludes,
-                   double cellSize, bool withOutlines);
-// The elevation at which cut equals the compaction factor times fill; false when none within the
-// model's elevation range does (elevationOut untouched).
+                   double cellSize, bool withOutlines, QString* erro = nullptr);
+// The elevation at which cut equals the compaction factor times fill; false with the reason when nothing
+// can be computed (as calcular, or no platform cell over the terrain) or no elevation within the model's
+// range balances (elevationOut untouched).
 bool cotaEquilibrio(const Terreno::Mdt& mdt, const Plataforma& plataforma, const Taludes& taludes,
-                    double compactionFactor, double* elevationOut, double cellSize);
+                    double compactionFactor, double* elevationOut, double cellSize, QString* erro = nullptr);
 // Area and volume below each level step apart inside the outline (the whole model for fewer than 3
 // points), ascending; at most 5000 rows.
 std::vector<LinhaCAV> cotaAreaVolume(const Terreno::Mdt& mdt, const std::vector<QPointF>& outline, double step,

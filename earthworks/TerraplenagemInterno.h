@@ -1,6 +1,8 @@
 #pragma once
 // Helpers shared by the earthworks sources (not part of the library's interface).
 
+#include "spatial/Espacial.h"
+
 #include <QPointF>
 #include <QPolygonF>
 
@@ -65,6 +67,25 @@ inline void cruzamentos(const QPolygonF& p, double y, std::vector<double>& xs)
     }
     std::sort(xs.begin(), xs.end());
 }
+
+// The nearest point of an outline's boundary (edges P[k-1] -> P[k mod n], k = 1 .. n, a zero-length edge
+// giving its start) to a point; of equally near edges the first wins, as in a scan of every edge in order.
+class Borda {
+public:
+    explicit Borda(const QPolygonF& p);
+    // The nearest boundary point q to m and its distance d, when within `alcance`. `dica` is an edge
+    // (0: none), the one found for a point nearby: its distance bounds the search; it becomes the edge found.
+    bool maisProximo(const QPointF& m, double alcance, int* dica, QPointF* q, double* d) const;
+    // The same by a scan of every edge.
+    bool maisProximoPorTodas(const QPointF& m, double alcance, QPointF* q, double* d) const;
+
+private:
+    // Distance from m to edge k and its nearest point.
+    double distancia(int k, const QPointF& m, QPointF* r) const;
+
+    QPolygonF m_p;
+    Espacial::GradeBaldes m_grade;
+};
 
 // Points kept one by one, each answering whether an earlier one lies closer than a distance of at most
 // `raio`: a hash of square cells of side raio, so a query looks at the 3 x 3 cells around it.

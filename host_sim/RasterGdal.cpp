@@ -80,6 +80,16 @@ bool lerJanela(GDALRasterBandH banda, int c0, int l0, int w, int h, float* valor
     return true;
 }
 
+// The dataset's colour bands (GDAL numbers, in order): an alpha band masks them and is no band of its own.
+std::vector<int> bandasDeCor(GDALDatasetH ds)
+{
+    std::vector<int> r;
+    for (int b = 1; b <= GDALGetRasterCount(ds); ++b)
+        if (GDALGetRasterColorInterpretation(GDALGetRasterBand(ds, b)) != GCI_AlphaBand)
+            r.push_back(b);
+    return r;
+}
+
 Dataset abrir(const QString& caminho)
 {
     static std::once_flag registro;
@@ -102,7 +112,8 @@ bool lerGeoTiffGdal(const QString& caminho, int epsgPadrao, const std::vector<in
         return false;
     }
     const int largura = GDALGetRasterXSize(ds.get()), altura = GDALGetRasterYSize(ds.get());
-    const int nb = GDALGetRasterCount(ds.get());
+    const std::vector<int> cores = bandasDeCor(ds.get());
+    const int nb = int(cores.size());
     double gt[6];
     if (largura <= 0 || altura <= 0 || nb <= 0) {
         falha(erro, QStringLiteral("GeoTIFF sem pixels ou sem bandas: %1").arg(nome));
@@ -123,7 +134,7 @@ bool lerGeoTiffGdal(const QString& caminho, int epsgPadrao, const std::vector<in
     r->extensao = QRectF(gt[0], gt[3] + gt[5] * altura, gt[1] * largura, -gt[5] * altura);
     const int epsg = epsgDoArquivo(ds.get());
     r->epsg = epsg > 0 ? epsg : epsgPadrao;
-    GDALRasterBandH primeira = GDALGetRasterBand(ds.get(), 1);
+    GDALRasterBandH primeira = GDALGetRasterBand(ds.get(), cores[0]);
     const char* compressao = GDALGetMetadataItem(ds.get(), "COMPRESSION", "IMAGE_STRUCTURE");
     r->descricao = QStringLiteral("GeoTIFF %1 × %2, %3 banda(s), %4%5")
                        .arg(largura)
@@ -149,7 +160,7 @@ bool lerGeoTiffGdal(const QString& caminho, int epsgPadrao, const std::vector<in
             continue;
         std::vector<float>& v = r->bandas[size_t(b - 1)];
         v.resize(size_t(largura) * size_t(altura));
-        if (!lerJanela(GDALGetRasterBand(ds.get(), b), 0, 0, largura, altura, v.data())) {
+        if (!lerJanela(GDALGetRasterBand(ds.get(), cores[size_t(b - 1)]), 0, 0, largura, altura, v.data())) {
             falha(erro, QStringLiteral("Falha ao ler a banda %1 de %2: %3").arg(b).arg(nome, silencio.mensagem()));
             return false;
         }
@@ -166,9 +177,12 @@ LerBloco leitorGdal(const QString& caminho, QString* erro)
                         .arg(QFileInfo(caminho).fileName(), silencio.mensagem()));
         return {};
     }
-    return [ds](int banda, int c0, int l0, int w, int h, float* destino) {
+    const std::vector<int> cores = bandasDeCor(ds.get());
+    return [ds, cores](int banda, int c0, int l0, int w, int h, float* destino) {
         Silencio quieto;
-        GDALRasterBandH b = GDALGetRasterBand(ds.get(), banda);
+        if (banda < 1 || banda > int(cores.size()))
+            return false;
+        GDALRasterBandH b = GDALGetRasterBand(ds.get(), cores[size_t(banda - 1)]);
         return b && lerJanela(b, c0, l0, w, h, destino);
     };
 }

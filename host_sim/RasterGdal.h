@@ -10,7 +10,8 @@ namespace HostSim {
 
 // Reads the GeoTIFF's size, georeference (north-up only), system (its EPSG, else `epsgPadrao`) and band
 // count; `bandas` lists the bands (from 1) whose values are read, every band when null. The others stay
-// empty arrays. No-data values and masked pixels become NaN.
+// empty arrays. No-data values and masked pixels become NaN. Bands are the colour bands: an alpha band
+// is the mask of the others, not counted nor numbered.
 bool lerGeoTiffGdal(const QString& caminho, int epsgPadrao, const std::vector<int>* bandas, RasterMemoria* r,
                     QString* erro);
 

@@ -177,6 +177,15 @@ bool lerGeoTiff(const QByteArray& b, int epsgPadrao, RasterMemoria* r, QString* 
         falha(erro, inval + QStringLiteral("tamanho da imagem"));
         return false;
     }
+    // Alpha samples (ExtraSamples 1 or 2) are a mask, which GDAL applies to the colour bands.
+    bool alfa = false;
+    for (quint32 i = 0; campos.contains(338) && i < campos[338].n; ++i)
+        alfa = alfa || valor(338, i, 0) == 1 || valor(338, i, 0) == 2;
+    if (alfa) {
+        *outroArranjo = true;
+        falha(erro, inval + QStringLiteral("banda alfa"));
+        return false;
+    }
     if (valor(259, 0, 1) != 1 || campos.contains(322)) {
         *outroArranjo = true;
         falha(erro, inval + QStringLiteral("só imagens sem compressão, em faixas"));
@@ -332,22 +341,18 @@ bool lerArquivo(const QString& caminho, int epsgPadrao, RasterMemoria* r, QStrin
     img = img.convertToFormat(QImage::Format_ARGB32);
     r->largura = img.width();
     r->altura = img.height();
-    const int nb = cinza ? 1 : (alfa ? 4 : 3);
+    // The colour bands; a transparent pixel is no data in each of them.
+    const int nb = cinza ? 1 : 3;
     r->bandas.assign(size_t(nb), std::vector<float>(size_t(r->largura) * size_t(r->altura)));
     for (int y = 0; y < r->altura; ++y) {
         const auto* linha = reinterpret_cast<const QRgb*>(img.constScanLine(y));
         for (int x = 0; x < r->largura; ++x) {
             const size_t k = size_t(y) * size_t(r->largura) + size_t(x);
             const QRgb c = linha[x];
-            if (cinza) {
-                r->bandas[0][k] = float(qRed(c));
-                continue;
-            }
-            r->bandas[0][k] = float(qRed(c));
-            r->bandas[1][k] = float(qGreen(c));
-            r->bandas[2][k] = float(qBlue(c));
-            if (alfa)
-                r->bandas[3][k] = float(qAlpha(c));
+            const bool semDado = alfa && qAlpha(c) == 0;
+            const float cor[3] = {float(qRed(c)), float(qGreen(c)), float(qBlue(c))};
+            for (int b = 0; b < nb; ++b)
+                r->bandas[size_t(b)][k] = semDado ? std::numeric_limits<float>::quiet_NaN() : cor[b];
         }
     }
     // World file: pixel size x, rotation, rotation, pixel size y (negative), centre of the top-left pixel.

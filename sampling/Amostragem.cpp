@@ -10,9 +10,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <system_error>
+#include <thread>
 
 namespace Amostragem {
 
@@ -202,16 +205,23 @@ double areaDoAnel(const std::vector<QPointF>& anel)
     return std::abs(soma / 2);
 }
 
-std::vector<QPointF> pontosDoTalhao(const Talhoes::Talhao& t, double area, double s, std::vector<double>& cortes)
+// The plot's points; false (no points) when its finest grid would test more than kMaxCandidatos
+// candidates (a plot of a million hectares at the finest density).
+bool pontosDoTalhao(const Talhoes::Talhao& t, double area, double s, std::vector<double>& cortes,
+                    std::vector<QPointF>* saida)
 {
     const QPolygonF p = poligono(t.anel);
     const QRectF caixa = p.boundingRect();
-    // An outline off the drawing's plane (coordinates that are not finite, or a box of more than 2e8
-    // candidates: a plot of a million hectares at the finest density) gets no grid, only the single point.
+    // An outline off the drawing's plane (coordinates that are not finite) gets no grid, only the single
+    // point.
     const bool plano = std::isfinite(caixa.x()) && std::isfinite(caixa.y()) && std::isfinite(caixa.width())
-                       && std::isfinite(caixa.height()) && caixa.width() * caixa.height() / (0.49 * area) < kMaxCandidatos;
-    if (!plano)
-        return {unicoPonto(t, p)};
+                       && std::isfinite(caixa.height());
+    if (!plano) {
+        *saida = {unicoPonto(t, p)};
+        return true;
+    }
+    if (!(caixa.width() * caixa.height() / (0.49 * area) < kMaxCandidatos))
+        return false;
     const ArestasPorFaixa as(arestas(p));
     const double alvo = std::max(1.0, std::round(areaDoAnel(t.anel) / area));
 
@@ -225,11 +235,12 @@ std::vector<QPointF> pontosDoTalhao(const Talhoes::Talhao& t, double area, doubl
             melhorFator = f;
         }
     }
-    std::vector<QPointF> pontos;
+    std::vector<QPointF>& pontos = *saida;
+    pontos.clear();
     varrer(as, gradeDoFator(caixa, s, melhorFator), cortes, &pontos);
-    if (!pontos.empty())
-        return pontos;
-    return {unicoPonto(t, p)};
+    if (pontos.empty())
+        pontos = {unicoPonto(t, p)};
+    return true;
 }
 
 // ---- Field files ----
@@ -311,13 +322,14 @@ QString limparCelula(const QString& s)
 
 // Splits the text into records of fields under RFC 4180: a field that starts with a double quote runs to
 // the closing quote (separators and line breaks inside belong to it, "" is one quote). Records end at LF
-// or CR LF; empty records are dropped.
-std::vector<QStringList> registros(QStringView t, QChar sep)
+// or CR LF; empty records are dropped. *aberta is the position of a quote that never closes, else -1.
+std::vector<QStringList> registros(QStringView t, QChar sep, qsizetype* aberta)
 {
     std::vector<QStringList> r;
     QStringList atual;
     QString campo;
     bool aspas = false, inicioDoCampo = true, vazio = true;
+    *aberta = -1;
     auto fecharCampo = [&] {
         atual.append(campo);
         campo.clear();
@@ -362,6 +374,7 @@ std::vector<QStringList> registros(QStringView t, QChar sep)
         if (c == QLatin1Char('"') && inicioDoCampo) {
             campo.clear(); // blanks before the opening quote
             aspas = true;
+            *aberta = i;
             inicioDoCampo = false;
             continue;
         }
@@ -369,6 +382,8 @@ std::vector<QStringList> registros(QStringView t, QChar sep)
         if (c != QLatin1Char(' ') && c != QLatin1Char('\t'))
             inicioDoCampo = false;
     }
+    if (!aspas)
+        *aberta = -1;
     fecharRegistro();
     return r;
 }
@@ -511,11 +526,34 @@ double idwNaCelula(const AmostrasIdw& a, double cx, double cy)
     return swv / sw;
 }
 
+// Runs f(j) for every j in [0, n) on the processor's cores, rows handed out one at a time; f must write
+// only what belongs to its row. Where no thread can be started the calling one does all the rows.
+template <class F>
+void porLinhasEmParalelo(int n, const F& f)
+{
+    std::atomic<int> proxima{0};
+    auto trabalho = [&] {
+        for (int j = proxima++; j < n; j = proxima++)
+            f(j);
+    };
+    const int nucleos = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> outras;
+    try {
+        for (int t = 1; t < std::min(nucleos, n); ++t)
+            outras.emplace_back(trabalho);
+    } catch (const std::system_error&) {
+        // fewer threads: the others share the rows
+    }
+    trabalho();
+    for (std::thread& t : outras)
+        t.join();
+}
+
 } // namespace
 
 // ---- Sampling grid ----
 
-std::vector<Amostra> gerarGrade(const std::vector<Talhoes::Talhao>& talhoes, double haPorAmostra)
+std::vector<Amostra> gerarGrade(const std::vector<Talhoes::Talhao>& talhoes, double haPorAmostra, QString* erro)
 {
     std::vector<Amostra> r;
     if (!(haPorAmostra > 0) || talhoes.empty())
@@ -523,8 +561,15 @@ std::vector<Amostra> gerarGrade(const std::vector<Talhoes::Talhao>& talhoes, dou
     const double area = haPorAmostra * 10000;
     const double s = std::sqrt(area);
     std::vector<double> cortes;
+    std::vector<QPointF> pontos;
     for (const Talhoes::Talhao& t : talhoes) {
-        const std::vector<QPointF> pontos = pontosDoTalhao(t, area, s, cortes);
+        if (!pontosDoTalhao(t, area, s, cortes, &pontos)) {
+            if (erro)
+                *erro = QStringLiteral("A grade de amostragem é fina demais para o talhão %1 (mais de 200 milhões "
+                                       "de pontos a testar). Aumente a área por amostra.")
+                            .arg(t.nome);
+            return {};
+        }
         int numero = 0;
         for (const QPointF& p : pontos) {
             ++numero;
@@ -605,9 +650,23 @@ Laudo lerLaudoCsv(const QString& texto)
             break;
         inicio = fim + 1;
     }
+    // UTF-16 read as bytes: every other character is a NUL.
+    if (texto.contains(QChar(0))) {
+        laudo.erro = QStringLiteral("O laudo tem caracteres nulos: parece texto Unicode (UTF-16) sem a marca de "
+                                    "início. Salve-o de novo como CSV.");
+        return laudo;
+    }
     const QStringView resto = inicio < texto.size() ? QStringView(texto).mid(inicio) : QStringView();
     const QChar sep = separadorDoCabecalho(resto);
-    std::vector<QStringList> linhas = registros(resto, sep);
+    qsizetype aberta = -1;
+    std::vector<QStringList> linhas = registros(resto, sep, &aberta);
+    const QString aspas = aberta < 0 ? QString()
+                                     : QStringLiteral("As aspas abertas na linha %1 do laudo não se fecham.")
+                                           .arg(QStringView(texto).left(inicio + aberta).count(QLatin1Char('\n')) + 1);
+    if (linhas.size() < 2 && !aspas.isEmpty()) {
+        laudo.erro = aspas;
+        return laudo;
+    }
     if (linhas.size() < 2) {
         laudo.erro = QStringLiteral("O arquivo precisa de uma linha de títulos e pelo menos uma amostra.");
         return laudo;
@@ -657,7 +716,9 @@ Laudo lerLaudoCsv(const QString& texto)
         }
         laudo.valores[linha[colNome].trimmed().toUpper()] = std::move(vals);
     }
-    if (colunas.empty())
+    if (!aspas.isEmpty())
+        laudo.erro = aspas;
+    else if (colunas.empty())
         laudo.erro = QStringLiteral("Não achei colunas com números no laudo.");
     return laudo;
 }
@@ -687,6 +748,12 @@ int coluna(const QStringList& titulos, const QString& chave)
 
 QString decodificarTexto(const QByteArray& bytes)
 {
+    // A spreadsheet's "Unicode text" is UTF-16 with its byte-order mark.
+    const bool le = bytes.startsWith("\xFF\xFE"), be = bytes.startsWith("\xFE\xFF");
+    if (le || be) {
+        QStringDecoder utf16(le ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+        return utf16(bytes.mid(2));
+    }
     QStringDecoder utf8(QStringConverter::Utf8);
     QString t = utf8(bytes);
     if (utf8.hasError()) {
@@ -789,17 +856,29 @@ Mapa gerarMapa(const std::vector<Talhoes::Talhao>& talhoes, const std::vector<st
     const AmostrasIdw idwDados = prepararIdw(validas);
     const double areaCelula = celula * celula;
 
+    // The values of the cells, each row on its own (so on any core); then the sums in row order, as one
+    // pass over the cells would make them.
+    std::vector<double> valores(static_cast<size_t>(nx) * ny, kNaN);
+    const uchar* donos = dono.constBits();
+    const qsizetype bytesDono = dono.bytesPerLine();
+    porLinhasEmParalelo(ny, [&](int j) {
+        const QRgb* linhaDono = reinterpret_cast<const QRgb*>(donos + j * bytesDono);
+        double* v = valores.data() + static_cast<size_t>(j) * nx;
+        const double cy = m.y0 + m.altura - (j + 0.5) * celula;
+        for (int k = 0; k < nx; ++k) {
+            const unsigned idx = linhaDono[k] & 0xFFFFFFu;
+            if (idx >= 1 && idx <= nt)
+                v[k] = idwNaCelula(idwDados, m.x0 + (k + 0.5) * celula, cy);
+        }
+    });
+
     imagem.fill(Qt::transparent);
     for (int j = 0; j < ny; ++j) {
         const QRgb* linhaDono = reinterpret_cast<const QRgb*>(dono.constScanLine(j));
         QRgb* linha = reinterpret_cast<QRgb*>(imagem.scanLine(j));
-        const double cy = m.y0 + m.altura - (j + 0.5) * celula;
         for (int k = 0; k < nx; ++k) {
             const unsigned idx = linhaDono[k] & 0xFFFFFFu;
-            if (idx < 1 || idx > nt)
-                continue;
-            const double cx = m.x0 + (k + 0.5) * celula;
-            const double vEscalado = idwNaCelula(idwDados, cx, cy);
+            const double vEscalado = valores[static_cast<size_t>(j) * nx + k];
             if (std::isnan(vEscalado))
                 continue;
             const double v = vEscalado * idwDados.escala;

@@ -55,8 +55,10 @@ struct Mapa {
 
 // ---- Sampling grid ----
 
-// Sample points of every plot at one sample per `haPorAmostra` hectares (plots in order, rows from the north).
-std::vector<Amostra> gerarGrade(const std::vector<Talhoes::Talhao>& talhoes, double haPorAmostra);
+// Sample points of every plot at one sample per `haPorAmostra` hectares (plots in order, rows from the north);
+// empty with a message when the grid is too fine for a plot.
+std::vector<Amostra> gerarGrade(const std::vector<Talhoes::Talhao>& talhoes, double haPorAmostra,
+                                QString* erro = nullptr);
 
 // ---- Field files ----
 
@@ -75,7 +77,8 @@ std::vector<Amostra> associarTalhoes(std::vector<Amostra> amostras, const std::v
 Laudo lerLaudoCsv(const QString& texto);
 // Index of the first title holding the key attribute "v", "ctc", "sb" or "argila"; -1 when none.
 int coluna(const QStringList& titulos, const QString& chave);
-// File bytes as text: UTF-8, or Latin-1 when they are not valid UTF-8; a leading byte-order mark removed.
+// File bytes as text: UTF-16 after its byte-order mark, else UTF-8, or Windows-1252 when they are not valid
+// UTF-8; a leading byte-order mark removed.
 QString decodificarTexto(const QByteArray& bytes);
 
 // ---- Fertility map, legend and liming ----

@@ -640,9 +640,23 @@ Amostragem::Mapa mapaDasZonas(const Grade& grade, int zonas)
 
 // ---- prescription ----
 
+QString erroDaDose(int zona, double dose)
+{
+    if (dose >= 0 && std::isfinite(dose))
+        return {};
+    return QStringLiteral("A dose da zona %1 precisa ser um número de 0 ou mais.").arg(zona);
+}
+
 OdsWriter::ZipEntries prescricaoShp(const Grade& grade, const std::vector<double>& doses, const QString& nome,
                                     bool geografico, int fuso, QString* erro)
 {
+    for (size_t z = 0; z < doses.size(); ++z) {
+        const QString m = erroDaDose(int(z + 1), doses[z]);
+        if (!m.isEmpty()) {
+            falha(erro, m);
+            return {};
+        }
+    }
     std::vector<const Celula*> celulas;
     for (const Celula& c : grade.celulas)
         if (c.zona >= 1 && size_t(c.zona) <= doses.size())

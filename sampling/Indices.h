@@ -92,8 +92,11 @@ Amostragem::Mapa mapaDasZonas(const Grade& grade, int zonas);
 
 // ---- Prescription ----
 
+// Empty when `dose` is a rate a controller can apply to zone `zona` (a finite number of 0 or more), else
+// the message.
+QString erroDaDose(int zona, double dose);
 // The five members (.shp, .shx, .dbf, .prj, .cpg) of the prescription of the zoned cells; empty with
-// "Nenhuma célula com zona." when no cell has a zone with a dose.
+// "Nenhuma célula com zona." when no cell has a zone with a dose, or with erroDaDose's message.
 OdsWriter::ZipEntries prescricaoShp(const Grade& grade, const std::vector<double>& doses, const QString& nome,
                                     bool geografico, int fuso, QString* erro = nullptr);
 // The prescription written as one ZIP archive, whole or not at all.

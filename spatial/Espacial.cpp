@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <set>
 
 namespace Espacial {
 
@@ -60,6 +61,139 @@ void GradeBaldes::adicionar(int id, const Caixa& c)
     for (int l = l0; l <= l1; ++l)
         for (int k = c0; k <= c1; ++k)
             m_baldes[static_cast<size_t>(l) * m_colunas + k].push_back(id);
+}
+
+namespace {
+
+double orientacao(const QPointF& a, const QPointF& b, const QPointF& c)
+{
+    return (b.x() - a.x()) * (c.y() - a.y()) - (b.y() - a.y()) * (c.x() - a.x());
+}
+
+// p lies in the box of a–b (p on the line of a–b: p lies on the segment).
+bool naCaixaDoSegmento(const QPointF& a, const QPointF& b, const QPointF& p)
+{
+    return std::min(a.x(), b.x()) <= p.x() && p.x() <= std::max(a.x(), b.x()) && std::min(a.y(), b.y()) <= p.y()
+           && p.y() <= std::max(a.y(), b.y());
+}
+
+// The closed segments a–b and c–d share a point.
+bool segmentosTocam(const QPointF& a, const QPointF& b, const QPointF& c, const QPointF& d)
+{
+    const double o1 = orientacao(a, b, c), o2 = orientacao(a, b, d);
+    const double o3 = orientacao(c, d, a), o4 = orientacao(c, d, b);
+    if (((o1 > 0 && o2 < 0) || (o1 < 0 && o2 > 0)) && ((o3 > 0 && o4 < 0) || (o3 < 0 && o4 > 0)))
+        return true;
+    return (o1 == 0 && naCaixaDoSegmento(a, b, c)) || (o2 == 0 && naCaixaDoSegmento(a, b, d))
+           || (o3 == 0 && naCaixaDoSegmento(c, d, a)) || (o4 == 0 && naCaixaDoSegmento(c, d, b));
+}
+
+bool antes(const QPointF& p, const QPointF& q)
+{
+    return p.x() < q.x() || (p.x() == q.x() && p.y() < q.y());
+}
+
+} // namespace
+
+bool anelSeCruza(const std::vector<QPointF>& anel)
+{
+    std::vector<QPointF> v;
+    v.reserve(anel.size());
+    for (const QPointF& p : anel)
+        if (v.empty() || p != v.back())
+            v.push_back(p);
+    while (v.size() > 1 && v.front() == v.back())
+        v.pop_back();
+    const int n = static_cast<int>(v.size());
+    if (n < 3)
+        return false;
+    // Neighbours meet at their shared vertex; they overlap only when the ring turns straight back there.
+    for (int i = 0; i < n; ++i) {
+        const QPointF& a = v[(i + n - 1) % n];
+        const QPointF& b = v[i];
+        const QPointF& c = v[(i + 1) % n];
+        const QPointF u = b - a, w = c - b;
+        if (u.x() * w.y() - u.y() * w.x() == 0 && u.x() * w.x() + u.y() * w.y() < 0)
+            return true;
+    }
+
+    // Shamos–Hoey: edges ordered along a vertical line swept west to east; only edges that become
+    // neighbours in that order are tested. Each edge runs from its west (then south) end.
+    struct Aresta {
+        QPointF a, b;
+    };
+    std::vector<Aresta> arestas(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const QPointF& p = v[i];
+        const QPointF& q = v[(i + 1) % n];
+        arestas[i] = antes(p, q) ? Aresta{p, q} : Aresta{q, p};
+    }
+    struct Evento {
+        QPointF p;
+        int sai;   // 0: the edge enters the sweep, 1: it leaves
+        int aresta;
+    };
+    std::vector<Evento> eventos;
+    eventos.reserve(static_cast<size_t>(2 * n));
+    for (int i = 0; i < n; ++i) {
+        eventos.push_back({arestas[i].a, 0, i});
+        eventos.push_back({arestas[i].b, 1, i});
+    }
+    std::sort(eventos.begin(), eventos.end(), [](const Evento& e, const Evento& f) {
+        if (e.p != f.p)
+            return antes(e.p, f.p);
+        return e.sai < f.sai;
+    });
+    QPointF linha;   // the current event
+    auto yEm = [&](const Aresta& e) {
+        if (e.a.x() == e.b.x())
+            return std::clamp(linha.y(), e.a.y(), e.b.y());
+        if (linha.x() <= e.a.x())
+            return e.a.y();
+        if (linha.x() >= e.b.x())
+            return e.b.y();
+        return e.a.y() + (e.b.y() - e.a.y()) * (linha.x() - e.a.x()) / (e.b.x() - e.a.x());
+    };
+    auto inclinacao = [](const Aresta& e) {
+        return e.a.x() == e.b.x() ? std::numeric_limits<double>::infinity()
+                                  : (e.b.y() - e.a.y()) / (e.b.x() - e.a.x());
+    };
+    auto abaixo = [&](int i, int j) {
+        if (i == j)
+            return false;
+        const double yi = yEm(arestas[i]), yj = yEm(arestas[j]);
+        if (yi != yj)
+            return yi < yj;
+        const double si = inclinacao(arestas[i]), sj = inclinacao(arestas[j]);
+        if (si != sj)
+            return si < sj;
+        return i < j;
+    };
+    std::set<int, decltype(abaixo)> varrida(abaixo);
+    std::vector<std::set<int, decltype(abaixo)>::iterator> posicao(static_cast<size_t>(n), varrida.end());
+    auto cruzam = [&](int i, int j) {
+        const int d = std::abs(i - j);
+        if (d == 1 || d == n - 1)
+            return false;
+        return segmentosTocam(arestas[i].a, arestas[i].b, arestas[j].a, arestas[j].b);
+    };
+    for (const Evento& e : eventos) {
+        linha = e.p;
+        if (e.sai == 0) {
+            const auto it = varrida.insert(e.aresta).first;
+            posicao[e.aresta] = it;
+            if (it != varrida.begin() && cruzam(*std::prev(it), e.aresta))
+                return true;
+            if (std::next(it) != varrida.end() && cruzam(*std::next(it), e.aresta))
+                return true;
+        } else {
+            const auto it = posicao[e.aresta];
+            if (it != varrida.begin() && std::next(it) != varrida.end() && cruzam(*std::prev(it), *std::next(it)))
+                return true;
+            varrida.erase(it);
+        }
+    }
+    return false;
 }
 
 double distanciaPontoSegmento(const QPointF& p, const QPointF& a, const QPointF& b)

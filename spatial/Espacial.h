@@ -1,6 +1,6 @@
 #pragma once
 // Small spatial helpers shared by every domain: a bounding box, a uniform bucket grid with its clamped
-// cell lookup, point-to-segment distance and ring equality.
+// cell lookup, point-to-segment distance, ring equality and whether a ring crosses itself.
 
 #include <QPointF>
 #include <QRectF>
@@ -103,6 +103,39 @@ public:
                     f(id);
     }
 
+    // Calls f(id) for every item filed under a cell that the closed disc of centre c and radius raio
+    // touches, the cells taken as the grid's own squares (for items whose boxes lie in the grid's box);
+    // rounding is met by a disc a hair larger, so a cell at exactly raio is never passed over.
+    template <class F>
+    void paraCadaNoDisco(const QPointF& c, double raio, F f) const
+    {
+        if (m_colunas == 0 || !(raio >= 0) || !std::isfinite(c.x()) || !std::isfinite(c.y()))
+            return;
+        const double r = raio * (1 + 1e-9) + 1e-9;
+        const double x1 = m_x0 + m_colunas * m_passo, y1 = m_y0 + m_linhas * m_passo;
+        // Only the columns the disc reaches at the height of the grid.
+        const double dyGrade = std::max({0.0, m_y0 - c.y(), c.y() - y1});
+        if (dyGrade > r)
+            return;
+        const double w = std::sqrt(r * r - dyGrade * dyGrade);
+        if (c.x() + w < m_x0 || c.x() - w > x1)
+            return;
+        const int k0 = coluna(c.x() - w), k1 = coluna(c.x() + w);
+        for (int k = k0; k <= k1; ++k) {
+            const double xa = m_x0 + k * m_passo;
+            const double dx = std::max({0.0, xa - c.x(), c.x() - (xa + m_passo)});
+            if (dx > r)
+                continue;
+            const double h = std::sqrt(std::max(0.0, r * r - dx * dx));
+            if (c.y() + h < m_y0 || c.y() - h > y1)
+                continue;
+            const int l0 = linha(c.y() - h), l1 = linha(c.y() + h);
+            for (int l = l0; l <= l1; ++l)
+                for (int id : m_baldes[static_cast<size_t>(l) * m_colunas + k])
+                    f(id);
+        }
+    }
+
     int colunas() const { return m_colunas; }
     int linhas() const { return m_linhas; }
     double passo() const { return m_passo; }
@@ -114,6 +147,11 @@ private:
     int m_colunas = 0, m_linhas = 0;
     std::vector<std::vector<int>> m_baldes;
 };
+
+// Whether the ring crosses or touches itself: two edges that are not neighbours share a point, or two
+// neighbours fold back over each other. Repeated consecutive vertices and a closing repeat of the first
+// are passed over; fewer than three distinct vertices never cross. A sweep over the edges, n log n.
+bool anelSeCruza(const std::vector<QPointF>& anel);
 
 // Distance from p to the segment a–b (to a when the segment is a point).
 double distanciaPontoSegmento(const QPointF& p, const QPointF& a, const QPointF& b);

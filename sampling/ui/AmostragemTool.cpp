@@ -173,7 +173,12 @@ void infoGrade(Estado& s)
         s.infoGrade->setText(inicio + QStringLiteral(" — informe a densidade da amostragem (1 amostra a cada N ha)."));
         return;
     }
-    const size_t pontos = Amostragem::gerarGrade(s.talhoes, n).size();
+    QString erro;
+    const size_t pontos = Amostragem::gerarGrade(s.talhoes, n, &erro).size();
+    if (!erro.isEmpty()) {
+        s.infoGrade->setText(inicio + QStringLiteral(" — ") + erro.toHtmlEscaped());
+        return;
+    }
     const size_t existentes = amostrasDoDesenho(s).size();
     const QString ja = existentes == 0 ? QString()
                                        : QStringLiteral(" Já existem %1 pontos na camada AMOSTRAS DE SOLO (gerar de "
@@ -192,7 +197,12 @@ void gerarPontos(Estado& s)
         s.host()->warning(nullptr, kTitulo, QStringLiteral("Informe a densidade da amostragem (1 amostra a cada N ha)."));
         return;
     }
-    const std::vector<Amostragem::Amostra> as = Amostragem::gerarGrade(s.talhoes, n);
+    QString erro;
+    const std::vector<Amostragem::Amostra> as = Amostragem::gerarGrade(s.talhoes, n, &erro);
+    if (!erro.isEmpty()) {
+        s.host()->warning(nullptr, kTitulo, erro);
+        return;
+    }
     if (as.empty()) {
         s.host()->showMessage(QStringLiteral("Amostragem — nenhum ponto (confira a camada dos talhões)."));
         return;

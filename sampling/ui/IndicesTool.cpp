@@ -365,7 +365,7 @@ void atualizarTotal(const EstadoPtr& s)
         const QTableWidgetItem* it = s->doses->item(r, 2);
         bool ok = false;
         const double dose = s->br.toDouble(it ? it->text() : QString(), &ok);
-        if (ok && std::isfinite(dose))
+        if (ok && Indices::erroDaDose(r + 1, dose).isEmpty())
             total += dose * areas[size_t(r)];
     }
     QString unidade = s->unidade->text().trimmed().section(QLatin1Char('/'), 0, 0).trimmed();
@@ -450,6 +450,11 @@ void exportar(const EstadoPtr& s)
         if (!ok || !std::isfinite(dose)) {
             host->warning(dlg, kTituloPrescricao,
                           QStringLiteral("Informe a dose de todas as zonas (número, ex.: 120 ou 85,5)."));
+            return;
+        }
+        const QString negativa = Indices::erroDaDose(r + 1, dose);
+        if (!negativa.isEmpty()) {
+            host->warning(dlg, kTituloPrescricao, negativa);
             return;
         }
         doses.push_back(dose);

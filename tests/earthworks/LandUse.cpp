@@ -105,6 +105,36 @@ TEST(LandUseCalculo, AreasRestanteEAvisos)
     EXPECT_TRUE(s.contains(QString::fromUtf8("⚠ Pasto: 1 polígono(s) com parte fora do Perímetro")));
 }
 
+TEST(LandUseCalculo, PerimetroQueSeCruzaERecusado)
+{
+    // A perimeter drawn as a bowtie has a shoelace area of 0 and no sensible remainder: it is not counted,
+    // and the check lines say why; a valid perimeter beside it still counts.
+    const QString per = QString::fromUtf8("PERÍMETRO");
+    Input in;
+    in.layers = {per, QStringLiteral("PASTO")};
+    in.layersOn = in.layers;
+    const std::vector<QPointF> gravata = {{0, 0}, {1000, 1000}, {1000, 0}, {0, 1000}, {0, 0}};
+    in.polylines = {{gravata, per}, {ret(100, 100, 100, 100), QStringLiteral("PASTO")}};
+    Result r = compute(in, features());
+    EXPECT_EQ(r.rows[0].polygons, 0);
+    EXPECT_EQ(r.rows[0].crossingPolygons, 1);
+    EXPECT_DOUBLE_EQ(r.perimeterArea, 0);
+    EXPECT_DOUBLE_EQ(r.remainingArea, -1);
+    QStringList s = summary(r);
+    EXPECT_EQ(s[0], QString::fromUtf8("⚠ Perímetro: nenhum polígono válido — o % fica sem base"));
+    EXPECT_TRUE(s.contains(QString::fromUtf8("⚠ Perimetro: 1 polígono(s) que se cruza(m) — não contabilizado(s)")))
+        << s.join('\n').toStdString();
+
+    in.polylines.push_back({ret(2000, 0, 1000, 100), per});
+    r = compute(in, features());
+    EXPECT_EQ(r.rows[0].polygons, 1);
+    EXPECT_DOUBLE_EQ(r.perimeterArea, 100000);
+    EXPECT_DOUBLE_EQ(r.remainingArea, 100000);
+    s = summary(r);
+    EXPECT_EQ(s[0], QString::fromUtf8("✔ Perímetro: 1 polígono(s) fechado(s) — 10,0000 ha"));
+    EXPECT_TRUE(s.contains(QString::fromUtf8("⚠ Perimetro: 1 polígono(s) que se cruza(m) — não contabilizado(s)")));
+}
+
 TEST(LandUseTabela, ColunasPartesELinhaRestante)
 {
     Input in;

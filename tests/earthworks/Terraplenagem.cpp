@@ -1,9 +1,12 @@
 // Platform earthworks on analytic terrains: planes whose cut and fill are known wedge volumes.
 #include "earthworks/Terraplenagem.h"
+#include "earthworks/TerraplenagemInterno.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <random>
 
 namespace {
 
@@ -175,4 +178,174 @@ TEST(Terraplenagem, TabelaCotaAreaVolume)
     EXPECT_TRUE(Terraplenagem::cotaAreaVolume(mdt, {}, 0, 1.0).empty());
     EXPECT_TRUE(Terraplenagem::cotaAreaVolume(Terreno::Mdt{}, {}, 1, 1.0).empty());
     EXPECT_LE(Terraplenagem::cotaAreaVolume(mdt, {}, 1e-6, 1.0).size(), 5000u);
+}
+
+namespace {
+
+// A rolling terrain of seeded points over 600 × 600 m from (600000, 7400000).
+const Terreno::Mdt& terrenoOndulado()
+{
+    static const Terreno::Mdt mdt = [] {
+        std::mt19937 g(7);
+        std::uniform_real_distribution<double> u(0, 600);
+        std::vector<Terreno::Ponto3> p;
+        for (int i = 0; i < 3000; ++i) {
+            const double x = u(g), y = u(g);
+            p.push_back({600000 + x, 7400000 + y, 500 + 15 * std::sin(x / 80) * std::cos(y / 110) + 0.02 * x});
+        }
+        return Terreno::gerarMdt(p, {});
+    }();
+    return mdt;
+}
+
+// A receiver-logged outline: n vertices around the terrain's centre, radius 120 m with ±5 % jitter.
+std::vector<QPointF> contornoRuidoso(int n, unsigned semente)
+{
+    std::mt19937 g(semente);
+    std::uniform_real_distribution<double> u(-0.05, 0.05);
+    std::vector<QPointF> p;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * M_PI * i / n, r = 120 * (1 + 0.2 * std::sin(3 * a) + u(g));
+        p.emplace_back(600300 + r * std::cos(a), 7400300 + r * std::sin(a));
+    }
+    return p;
+}
+
+} // namespace
+
+TEST(Terraplenagem, TaludesLargosDaoOsMesmosVolumes)
+{
+    // Volumes of jagged outlines with narrow and very wide batter bands, exactly as the scan of every edge
+    // per cell gave them.
+    struct Caso {
+        int vertices;
+        double corte, aterro;
+        double cutVolume, fillVolume, cutArea, fillArea;
+    };
+    const Caso casos[] = {
+        {400, 1.5, 2.0, 359872.356410017, 149169.3393581954, 39088, 24956},
+        {400, 40, 60, 802558.71282758343, 995690.80991026165, 133832, 148952},
+        {1500, 1000, 1000, 1214078.3213303487, 1247355.4370501314, 180087.9169921875, 179568.931640625},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.corte);
+        Plataforma pl;
+        pl.outline = contornoRuidoso(c.vertices, 5);
+        pl.elevation = 506;
+        pl.slopePercent = 1;
+        pl.directionDeg = 30;
+        const auto r = Terraplenagem::calcular(terrenoOndulado(), pl, {true, c.corte, c.aterro}, 2.0, false);
+        EXPECT_DOUBLE_EQ(r.cutVolume, c.cutVolume);
+        EXPECT_DOUBLE_EQ(r.fillVolume, c.fillVolume);
+        EXPECT_DOUBLE_EQ(r.cutArea, c.cutArea);
+        EXPECT_DOUBLE_EQ(r.fillArea, c.fillArea);
+    }
+}
+
+TEST(Terraplenagem, BordaMaisProximaIgualAVarrerTodasAsArestas)
+{
+    // Seeded points near and far (up to 50 km) from jagged outlines, a rectangle of four long edges and
+    // a lattice outline whose edges tie, visited row by row with the hint of the previous point: the
+    // same nearest point and distance as scanning every edge, within every reach.
+    std::vector<std::vector<QPointF>> contornos = {contornoRuidoso(2000, 3), contornoRuidoso(37, 4),
+                                                   quadrado(600200, 7400250, 180)};
+    std::vector<QPointF> escada;
+    for (int i = 0; i < 10; ++i)
+        escada.insert(escada.end(), {{600000.0 + 10 * i, 7400000.0 + 10 * i}, {600010.0 + 10 * i, 7400000.0 + 10 * i}});
+    escada.push_back({600000, 7400100});
+    contornos.push_back(escada);
+    std::mt19937 g(19);
+    for (const auto& c : contornos) {
+        const QPolygonF p = Terraplenagem::Interno::poligono(c);
+        const Terraplenagem::Interno::Borda borda(p);
+        for (double escala : {5.0, 300.0, 50000.0}) {
+            std::uniform_real_distribution<double> u(-escala, escala);
+            int dica = 0;
+            QPointF inicio;
+            for (int i = 0; i < 2000; ++i) {
+                // Rows of 20 points a step apart, lattice-aligned in every other row so that distances tie.
+                if (i % 20 == 0)
+                    inicio = QPointF(600300 + u(g), 7400300 + u(g));
+                QPointF m = inicio + QPointF(escala / 200 * (i % 20), 0);
+                if ((i / 20) % 2)
+                    m = QPointF(std::round(m.x()), std::round(m.y()));
+                const double alcance = i % 5 == 0 ? escala / 3 : 1e9;
+                QPointF q1, q2;
+                double d1 = -1, d2 = -1;
+                const bool a1 = borda.maisProximo(m, alcance, &dica, &q1, &d1);
+                const bool a2 = borda.maisProximoPorTodas(m, alcance, &q2, &d2);
+                ASSERT_EQ(a1, a2) << escala << " " << i;
+                if (a1) {
+                    ASSERT_EQ(d1, d2) << escala << " " << i;
+                    ASSERT_EQ(q1, q2) << escala << " " << i;
+                }
+            }
+        }
+    }
+}
+
+TEST(Terraplenagem, EquilibrioSemCalculoPossivelFalhaComMensagem)
+{
+    // Nothing can be computed: false, the elevation untouched and the reason, never the terrain's lowest
+    // elevation as if it balanced.
+    const Terreno::Mdt mdt = plano(600000, 7400000, 200, 100, 0.05, 0);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Caso {
+        const char* nome;
+        std::vector<QPointF> contorno;
+        double fator;
+        QString erro;
+    };
+    const Caso casos[] = {
+        {"dois pontos", {{600050, 7400050}, {600150, 7400150}, {600050, 7400050}}, 1.0,
+         QStringLiteral("O contorno da plataforma precisa de pelo menos 3 pontos.")},
+        {"alinhados", {{600050, 7400050}, {600100, 7400100}, {600150, 7400150}}, 1.0,
+         QStringLiteral("O contorno da plataforma não tem área (pontos alinhados).")},
+        {"vértice NaN", {{600050, 7400050}, {600150, 7400050}, {nan, 7400150}}, 1.0,
+         QStringLiteral("O contorno da plataforma tem coordenadas que não são números.")},
+        {"fora do terreno", quadrado(601000, 7401000, 50), 1.0,
+         QStringLiteral("Nenhuma célula da plataforma tem terreno embaixo.")},
+        {"gravata", {{600050, 7400050}, {600150, 7400150}, {600150, 7400050}, {600050, 7400150}}, 1.0,
+         QStringLiteral("O contorno da plataforma se cruza: corrija-o antes de calcular.")},
+        {"fator NaN", quadrado(600050, 7400050, 100), nan,
+         QStringLiteral("O fator de compactação precisa ser um número de 0 ou mais.")},
+    };
+    for (const Caso& c : casos) {
+        for (const bool taludes : {false, true}) {
+            Plataforma pl;
+            pl.outline = c.contorno;
+            double z = -1;
+            QString erro;
+            EXPECT_FALSE(Terraplenagem::cotaEquilibrio(mdt, pl, {taludes, 2, 2}, c.fator, &z, 2.0, &erro)) << c.nome;
+            EXPECT_DOUBLE_EQ(z, -1) << c.nome;
+            EXPECT_EQ(erro, c.erro) << c.nome;
+        }
+    }
+    Plataforma pl;
+    pl.outline = quadrado(50, 50, 100);
+    QString erro;
+    EXPECT_FALSE(Terraplenagem::cotaEquilibrio(Terreno::Mdt{}, pl, {}, 1.0, nullptr, 2.0, &erro));
+    EXPECT_EQ(erro, QStringLiteral("O modelo do terreno não tem triângulos."));
+}
+
+TEST(Terraplenagem, ContornoQueSeCruzaERecusado)
+{
+    // A bowtie's shoelace area is 0 while its cells are cut: no figures at all, and the reason.
+    const Terreno::Mdt mdt = plano(599800, 7399800, 500, 100, 0.1, 0);
+    Plataforma pl;
+    pl.outline = {{600000, 7400000}, {600100, 7400100}, {600100, 7400000}, {600000, 7400100}};
+    pl.elevation = 90;
+    QString erro;
+    const auto r = Terraplenagem::calcular(mdt, pl, {true, 1, 1}, 1.0, true, &erro);
+    EXPECT_EQ(erro, QStringLiteral("O contorno da plataforma se cruza: corrija-o antes de calcular."));
+    EXPECT_EQ(r.columns, 0);
+    EXPECT_DOUBLE_EQ(r.cutVolume, 0);
+    EXPECT_TRUE(r.differences.empty());
+    // The same four corners in order are a square.
+    std::swap(pl.outline[1], pl.outline[2]);
+    erro.clear();
+    const auto q = Terraplenagem::calcular(mdt, pl, {true, 1, 1}, 1.0, false, &erro);
+    EXPECT_TRUE(erro.isEmpty());
+    EXPECT_NEAR(q.platformArea, 10000, 1e-6);
+    EXPECT_GT(q.cutVolume, 0);
 }

@@ -114,19 +114,33 @@ TEST(SimHostRasterGdal, MascaraAlfaSistemaDoArquivoEErros)
         GTEST_SKIP() << "python3-gdal ausente";
     QTemporaryDir dir;
     SimNoTeste::Host h;
-    // An RGB photo with an alpha band: a transparent pixel is no data in every colour band.
-    const QString foto = criar(dir, "foto.tif", {"--bandas", "3", "--tipo", "Byte", "--valor", "b*20 + r + c",
-                                                 "--alfa", "0", "0", "--co", "COMPRESS=DEFLATE"});
-    int bandas = 0;
-    QString erro;
-    ASSERT_TRUE(h.host.rasterInfo(foto, 31982, &bandas, nullptr, nullptr, &erro)) << erro.toStdString();
-    EXPECT_EQ(bandas, 4);
-    std::vector<std::vector<float>> v;
-    ASSERT_TRUE(h.host.readRaster(foto, 31982, QRectF(600000, 7400010, 10, 10), QSize(2, 2), {1, 2, 3}, &v, &erro));
-    for (int b = 0; b < 3; ++b) {
-        EXPECT_TRUE(std::isnan(v[size_t(b)][0]));
-        EXPECT_EQ(v[size_t(b)][1], float((b + 1) * 20 + 1));
+    // An RGB photo with an alpha band, compressed (GDAL) or not (the plain reader): three colour bands, and
+    // a transparent pixel is no data in each of them; the alpha is no band of its own.
+    for (const char* co : {"COMPRESS=DEFLATE", ""}) {
+        SCOPED_TRACE(co);
+        const QString foto = criar(dir, QStringLiteral("foto%1.tif").arg(*co ? "-deflate" : ""),
+                                   {"--bandas", "3", "--tipo", "Byte", "--valor", "b*20 + r + c", "--alfa", "0", "0",
+                                    "--co", co});
+        int bandas = 0;
+        QString erro, descricao;
+        ASSERT_TRUE(h.host.rasterInfo(foto, 31982, &bandas, nullptr, &descricao, &erro)) << erro.toStdString();
+        EXPECT_EQ(bandas, 3);
+        EXPECT_TRUE(descricao.contains("3 banda(s)")) << descricao.toStdString();
+        std::vector<std::vector<float>> v;
+        ASSERT_TRUE(h.host.readRaster(foto, 31982, QRectF(600000, 7400010, 10, 10), QSize(2, 2), {1, 2, 3}, &v, &erro));
+        for (int b = 0; b < 3; ++b) {
+            EXPECT_TRUE(std::isnan(v[size_t(b)][0]));
+            EXPECT_EQ(v[size_t(b)][1], float((b + 1) * 20 + 1));
+        }
+        HostSim::RasterMemoria inteira;
+        ASSERT_TRUE(HostSim::lerRasterDeArquivo(foto, 0, &inteira, &erro)) << erro.toStdString();
+        EXPECT_EQ(inteira.bandas.size(), 3u);
+        EXPECT_FALSE(h.host.readRaster(foto, 31982, QRectF(600000, 7400000, 10, 10), QSize(1, 1), {4}, &v, &erro));
+        EXPECT_TRUE(erro.contains("Banda 4")) << erro.toStdString();
     }
+    QString erro;
+    std::vector<std::vector<float>> v;
+    const QString foto = dir.filePath("foto-deflate.tif");
 
     // A file in zone 23: an area in zone 22 is converted per sample and lands on the same pixel.
     const QPointF centro = h.host.fromGeographic(h.host.toGeographic({600012.5, 7400007.5}, 22), 23);

@@ -118,28 +118,38 @@ TEST(SimHostRaster, ImagemComWorldFile)
 {
     SimNoTeste::Host h;
     QTemporaryDir dir;
-    QImage img(3, 2, QImage::Format_RGB32);
-    img.fill(QColor(10, 20, 30));
-    img.setPixelColor(2, 0, QColor(200, 150, 100)); // north-east cell
-    ASSERT_TRUE(img.save(dir.filePath("foto.png")));
-    QFile w(dir.filePath("foto.pgw"));
-    ASSERT_TRUE(w.open(QIODevice::WriteOnly));
-    w.write("5\n0\n0\n-5\n600002.5\n7400007.5\n"); // top-left cell centre
-    w.close();
+    // Opaque, or with an alpha channel that masks the south-west cell: three colour bands either way.
+    for (const bool alfa : {false, true}) {
+        SCOPED_TRACE(alfa);
+        const QString nome = alfa ? "alfa" : "foto";
+        QImage img(3, 2, alfa ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        img.fill(QColor(10, 20, 30));
+        img.setPixelColor(2, 0, QColor(200, 150, 100)); // north-east cell
+        if (alfa)
+            img.setPixelColor(0, 1, QColor(10, 20, 30, 0));
+        ASSERT_TRUE(img.save(dir.filePath(nome + ".png")));
+        QFile w(dir.filePath(nome + ".pgw"));
+        ASSERT_TRUE(w.open(QIODevice::WriteOnly));
+        w.write("5\n0\n0\n-5\n600002.5\n7400007.5\n"); // top-left cell centre
+        w.close();
 
-    int bandas = 0;
-    double pixel = 0;
-    QString erro;
-    ASSERT_TRUE(h.host.rasterInfo(dir.filePath("foto.png"), 31982, &bandas, &pixel, nullptr, &erro)) << erro.toStdString();
-    EXPECT_EQ(bandas, 3);
-    EXPECT_DOUBLE_EQ(pixel, 5.0);
-    std::vector<std::vector<float>> v;
-    ASSERT_TRUE(h.host.readRaster(dir.filePath("foto.png"), 31982, QRectF(600000, 7400000, 15, 10), QSize(3, 2),
-                                  {1, 2, 3}, &v, &erro));
-    EXPECT_EQ(v[0][2], 200.0f);
-    EXPECT_EQ(v[1][2], 150.0f);
-    EXPECT_EQ(v[2][2], 100.0f);
-    EXPECT_EQ(v[0][3], 10.0f); // south-west cell
+        int bandas = 0;
+        double pixel = 0;
+        QString erro;
+        ASSERT_TRUE(h.host.rasterInfo(dir.filePath(nome + ".png"), 31982, &bandas, &pixel, nullptr, &erro))
+            << erro.toStdString();
+        EXPECT_EQ(bandas, 3);
+        EXPECT_DOUBLE_EQ(pixel, 5.0);
+        std::vector<std::vector<float>> v;
+        ASSERT_TRUE(h.host.readRaster(dir.filePath(nome + ".png"), 31982, QRectF(600000, 7400000, 15, 10), QSize(3, 2),
+                                      {1, 2, 3}, &v, &erro));
+        EXPECT_EQ(v[0][2], 200.0f);
+        EXPECT_EQ(v[1][2], 150.0f);
+        EXPECT_EQ(v[2][2], 100.0f);
+        for (int b = 0; b < 3; ++b) // south-west cell
+            EXPECT_TRUE(alfa ? std::isnan(v[size_t(b)][3]) : v[size_t(b)][3] == 10.0f + 10 * b);
+        EXPECT_EQ(v[0][4], 10.0f);
+    }
 }
 
 TEST(SimHostRaster, GeoTiffEscritoPeloGdalEmVariosArranjos)

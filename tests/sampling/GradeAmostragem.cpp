@@ -202,14 +202,34 @@ namespace {
 
 TEST(GradeAmostragem, ContornoForaDoPlanoFicaComUmPonto)
 {
-    // A vertex that is not finite, or a plot of 100 000 km² at the finest density, would give billions of
-    // candidates: such a plot gets its single point at once.
+    // A vertex that is not finite would give no grid: such a plot gets its single point at once.
     Talhoes::Talhao t = retangulo("X", 0, 0, 100, 100);
     t.anel[2] = QPointF(std::numeric_limits<double>::infinity(), 100);
     EXPECT_EQ(Amostragem::gerarGrade({t}, 1.0).size(), 1u);
-    const auto enorme = Amostragem::gerarGrade({retangulo("G", 0, 0, 1e6, 1e5)}, 0.01);
-    EXPECT_EQ(enorme.size(), 1u);
-    EXPECT_EQ(Amostragem::gerarGrade({retangulo("N", 0, 0, 100, 100)}, 5e-324).size(), 1u);
+}
+
+TEST(GradeAmostragem, GradeFinaDemaisParaUmTalhaoEDita)
+{
+    // A plot of 100 000 km² at the finest density, or any plot at a vanishing one, would test billions of
+    // candidates: no points at all, and the message names the plot.
+    struct Caso {
+        const char* nome;
+        double largura, altura, ha;
+    };
+    const Caso casos[] = {{"G", 1e6, 1e5, 0.01}, {"N", 100, 100, 5e-324}};
+    for (const Caso& c : casos) {
+        QString erro;
+        const auto r = Amostragem::gerarGrade(
+            {retangulo(c.nome, 0, 0, c.largura, c.altura), retangulo("T-01", 2e6, 0, 200, 200)}, c.ha, &erro);
+        EXPECT_TRUE(r.empty()) << c.nome;
+        EXPECT_EQ(erro.toStdString(), QStringLiteral("A grade de amostragem é fina demais para o talhão %1 (mais de "
+                                                     "200 milhões de pontos a testar). Aumente a área por amostra.")
+                                          .arg(c.nome)
+                                          .toStdString());
+    }
+    QString erro;
+    EXPECT_EQ(Amostragem::gerarGrade({retangulo("T-01", 0, 0, 200, 200)}, 1.0, &erro).size(), 4u);
+    EXPECT_TRUE(erro.isEmpty());
 }
 
 } // namespace

@@ -14,7 +14,9 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 using namespace Indices;
 
@@ -163,6 +165,11 @@ TEST(IndicesPrescricao, EscritaInteiraOuNada)
                                        22, &erro));
     EXPECT_FALSE(erro.isEmpty());
     EXPECT_FALSE(escreverPrescricaoShp(zip, gradeDaFazenda(), {}, "a", false, 22, &erro));
+    // A dose below 0 (or not a number) is no rate a controller can apply: refused, nothing written.
+    for (double d : {-50.0, -1e-9, std::nan(""), std::numeric_limits<double>::infinity()}) {
+        EXPECT_FALSE(escreverPrescricaoShp(zip, gradeDaFazenda(), {1, d, 3}, "a", false, 22, &erro)) << d;
+        EXPECT_EQ(erro, QStringLiteral("A dose da zona 2 precisa ser um número de 0 ou mais.")) << d;
+    }
     ASSERT_TRUE(antigo.open(QIODevice::ReadOnly));
     EXPECT_EQ(antigo.readAll(), "anterior");
     antigo.close();

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringEncoder>
+
 #include <cmath>
 
 namespace {
@@ -146,6 +148,49 @@ TEST(LaudoLaboratorio, AcentosEmUtf8EWindows1252)
         EXPECT_EQ(l.atributos, QStringList({QString::fromUtf8("Saturação por bases"), QString::fromUtf8("Alumínio – Al")}));
         EXPECT_EQ(l.valores.at("T-01-01"), std::vector<double>({48, 0.2}));
     }
+}
+
+TEST(LaudoLaboratorio, TextoUnicodeDePlanilhaEmUtf16)
+{
+    // A spreadsheet's "Unicode text": UTF-16 with its byte-order mark, tab-separated.
+    const QString texto = QString::fromUtf8("Nº Amostra\tSaturação por bases\tpH\r\nT-01-01\t48\t5,4\r\n");
+    for (const auto codificacao : {QStringConverter::Utf16LE, QStringConverter::Utf16BE}) {
+        QStringEncoder cod(codificacao, QStringConverter::Flag::WriteBom);
+        const QByteArray bytes = cod(texto);
+        EXPECT_EQ(Amostragem::decodificarTexto(bytes), texto);
+        const auto l = lerLaudoCsv(Amostragem::decodificarTexto(bytes));
+        EXPECT_TRUE(l.erro.isEmpty()) << l.erro.toStdString();
+        EXPECT_EQ(l.valores.at("T-01-01"), std::vector<double>({48, 5.4}));
+    }
+}
+
+TEST(LaudoLaboratorio, MotivoRealDaFalha)
+{
+    // UTF-16 without its mark, and quotes that never close, are named as such rather than as a report
+    // without numbers; the rows read so far are kept as for any other failure.
+    QStringEncoder semMarca(QStringConverter::Utf16LE);
+    const QByteArray utf16 = semMarca(QStringLiteral("Amostra;pH\nT-01;5\n"));
+    const QString semMarcaMsg = QString::fromUtf8("O laudo tem caracteres nulos: parece texto Unicode (UTF-16) sem a "
+                                                  "marca de início. Salve-o de novo como CSV.");
+    struct Caso {
+        QString texto;
+        QString erro;
+    };
+    const Caso casos[] = {
+        {Amostragem::decodificarTexto(utf16), semMarcaMsg},
+        {QStringLiteral("Amostra;pH\nT-01;\"5\nT-02;6\n"),
+         QString::fromUtf8("As aspas abertas na linha 2 do laudo não se fecham.")},
+        {QStringLiteral("\n\n\"Amostra;pH\nT-01;5\n"),
+         QString::fromUtf8("As aspas abertas na linha 3 do laudo não se fecham.")},
+        {QStringLiteral("Amostra;pH;Obs\nT-01;5;boa\nT-02;6;\"ruim\n"),
+         QString::fromUtf8("As aspas abertas na linha 3 do laudo não se fecham.")},
+    };
+    for (const Caso& c : casos) {
+        const auto l = lerLaudoCsv(c.texto);
+        EXPECT_EQ(l.erro, c.erro) << c.texto.toStdString();
+    }
+    // Closed quotes across a line break are a cell, not a failure.
+    EXPECT_TRUE(lerLaudoCsv(QStringLiteral("Amostra;pH;Obs\nT-01;5;\"boa\nterra\"\n")).erro.isEmpty());
 }
 
 TEST(LaudoLaboratorio, MilharesDeLinhas)

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
+
 #include <cmath>
 #include <limits>
+#include <random>
 
 namespace {
 
@@ -179,3 +182,35 @@ TEST(MapaFertilidade, Calagem)
 }
 
 } // namespace
+
+TEST(MapaFertilidade, MapaIgualCelulaACelulaAoDeUmaVarreduraSo)
+{
+    // Three overlapping plots at UTM magnitudes and 333 seeded samples (some on cell centres): the
+    // picture, the class areas and the per-plot means and areas bit for bit as a single pass over the
+    // cells, row by row, gave them.
+    std::mt19937 g(23);
+    std::uniform_real_distribution<double> pos(0, 1), val(4, 7);
+    const std::vector<Talhoes::Talhao> ts = {retangulo("A", 600000, 7400000, 900, 600),
+                                             retangulo("B", 600700, 7400300, 500, 500),
+                                             retangulo("C", 600100, 7400100, 200, 200)};
+    Pares p;
+    for (int i = 0; i < 333; ++i)
+        p.push_back({{600000 + 1200 * pos(g), 7400000 + 800 * pos(g)}, val(g)});
+    p.push_back({{600000 + 2.5 * 5, 7400000 + 800 - 2.5 * 5}, 9.0}); // a cell centre
+    const auto m = Amostragem::gerarMapa(ts, p, 5, 6, false);
+    ASSERT_EQ(m.imagem.size(), QSize(240, 160));
+    QCryptographicHash h(QCryptographicHash::Sha1);
+    for (int j = 0; j < m.imagem.height(); ++j)
+        h.addData(QByteArrayView(reinterpret_cast<const char*>(m.imagem.constScanLine(j)), m.imagem.width() * 4));
+    EXPECT_EQ(h.result().toHex(), "a3e8962649470bfc002e3c8f3e734db0aa2f095c");
+    const double areas[6] = {30850, 558050, 137050, 4050, 0, 0};
+    ASSERT_EQ(m.classes.size(), 6u);
+    for (size_t c = 0; c < 6; ++c)
+        EXPECT_EQ(m.classes[c].area, areas[c]) << c;
+    const double medias[3] = {5.4619131346424936, 5.3761495695658015, 5.6415316220654397};
+    const double areasTalhao[3] = {440000, 250000, 40000};
+    for (size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(m.mediaPorTalhao[k], medias[k]) << k;
+        EXPECT_EQ(m.areaPorTalhao[k], areasTalhao[k]) << k;
+    }
+}

@@ -46,8 +46,9 @@ void terraplenagem(DemoContexto& ctx)
     const double compactacao = 1.25;
     double cota = 0;
     pl.elevation = (mdt.cotaMin + mdt.cotaMax) / 2;
-    if (!Terraplenagem::cotaEquilibrio(mdt, pl, taludes, compactacao, &cota, 0))
-        ctx.falhar(QStringLiteral("a plataforma da demonstração não se equilibra no terreno"));
+    QString motivo;
+    if (!Terraplenagem::cotaEquilibrio(mdt, pl, taludes, compactacao, &cota, 0, &motivo))
+        ctx.falhar(QStringLiteral("a plataforma da demonstração não se equilibra no terreno: ") + motivo);
     pl.elevation = cota;
     const auto r = Terraplenagem::calcular(mdt, pl, taludes, 0, true);
     const auto cav = Terraplenagem::cotaAreaVolume(mdt, pl.outline, 0.5, 0);

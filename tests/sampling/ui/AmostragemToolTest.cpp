@@ -190,6 +190,27 @@ TEST_F(AmostragemToolTest, PontosNoDesenhoComoMarcadores)
     EXPECT_EQ(w<QTabWidget>(dlg, "amoAbas")->currentIndex(), 1);
 }
 
+TEST_F(AmostragemToolTest, GradeFinaDemaisNaoGeraPontos)
+{
+    // A plot of 1,000 × 100 km at one sample per 0,01 ha: the info line and the button say why, and
+    // nothing is drawn.
+    fazenda();
+    desenho->adicionarPolilinha(retangulo(kX0, kY0 + 1000, 1e6, 1e5), kTalhoes);
+    desenho->adicionarTexto(texto("T-03", {kX0 + 5e5, kY0 + 5e4}, "0"));
+    QDialog* dlg = abrir();
+    ASSERT_NE(dlg, nullptr);
+    w<QDoubleSpinBox>(dlg, "amoDensidade")->setValue(0.01);
+    const QString msg = QStringLiteral("A grade de amostragem é fina demais para o talhão T-03 (mais de 200 milhões "
+                                       "de pontos a testar). Aumente a área por amostra.");
+    EXPECT_TRUE(w<QLabel>(dlg, "amoInfoGrade")->text().endsWith(QStringLiteral(" — ") + msg))
+        << w<QLabel>(dlg, "amoInfoGrade")->text().toStdString();
+    w<QPushButton>(dlg, "amoGerarPontos")->click();
+    ASSERT_EQ(host.caixas().size(), 1u);
+    EXPECT_EQ(host.caixas()[0].texto, msg);
+    EXPECT_EQ(host.commits(), 0);
+    EXPECT_FALSE(desenho->temCamada(kAmostras));
+}
+
 TEST_F(AmostragemToolTest, ArquivosDeCampo)
 {
     fazenda();

@@ -265,6 +265,16 @@ TEST_F(IndicesToolTest, ZonasDosesEPrescricao)
     }
     EXPECT_EQ(host.caixas().size(), 4u);
     EXPECT_EQ(host.caixas().back().texto, host.caixas().front().texto);
+    // A negative dose is refused before the zone and the file are asked, and adds nothing to the total.
+    dose(dlg, 2, "-50");
+    clicar(dlg, "ndviExportar");
+    ASSERT_EQ(host.caixas().size(), 5u);
+    EXPECT_EQ(host.caixas().back().texto, QStringLiteral("A dose da zona 3 precisa ser um número de 0 ou mais."));
+    EXPECT_TRUE(host.pedidosDeFuso().empty());
+    dose(dlg, 2, "0");
+    const QString semTerceira = w<QLabel>(dlg, "ndviTotal")->text();
+    dose(dlg, 2, "-50");
+    EXPECT_EQ(w<QLabel>(dlg, "ndviTotal")->text(), semTerceira);
     dose(dlg, 2, "60");
     const double a[3] = {QLocale(QLocale::Portuguese, QLocale::Brazil).toDouble(t->item(0, 1)->text()),
                          QLocale(QLocale::Portuguese, QLocale::Brazil).toDouble(t->item(1, 1)->text()),
@@ -427,4 +437,42 @@ TEST_F(IndicesToolTest, DesenhoFechadoFechaAJanela)
     Ferramentas::processarExclusoes();
     EXPECT_TRUE(vivo.isNull());
     EXPECT_EQ(host.commits(), 0);
+}
+
+TEST_F(IndicesToolTest, FotoComAlfaDaOsMesmosMapasQueSemAlfa)
+{
+    // An RGB drone photo (red, green, blue unlike each other) as it comes with and without an alpha band,
+    // compressed or not; the one transparent pixel lies outside the plots.
+    const QStringList rgb{"--bandas", "3", "--tipo", "Byte", "--valor", "40 + 30 * (b == 2) + 25 * (b == 1) + 2 * c"};
+    const QStringList fotos[] = {rgb, rgb + QStringList{"--alfa", "0", "0"},
+                                 rgb + QStringList{"--alfa", "0", "0", "--co", ""}};
+    for (int k = 0; k < 3; ++k)
+        desenho->adicionarRaster(KorvRaster{QStringLiteral("Foto %1").arg(k),
+                                            imagem(QStringLiteral("foto%1.tif").arg(k), fotos[k]), 31982, {}, false});
+    QDialog* dlg = abrir();
+    w<QDoubleSpinBox>(dlg, "ndviCelula")->setValue(10);
+    QString rotulo;
+    QImage mapa;
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        w<QComboBox>(dlg, "ndviImagem")->setCurrentIndex(k);
+        EXPECT_EQ(w<QComboBox>(dlg, "ndviPreset")->currentIndex(), 0);
+        EXPECT_TRUE(w<QLabel>(dlg, "ndviInfoImagem")->text().contains(QStringLiteral(" · 3 banda(s) · ")))
+            << w<QLabel>(dlg, "ndviInfoImagem")->text().toStdString();
+        w<QComboBox>(dlg, "ndviIndice")->setCurrentIndex(0); // NDVI: no infrared in a photo
+        clicar(dlg, "ndviGerarIndice");
+        EXPECT_TRUE(resultado(dlg).contains(QStringLiteral("Para foto RGB comum use VARI ou GLI."))) << resultado(dlg).toStdString();
+        w<QComboBox>(dlg, "ndviIndice")->setCurrentIndex(3); // VARI
+        clicar(dlg, "ndviGerarIndice");
+        const auto imgs = desenho->imagensDaCamada("MAPA - VARI");
+        ASSERT_FALSE(imgs.empty()) << resultado(dlg).toStdString();
+        if (k == 0) {
+            rotulo = resultado(dlg);
+            mapa = imgs[0].imagem;
+            EXPECT_TRUE(rotulo.contains(QStringLiteral("T-01: 0,"))) << rotulo.toStdString();
+            continue;
+        }
+        EXPECT_EQ(resultado(dlg), rotulo);
+        EXPECT_EQ(imgs[0].imagem, mapa);
+    }
 }
