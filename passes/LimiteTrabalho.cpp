@@ -37,6 +37,49 @@ Regiao unirTodas(const std::vector<Regiao>& partes)
     return r;
 }
 
+// Sides and cut-outs with their numbers in range: a band, radius or margin that is not finite counts as
+// 0, one beyond a field's extent takes that extent.
+double medida(double v) { return std::isfinite(v) ? std::clamp(v, -Regioes::extensaoMaxima, Regioes::extensaoMaxima) : 0.0; }
+std::vector<Lado> limitados(std::vector<Lado> lados)
+{
+    for (Lado& l : lados) {
+        l.dist = medida(l.dist);
+        l.raio = medida(l.raio);
+    }
+    return lados;
+}
+std::vector<Recorte> limitados(std::vector<Recorte> recortes)
+{
+    for (Recorte& c : recortes)
+        c.dist = medida(c.dist);
+    return recortes;
+}
+
+// Douglas–Peucker tolerance of the cut-outs' outlines, m: far below any working width.
+constexpr double kToleranciaRecorte = 0.02;
+
+// The cut-outs near the region, each simplified and grown by its margin, joined in one Boolean operation.
+Regiao uniaoDosRecortes(const std::vector<Recorte>& recortes, const QRectF& caixaRegiao)
+{
+    Regiao todos;
+    todos.parImpar = false;
+    for (const Recorte& c : recortes) {
+        const std::vector<QPointF> pts = anelAberto(c.pts);
+        if (pts.size() < 3)
+            continue;
+        const QRectF cx = Regioes::caixa(pts).adjusted(-c.dist, -c.dist, c.dist, c.dist);
+        if (!cx.intersects(caixaRegiao) && !caixaRegiao.contains(cx))
+            continue;
+        // Each ring by the odd-even rule, as a cut-out is drawn; then all of them by the winding rule.
+        Regiao corte = Regioes::simplificar(Regioes::aplainar(Regioes::deAnel(pts), kToleranciaRecorte));
+        if (c.dist > 0)
+            corte = Regioes::deslocar(corte, -c.dist);
+        todos.aneis.insert(todos.aneis.end(), std::make_move_iterator(corte.aneis.begin()),
+                           std::make_move_iterator(corte.aneis.end()));
+    }
+    return todos.vazia() ? todos : Regioes::simplificar(todos);
+}
+
 Regiao arredondar(const Regiao& path, const QPointF& ponto, double raio, double alcance, bool* mudou = nullptr)
 {
     if (mudou)
@@ -56,7 +99,18 @@ Regiao arredondar(const Regiao& path, const QPointF& ponto, double raio, double 
     return Regioes::operar(Regioes::operar(path, c1, Operacao::Diferenca), dentro, Operacao::Uniao);
 }
 
+size_t vertices(const Regiao& r)
+{
+    size_t n = 0;
+    for (const auto& a : r.aneis)
+        n += a.size();
+    return n;
+}
+
 } // namespace
+
+QString avisoRecorte() { return QStringLiteral("recorte com coordenada inválida"); }
+QString avisoRecortesDemais() { return QStringLiteral("recortes detalhados demais para planejar"); }
 
 QPainterPath deslocar(const QPainterPath& path, double distancia)
 {
@@ -282,13 +336,27 @@ QPainterPath arredondarCanto(const QPainterPath& path, const QPointF& ponto, dou
     return Regioes::paraCaminho(Regioes::simplificar(out));
 }
 
-QPainterPath limite(const std::vector<QPointF>& anel, const std::vector<Lado>& lados,
-                    const std::vector<Recorte>& recortes)
+QPainterPath limite(const std::vector<QPointF>& anel, const std::vector<Lado>& ladosDados,
+                    const std::vector<Recorte>& recortesDados, QString* aviso)
 {
+    if (aviso)
+        aviso->clear();
     const std::vector<QPointF> v = anelAberto(anel);
     const int n = static_cast<int>(v.size());
     if (n < 3)
         return {};
+    auto recusar = [&](const QString& motivo) {
+        if (aviso)
+            *aviso = motivo;
+        return QPainterPath();
+    };
+    if (const QString problema = Tiros::problemaDoAnel(anel); !problema.isEmpty())
+        return recusar(problema);
+    const std::vector<Lado> lados = limitados(ladosDados);
+    std::vector<Recorte> recortes = limitados(recortesDados);
+    for (const Recorte& c : recortes)
+        if (!Regioes::utilizavel(c.pts))
+            return recusar(avisoRecorte());
     const Regiao b0 = Regioes::deAnel(v);
     std::vector<Regiao> remover, adicionar;
     for (const Lado& l : lados) {
@@ -391,16 +459,12 @@ QPainterPath limite(const std::vector<QPointF>& anel, const std::vector<Lado>& l
         const double alcance = (dmax + l.raio) * 1.3 / std::max(std::sin(theta / 2), 0.2);
         r = Regioes::operar(arredondar(r, V, l.raio, alcance), r1, Operacao::Intersecao);
     }
-    for (const Recorte& c : recortes) {
-        const std::vector<QPointF> pts = anelAberto(c.pts);
-        if (pts.size() < 3)
-            continue;
-        Regiao corte = Regioes::deAnel(pts);
-        if (c.dist > 0)
-            corte = Regioes::deslocar(corte, -c.dist);
-        r = Regioes::operar(r, corte, Operacao::Diferenca);
-    }
-    return Regioes::paraCaminho(Regioes::simplificar(r));
+    const Regiao cortes = uniaoDosRecortes(recortes, Regioes::caixa(r));
+    if (vertices(cortes) > static_cast<size_t>(maxVerticesRecortes))
+        return recusar(avisoRecortesDemais());
+    if (!cortes.vazia())
+        r = Regioes::operar(r, cortes, Operacao::Diferenca);
+    return Regioes::paraCaminho(Regioes::semDegenerados(Regioes::simplificar(r)));
 }
 
 } // namespace LimiteTrabalho

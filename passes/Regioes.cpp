@@ -70,6 +70,93 @@ Regiao deli(const CL::Paths& paths, const Escala& e)
 
 CL::PolyFillType preenchimento(const Regiao& r) { return r.parImpar ? CL::pftEvenOdd : CL::pftNonZero; }
 
+bool finito(const QPointF& p) { return std::isfinite(p.x()) && std::isfinite(p.y()); }
+bool cabe(const QRectF& c, double fator = 1)
+{
+    return c.width() <= fator * extensaoMaxima && c.height() <= fator * extensaoMaxima;
+}
+// A distance the offsets take: finite and within the extent of a field.
+bool distanciaUtilizavel(double d) { return std::isfinite(d) && std::abs(d) <= extensaoMaxima; }
+
+// The operation's result, or an empty region when Clipper throws (a range it refuses, memory).
+template <class F>
+Regiao protegido(F f)
+{
+    try {
+        return f();
+    } catch (...) {
+        return {};
+    }
+}
+
+double distanciaAoSegmento(const QPointF& p, const QPointF& a, const QPointF& b)
+{
+    const double dx = b.x() - a.x(), dy = b.y() - a.y();
+    const double l2 = dx * dx + dy * dy;
+    double t = l2 > 0 ? ((p.x() - a.x()) * dx + (p.y() - a.y()) * dy) / l2 : 0.0;
+    t = std::clamp(t, 0.0, 1.0);
+    return std::hypot(p.x() - (a.x() + t * dx), p.y() - (a.y() + t * dy));
+}
+
+double areaComSinal(const Anel& a)
+{
+    double s = 0;
+    for (size_t k = 0; k < a.size(); ++k) {
+        const QPointF& p = a[k];
+        const QPointF& q = a[k + 1 == a.size() ? 0 : k + 1];
+        s += (p.x() - a[0].x()) * (q.y() - a[0].y()) - (q.x() - a[0].x()) * (p.y() - a[0].y());
+    }
+    return s / 2;
+}
+
+// Douglas–Peucker on a closed ring: split at vertex 0 and the vertex farthest from it, then each
+// run keeps its farthest vertex while that lies beyond the tolerance.
+Anel aplainarAnel(const Anel& a, double tol)
+{
+    const size_t n = a.size();
+    if (n < 4)
+        return a;
+    size_t longe = 0;
+    double dLonge = -1;
+    for (size_t k = 1; k < n; ++k) {
+        const double d = std::hypot(a[k].x() - a[0].x(), a[k].y() - a[0].y());
+        if (d > dLonge) {
+            dLonge = d;
+            longe = k;
+        }
+    }
+    std::vector<char> manter(n, 0);
+    manter[0] = manter[longe] = 1;
+    std::vector<std::pair<size_t, size_t>> pilha = {{0, longe}, {longe, n}};
+    while (!pilha.empty()) {
+        const auto [i, j] = pilha.back();
+        pilha.pop_back();
+        if (j - i < 2)
+            continue;
+        const QPointF& pa = a[i];
+        const QPointF& pb = a[j % n];
+        size_t melhor = i;
+        double dMax = -1;
+        for (size_t k = i + 1; k < j; ++k) {
+            const double d = distanciaAoSegmento(a[k], pa, pb);
+            if (d > dMax) {
+                dMax = d;
+                melhor = k;
+            }
+        }
+        if (dMax > tol) {
+            manter[melhor] = 1;
+            pilha.push_back({i, melhor});
+            pilha.push_back({melhor, j});
+        }
+    }
+    Anel out;
+    for (size_t k = 0; k < n; ++k)
+        if (manter[k])
+            out.push_back(a[k]);
+    return out;
+}
+
 // Raw offset outline of one closed ring (points in millimetres as doubles), each vertex along the right
 // normal of its edges by delta: miter joins bevelled past the limit, or round joins, on the outer side
 // of a turn; on the inner side the vertex itself, so that the positive winding keeps what is left.
@@ -236,6 +323,100 @@ void adicionarAnel(Regiao& r, Anel a)
 
 } // namespace
 
+bool utilizavel(const Anel& anel)
+{
+    for (const QPointF& p : anel)
+        if (!finito(p))
+            return false;
+    return cabe(caixa(anel));
+}
+
+bool utilizavel(const Regiao& regiao)
+{
+    for (const Anel& a : regiao.aneis)
+        for (const QPointF& p : a)
+            if (!finito(p))
+                return false;
+    return cabe(caixa(regiao));
+}
+
+double ruido(const Regiao& regiao)
+{
+    std::vector<double> d;
+    for (const Anel& a : regiao.aneis) {
+        const size_t n = a.size();
+        if (n < 3)
+            continue;
+        for (size_t k = 0; k < n; ++k)
+            d.push_back(distanciaAoSegmento(a[k], a[(k + n - 1) % n], a[(k + 1) % n]));
+    }
+    if (d.empty())
+        return 0;
+    std::nth_element(d.begin(), d.begin() + d.size() / 2, d.end());
+    return d[d.size() / 2];
+}
+
+Regiao aplainar(const Regiao& regiao, double tolerancia)
+{
+    if (!(tolerancia > 0))
+        return regiao;
+    Regiao r;
+    r.parImpar = regiao.parImpar;
+    for (const Anel& a : regiao.aneis) {
+        Anel s = aplainarAnel(a, tolerancia);
+        if (s.size() >= 3 && std::abs(areaComSinal(s)) > tolerancia * tolerancia)
+            r.aneis.push_back(std::move(s));
+    }
+    return r;
+}
+
+Regiao semDegenerados(const Regiao& regiao)
+{
+    constexpr double kEspessura = 0.01; // m
+    Regiao r;
+    r.parImpar = regiao.parImpar;
+    for (const Anel& a : regiao.aneis) {
+        double perimetro = 0;
+        for (size_t k = 0; k < a.size(); ++k) {
+            const QPointF& p = a[k];
+            const QPointF& q = a[k + 1 == a.size() ? 0 : k + 1];
+            perimetro += std::hypot(q.x() - p.x(), q.y() - p.y());
+        }
+        if (2 * std::abs(areaComSinal(a)) >= kEspessura * perimetro)
+            r.aneis.push_back(a);
+    }
+    return r;
+}
+
+double toleranciaDeslocamento(const Regiao& regiao, const std::vector<double>& distancias)
+{
+    // Offsets cost about the vertices times the vertices an offset edge crosses (the distance over the
+    // spacing); below this ratio that stays small and the ring is offset as it is.
+    constexpr double kVerticesPorDistancia = 40;
+    constexpr double kMinima = 0.02, kMaxima = 0.5; // m
+    double dMin = 0, dMax = 0;
+    for (double d : distancias) {
+        const double a = std::abs(d);
+        if (!(a >= 1e-9) || !std::isfinite(a))
+            continue;
+        dMin = dMin > 0 ? std::min(dMin, a) : a;
+        dMax = std::max(dMax, a);
+    }
+    double perimetro = 0;
+    size_t arestas = 0;
+    for (const Anel& a : regiao.aneis) {
+        for (size_t k = 0; k < a.size(); ++k) {
+            const QPointF& p = a[k];
+            const QPointF& q = a[k + 1 == a.size() ? 0 : k + 1];
+            perimetro += std::hypot(q.x() - p.x(), q.y() - p.y());
+        }
+        arestas += a.size();
+    }
+    if (dMax <= 0 || arestas == 0 || perimetro / static_cast<double>(arestas) * kVerticesPorDistancia >= dMax)
+        return 0;
+    return std::clamp(2 * ruido(regiao), kMinima, std::min(kMaxima, dMin / 10));
+}
+
 Regiao deCaminho(const QPainterPath& caminho)
 {
     Regiao r;
@@ -302,39 +483,53 @@ QRectF caixa(const Regiao& regiao)
 
 Regiao operar(const Regiao& a, const Regiao& b, Operacao op)
 {
+    if (!utilizavel(a) || !utilizavel(b))
+        return {};
     QRectF cx = caixa(a);
     const QRectF cb = caixa(b);
     if (cx.isNull())
         cx = cb;
     else if (!cb.isNull())
         cx = cx.united(cb);
-    const Escala e{centro(cx)};
-    CL::Clipper c;
-    c.AddPaths(paraPaths(a, e), CL::ptSubject, true);
-    c.AddPaths(paraPaths(b, e), CL::ptClip, true);
-    const CL::ClipType tipo = op == Operacao::Uniao       ? CL::ctUnion
-                              : op == Operacao::Diferenca ? CL::ctDifference
-                                                          : CL::ctIntersection;
-    CL::Paths out;
-    c.Execute(tipo, out, preenchimento(a), preenchimento(b));
-    return deli(out, e);
+    if (!cabe(cx, 4))
+        return {};
+    return protegido([&] {
+        const Escala e{centro(cx)};
+        CL::Clipper c;
+        c.AddPaths(paraPaths(a, e), CL::ptSubject, true);
+        c.AddPaths(paraPaths(b, e), CL::ptClip, true);
+        const CL::ClipType tipo = op == Operacao::Uniao       ? CL::ctUnion
+                                  : op == Operacao::Diferenca ? CL::ctDifference
+                                                              : CL::ctIntersection;
+        CL::Paths out;
+        c.Execute(tipo, out, preenchimento(a), preenchimento(b));
+        return deli(out, e);
+    });
 }
 
 Regiao simplificar(const Regiao& regiao)
 {
-    const Escala e{centro(caixa(regiao))};
-    return deli(unir(paraPaths(regiao, e), preenchimento(regiao)), e);
+    if (!utilizavel(regiao))
+        return {};
+    return protegido([&] {
+        const Escala e{centro(caixa(regiao))};
+        return deli(unir(paraPaths(regiao, e), preenchimento(regiao)), e);
+    });
 }
 
-std::vector<Regiao> deslocarVarios(const Regiao& regiao, const std::vector<double>& distancias, bool redondo)
+namespace {
+
+std::vector<Regiao> deslocarTodas(const Regiao& regiao, const std::vector<double>& distancias, bool redondo,
+                                  double tolerancia)
 {
     std::vector<Regiao> out(distancias.size(), regiao);
     if (regiao.vazia())
         return out;
-    const Escala e{centro(caixa(regiao))};
+    const Regiao base = aplainar(regiao, tolerancia < 0 ? toleranciaDeslocamento(regiao, distancias) : tolerancia);
+    const Escala e{centro(caixa(base))};
     // Normalised once: outer rings counter-clockwise, holes clockwise, so that the right normal points
     // out of the region everywhere and a positive delta grows it.
-    const CL::Paths normais = unir(paraPaths(regiao, e), preenchimento(regiao));
+    const CL::Paths normais = unir(paraPaths(base, e), preenchimento(base));
     std::vector<std::vector<QPointF>> vertices;
     for (const CL::Path& p : normais)
         vertices.push_back(emMilimetros(p));
@@ -342,6 +537,10 @@ std::vector<Regiao> deslocarVarios(const Regiao& regiao, const std::vector<doubl
         const double d = distancias[i];
         if (std::abs(d) < 1e-9)
             continue;
+        if (!distanciaUtilizavel(d)) {
+            out[i] = {};
+            continue;
+        }
         const double delta = -d * kEscala;
         CL::Paths brutos, extras;
         brutos.reserve(vertices.size());
@@ -367,6 +566,20 @@ std::vector<Regiao> deslocarVarios(const Regiao& regiao, const std::vector<doubl
     return out;
 }
 
+} // namespace
+
+std::vector<Regiao> deslocarVarios(const Regiao& regiao, const std::vector<double>& distancias, bool redondo,
+                                   double tolerancia)
+{
+    if (!utilizavel(regiao))
+        return std::vector<Regiao>(distancias.size());
+    try {
+        return deslocarTodas(regiao, distancias, redondo, tolerancia);
+    } catch (...) {
+        return std::vector<Regiao>(distancias.size());
+    }
+}
+
 Regiao deslocar(const Regiao& regiao, double d, bool redondo)
 {
     if (regiao.vazia() || std::abs(d) < 1e-9)
@@ -376,7 +589,7 @@ Regiao deslocar(const Regiao& regiao, double d, bool redondo)
 
 Regiao faixa(const Anel& linha, bool fechada, double d)
 {
-    if (d <= 0 || linha.size() < 2)
+    if (!(d > 0) || !distanciaUtilizavel(d) || linha.size() < 2 || !utilizavel(linha))
         return {};
     if (fechada) {
         const Regiao r = deAnel(linha);
@@ -392,15 +605,17 @@ Regiao faixa(const Anel& linha, bool fechada, double d)
     }
     if (v.size() < 2)
         return {};
-    CL::Path bruto;
-    contornoBruto(v, d * kEscala, false, false, bruto);
-    return deli(unir({bruto}, CL::pftNonZero), e);
+    return protegido([&] {
+        CL::Path bruto;
+        contornoBruto(v, d * kEscala, false, false, bruto);
+        return deli(unir({bruto}, CL::pftNonZero), e);
+    });
 }
 
 Regiao disco(const QPointF& centroDisco, double raio)
 {
     Regiao r;
-    if (!(raio > 0))
+    if (!(raio > 0) || !distanciaUtilizavel(raio) || !finito(centroDisco))
         return r;
     const double a = raio > kToleranciaArco ? std::acos(1.0 - kToleranciaArco / raio) : M_PI / 4;
     const int n = std::clamp(static_cast<int>(std::ceil(M_PI / a)), 16, 4096);
@@ -420,7 +635,7 @@ Localizador::Localizador(const Regiao& regiao) : m_parImpar(regiao.parImpar)
     size_t total = 0;
     for (const Anel& a : regiao.aneis)
         total += a.size();
-    if (c.isNull() || total == 0)
+    if (c.isNull() || total == 0 || !utilizavel(regiao))
         return;
     const int faixas = static_cast<int>(std::clamp<size_t>(total / 4, 1, 4096));
     m_y0 = c.top();

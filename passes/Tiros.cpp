@@ -129,6 +129,19 @@ QPointF pontoDeTeste(const QPolygonF& p, const QPolygonF& outro)
 
 std::vector<QPointF> comoLista(const QPolygonF& p) { return std::vector<QPointF>(p.begin(), p.end()); }
 
+// Sum of the rings' signed (shoelace) areas: the area of a normalised region, whose holes run the other way.
+double areaDosAneis(const std::vector<std::vector<QPointF>>& aneis)
+{
+    double s = 0;
+    for (const auto& a : aneis)
+        for (size_t k = 0; k < a.size(); ++k) {
+            const QPointF& p = a[k];
+            const QPointF& q = a[k + 1 == a.size() ? 0 : k + 1];
+            s += ((p.x() - a[0].x()) * (q.y() - a[0].y()) - (q.x() - a[0].x()) * (p.y() - a[0].y())) / 2;
+        }
+    return s;
+}
+
 // Rings of a region as the plan lists them (closed, in path order).
 std::vector<std::vector<QPointF>> poligonosDe(const QPainterPath& p)
 {
@@ -141,6 +154,45 @@ std::vector<std::vector<QPointF>> poligonosDe(const QPainterPath& p)
 } // namespace
 
 QString avisoEspacamento() { return QStringLiteral("espaçamento pequeno demais"); }
+QString avisoLargura() { return QStringLiteral("largura de trabalho inválida"); }
+QString avisoCoordenadas() { return QStringLiteral("contorno com coordenada inválida"); }
+QString avisoCruzado() { return QStringLiteral("contorno cruza a si mesmo"); }
+
+Parametros limitados(const Parametros& p)
+{
+    auto limitar = [](double v, double max) { return std::isfinite(v) ? std::clamp(v, 0.0, max) : 0.0; };
+    auto finito = [](const QPointF& q) { return std::isfinite(q.x()) && std::isfinite(q.y()); };
+    Parametros l = p;
+    l.angulo = std::isfinite(p.angulo) ? p.angulo : 0.0;
+    l.velocidade = limitar(p.velocidade, maxVelocidade);
+    l.tempoManobra = limitar(p.tempoManobra, maxTempoManobra);
+    l.consumo = limitar(p.consumo, maxConsumo);
+    l.raioGiro = limitar(p.raioGiro, maxRaioGiro);
+    l.tipoManobra = p.tipoManobra >= 0 && p.tipoManobra <= 3 ? p.tipoManobra : 0;
+    l.pularLinhas = std::clamp(p.pularLinhas, 1, maxPularLinhas);
+    l.velocidadeManobra = limitar(p.velocidadeManobra, maxVelocidadeManobra);
+    l.temInicio = p.temInicio && finito(p.inicio);
+    l.temFase = p.temFase && finito(p.fase);
+    l.deslocamentoFase = std::isfinite(p.deslocamentoFase) ? p.deslocamentoFase : 0.0;
+    return l;
+}
+
+QString problemaDoAnel(const std::vector<QPointF>& anel)
+{
+    if (!Regioes::utilizavel(anel))
+        return avisoCoordenadas();
+    // A ring that crosses itself encloses, under the odd-even rule, more than its signed area says (a
+    // bow-tie: its two loops, against 0). The small loops of a receiver's jitter stay far below this.
+    constexpr double kFolga = 0.01;
+    const Regioes::Regiao r = Regioes::deAnel(anel);
+    if (r.vazia())
+        return {};
+    const double assinada = std::abs(areaDosAneis(r.aneis));
+    const double parImpar = std::abs(areaDosAneis(Regioes::simplificar(r).aneis));
+    if (std::abs(parImpar - assinada) > kFolga * parImpar)
+        return avisoCruzado();
+    return {};
+}
 
 QPainterPath areaInterna(const std::vector<QPointF>& anel, double d)
 {
@@ -348,13 +400,28 @@ namespace {
 // nor for too many rounds, which leaves the spacing warning in *r.
 bool podeCalcular(bool temLimite, const Parametros& p, Resultado* r)
 {
-    if (!temLimite || !(p.largura > 0))
+    if (!temLimite)
+        return false;
+    if (!std::isfinite(p.largura) || p.largura > maxLargura) {
+        r->aviso = avisoLargura();
+        return false;
+    }
+    if (!(p.largura > 0))
         return false;
     if (std::max(0, p.voltas) > maxVoltas) {
         r->aviso = avisoEspacamento();
         return false;
     }
     return true;
+}
+
+// podeCalcular for a plot ring, which is also refused, with the reason, when problemaDoAnel finds one.
+bool podeCalcularAnel(const std::vector<QPointF>& anel, const Parametros& p, Resultado* r)
+{
+    if (!podeCalcular(anel.size() > 3, p, r))
+        return false;
+    r->aviso = problemaDoAnel(anel);
+    return r->aviso.isEmpty();
 }
 
 // The phase of the passes: the one given, else half a width off a side of the area parallel to them.
@@ -382,10 +449,11 @@ double comprimento(const std::vector<QPointF>& linha)
     return s;
 }
 
-Resultado calcular(const std::vector<QPointF>& anel, const Parametros& p)
+Resultado calcular(const std::vector<QPointF>& anel, const Parametros& pedidos)
 {
     Resultado r;
-    if (!podeCalcular(anel.size() > 3, p, &r))
+    const Parametros p = limitados(pedidos);
+    if (!podeCalcularAnel(anel, p, &r))
         return r;
     const int voltas = std::max(0, p.voltas);
     const QPainterPath talhao = areaInterna(anel, 0);
@@ -424,8 +492,9 @@ Resultado calcular(const std::vector<QPointF>& anel, const Parametros& p)
     return finalizar(r, p);
 }
 
-int manobraEfetiva(const Parametros& p, int* linhas)
+int manobraEfetiva(const Parametros& pedidos, int* linhas)
 {
+    const Parametros p = limitados(pedidos);
     if (linhas)
         *linhas = 0;
     if (p.tipoManobra != 0) {
@@ -440,7 +509,7 @@ int manobraEfetiva(const Parametros& p, int* linhas)
     if (profundidade <= 0 || profundidade + 1e-9 >= std::sqrt(std::max(0.0, r * r - w * w / 4)) + r)
         return 2;
     if (linhas)
-        *linhas = std::max(1, static_cast<int>(std::ceil(2 * r / w - 1e-9)) - 1);
+        *linhas = std::max(1, static_cast<int>(std::ceil(std::min(2 * r / w, 1e6) - 1e-9)) - 1);
     return 3;
 }
 
@@ -560,12 +629,14 @@ std::vector<QPointF> percursoDasRetas(const std::vector<std::vector<QPointF>>& t
         for (const Registro& r : regs)
             if (faixas.empty() || faixas.back() != r.faixa)
                 faixas.push_back(r.faixa);
-        const int P = pular + 1;
+        // Groups past the number of lanes are empty: skipping more lines than there are lanes orders
+        // them as skipping as many lines as there are lanes.
+        const size_t P = std::min(static_cast<size_t>(pular), faixas.size()) + 1;
         std::map<long long, int> ordem;
         int proximo = 0;
-        for (int g = 0; g < P; ++g) {
+        for (size_t g = 0; g < P; ++g) {
             std::vector<long long> grupo;
-            for (size_t m = static_cast<size_t>(g); m < faixas.size(); m += P)
+            for (size_t m = g; m < faixas.size(); m += P)
                 grupo.push_back(faixas[m]);
             if (g % 2)
                 std::reverse(grupo.begin(), grupo.end());
@@ -755,8 +826,9 @@ void voltasDaCabeceira(std::vector<QPointF>& percurso, const std::vector<QPointF
     anexarVoltas(percurso, Regioes::deslocarVarios(Regioes::deAnel(anel), distanciasDasVoltas(w, voltas)));
 }
 
-Resultado finalizar(Resultado& r, const Parametros& p)
+Resultado finalizar(Resultado& r, const Parametros& pedidos)
 {
+    const Parametros p = limitados(pedidos);
     r.comprimentoTiros = 0;
     r.tiroMenor = 1e300;
     r.tiroMaior = 0;
@@ -832,8 +904,10 @@ Resultado baseNoLimite(const QPainterPath& limite, double areaTalhao, const Para
     return r;
 }
 
-Resultado calcularNoLimite(const QPainterPath& limite, double areaTalhao, const Parametros& p, bool cabeceiraFora)
+Resultado calcularNoLimite(const QPainterPath& limite, double areaTalhao, const Parametros& pedidos,
+                           bool cabeceiraFora)
 {
+    const Parametros p = limitados(pedidos);
     Resultado vazio;
     if (!podeCalcular(!limite.isEmpty(), p, &vazio))
         return vazio;
@@ -855,11 +929,12 @@ Resultado calcularNoLimite(const QPainterPath& limite, double areaTalhao, const 
     return finalizar(r, p);
 }
 
-Resultado calcularComPassadas(const std::vector<QPointF>& anel, const Parametros& p,
+Resultado calcularComPassadas(const std::vector<QPointF>& anel, const Parametros& pedidos,
                               const std::vector<std::vector<QPointF>>& passadasDadas)
 {
     Resultado r;
-    if (!podeCalcular(anel.size() > 3, p, &r))
+    const Parametros p = limitados(pedidos);
+    if (!podeCalcularAnel(anel, p, &r))
         return r;
     const int voltas = std::max(0, p.voltas);
     const QPainterPath talhao = areaInterna(anel, 0);
@@ -879,9 +954,10 @@ Resultado calcularComPassadas(const std::vector<QPointF>& anel, const Parametros
     return finalizar(r, p);
 }
 
-Resultado calcularComPassadasNoLimite(const QPainterPath& limite, double areaTalhao, const Parametros& p,
+Resultado calcularComPassadasNoLimite(const QPainterPath& limite, double areaTalhao, const Parametros& pedidos,
                                       bool cabeceiraFora, const std::vector<std::vector<QPointF>>& passadasDadas)
 {
+    const Parametros p = limitados(pedidos);
     Resultado vazio;
     if (!podeCalcular(!limite.isEmpty(), p, &vazio))
         return vazio;
