@@ -109,10 +109,82 @@ double areaComSinal(const Anel& a)
     return s / 2;
 }
 
-// Douglas–Peucker on a closed ring: split at vertex 0 and the vertex farthest from it, then each
-// run keeps its farthest vertex while that lies beyond the tolerance.
-Anel aplainarAnel(const Anel& a, double tol)
+// Mean thickness of a ring: twice its area over its perimeter (a sliver's is about 0).
+double espessura(const Anel& a)
 {
+    double perimetro = 0;
+    for (size_t k = 0; k < a.size(); ++k) {
+        const QPointF& p = a[k];
+        const QPointF& q = a[k + 1 == a.size() ? 0 : k + 1];
+        perimetro += std::hypot(q.x() - p.x(), q.y() - p.y());
+    }
+    return perimetro > 0 ? 2 * std::abs(areaComSinal(a)) / perimetro : 0.0;
+}
+
+// The ring without the spikes of a jitter: vertices where it turns by more than 15 degrees while they
+// lie within the tolerance of the chord of their neighbours (a real corner lies far from it), taken
+// out one by one until none is left.
+Anel semEspinhos(const Anel& a, double tol)
+{
+    const size_t n = a.size();
+    if (n < 4)
+        return a;
+    const double cosLimite = std::cos(M_PI / 12);
+    std::vector<size_t> ant(n), prox(n);
+    for (size_t k = 0; k < n; ++k) {
+        ant[k] = (k + n - 1) % n;
+        prox[k] = (k + 1) % n;
+    }
+    std::vector<char> fora(n, 0);
+    size_t restam = n;
+    auto espinho = [&](size_t k) {
+        const QPointF& p = a[ant[k]];
+        const QPointF& q = a[k];
+        const QPointF& r = a[prox[k]];
+        const double ux = q.x() - p.x(), uy = q.y() - p.y(), vx = r.x() - q.x(), vy = r.y() - q.y();
+        const double lu = std::hypot(ux, uy), lv = std::hypot(vx, vy);
+        if (lu == 0 || lv == 0)
+            return true;
+        return (ux * vx + uy * vy) / (lu * lv) < cosLimite && distanciaAoSegmento(q, p, r) <= tol;
+    };
+    std::vector<size_t> pilha(n);
+    for (size_t k = 0; k < n; ++k)
+        pilha[k] = k;
+    while (!pilha.empty() && restam > 3) {
+        const size_t k = pilha.back();
+        pilha.pop_back();
+        if (fora[k] || !espinho(k))
+            continue;
+        fora[k] = 1;
+        --restam;
+        prox[ant[k]] = prox[k];
+        ant[prox[k]] = ant[k];
+        pilha.push_back(ant[k]);
+        pilha.push_back(prox[k]);
+    }
+    Anel out;
+    for (size_t k = 0; k < n; ++k)
+        if (!fora[k])
+            out.push_back(a[k]);
+    return out;
+}
+
+// Douglas–Peucker on a closed ring: split at vertex 0 and the vertex farthest from it, then each
+// run keeps its farthest vertex while that lies beyond the tolerance. Douglas–Peucker keeps the
+// outliers of a jitter as spikes (whose mitres cut deep into an offset); vertices closer than four
+// times the tolerance to the last one kept go first, which leaves neighbours far apart compared
+// with the jitter.
+Anel aplainarAnel(const Anel& anel, double tol)
+{
+    if (anel.size() < 4)
+        return anel;
+    Anel a;
+    a.reserve(anel.size());
+    for (const QPointF& p : anel)
+        if (a.empty() || std::hypot(p.x() - a.back().x(), p.y() - a.back().y()) >= 4 * tol)
+            a.push_back(p);
+    while (a.size() > 1 && std::hypot(a.back().x() - a[0].x(), a.back().y() - a[0].y()) < 4 * tol)
+        a.pop_back();
     const size_t n = a.size();
     if (n < 4)
         return a;
@@ -154,7 +226,7 @@ Anel aplainarAnel(const Anel& a, double tol)
     for (size_t k = 0; k < n; ++k)
         if (manter[k])
             out.push_back(a[k]);
-    return out;
+    return semEspinhos(out, 3 * tol);
 }
 
 // Raw offset outline of one closed ring (points in millimetres as doubles), each vertex along the right
@@ -375,17 +447,17 @@ Regiao semDegenerados(const Regiao& regiao)
     constexpr double kEspessura = 0.01; // m
     Regiao r;
     r.parImpar = regiao.parImpar;
-    for (const Anel& a : regiao.aneis) {
-        double perimetro = 0;
-        for (size_t k = 0; k < a.size(); ++k) {
-            const QPointF& p = a[k];
-            const QPointF& q = a[k + 1 == a.size() ? 0 : k + 1];
-            perimetro += std::hypot(q.x() - p.x(), q.y() - p.y());
-        }
-        if (2 * std::abs(areaComSinal(a)) >= kEspessura * perimetro)
+    for (const Anel& a : regiao.aneis)
+        if (espessura(a) >= kEspessura)
             r.aneis.push_back(a);
-    }
     return r;
+}
+
+double toleranciaRuido(const Regiao& regiao)
+{
+    // Three times the median scatter drops nearly all of a jitter's zig-zags.
+    constexpr double kMinima = 0.02, kMaxima = 1.0; // m
+    return std::clamp(3 * ruido(regiao), kMinima, kMaxima);
 }
 
 double toleranciaDeslocamento(const Regiao& regiao, const std::vector<double>& distancias)
@@ -393,7 +465,6 @@ double toleranciaDeslocamento(const Regiao& regiao, const std::vector<double>& d
     // Offsets cost about the vertices times the vertices an offset edge crosses (the distance over the
     // spacing); below this ratio that stays small and the ring is offset as it is.
     constexpr double kVerticesPorDistancia = 40;
-    constexpr double kMinima = 0.02, kMaxima = 0.5; // m
     double dMin = 0, dMax = 0;
     for (double d : distancias) {
         const double a = std::abs(d);
@@ -414,7 +485,7 @@ double toleranciaDeslocamento(const Regiao& regiao, const std::vector<double>& d
     }
     if (dMax <= 0 || arestas == 0 || perimetro / static_cast<double>(arestas) * kVerticesPorDistancia >= dMax)
         return 0;
-    return std::clamp(2 * ruido(regiao), kMinima, std::min(kMaxima, dMin / 10));
+    return std::min(toleranciaRuido(regiao), dMin / 6);
 }
 
 Regiao deCaminho(const QPainterPath& caminho)
@@ -525,14 +596,21 @@ std::vector<Regiao> deslocarTodas(const Regiao& regiao, const std::vector<double
     std::vector<Regiao> out(distancias.size(), regiao);
     if (regiao.vazia())
         return out;
-    const Regiao base = aplainar(regiao, tolerancia < 0 ? toleranciaDeslocamento(regiao, distancias) : tolerancia);
+    const double tol = tolerancia < 0 ? toleranciaDeslocamento(regiao, distancias) : tolerancia;
+    const Regiao base = aplainar(regiao, tol);
     const Escala e{centro(caixa(base))};
     // Normalised once: outer rings counter-clockwise, holes clockwise, so that the right normal points
-    // out of the region everywhere and a positive delta grows it.
+    // out of the region everywhere and a positive delta grows it. Where a jittered ring crossed itself
+    // this leaves slivers no thicker than the jitter, whose sharp mitres would cut deep into the
+    // offset: with a tolerance they go.
     const CL::Paths normais = unir(paraPaths(base, e), preenchimento(base));
     std::vector<std::vector<QPointF>> vertices;
-    for (const CL::Path& p : normais)
-        vertices.push_back(emMilimetros(p));
+    for (const CL::Path& p : normais) {
+        std::vector<QPointF> v = emMilimetros(p);
+        if (tol > 0 && espessura(v) < tol * kEscala)
+            continue;
+        vertices.push_back(std::move(v));
+    }
     for (size_t i = 0; i < distancias.size(); ++i) {
         const double d = distancias[i];
         if (std::abs(d) < 1e-9)

@@ -55,9 +55,11 @@ Regiao aplainar(const Regiao& regiao, double tolerancia);
 // The region without its degenerate rings: slivers thinner on average (twice the area over the
 // perimeter) than a centimetre, as Boolean operations leave along edges that nearly coincide.
 Regiao semDegenerados(const Regiao& regiao);
+// Tolerance of aplainar that takes out the ring's jitter: three times ruido, from 2 cm to 1 m.
+double toleranciaRuido(const Regiao& regiao);
 // Tolerance of aplainar for offsets by the distances: none while the vertices lie far apart compared
-// with the smallest distance (the offset then costs little), else at least the ring's jitter and well
-// below the smallest distance.
+// with the largest distance (the offset then costs little), else toleranciaRuido, at most a sixth of
+// the smallest distance.
 double toleranciaDeslocamento(const Regiao& regiao, const std::vector<double>& distancias);
 
 // The region shrunk by d > 0 or grown by -d: what is left after removing (or adding) the band stroke of

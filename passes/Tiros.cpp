@@ -184,9 +184,11 @@ QString problemaDoAnel(const std::vector<QPointF>& anel)
     // A ring that crosses itself encloses, under the odd-even rule, more than its signed area says (a
     // bow-tie: its two loops, against 0). The small loops of a receiver's jitter stay far below this.
     constexpr double kFolga = 0.01;
-    const Regioes::Regiao r = Regioes::deAnel(anel);
-    if (r.vazia())
+    const Regioes::Regiao bruto = Regioes::deAnel(anel);
+    if (bruto.vazia())
         return {};
+    // Simplified within its jitter first: a receiver's dense log crosses itself at every zig-zag.
+    const Regioes::Regiao r = Regioes::aplainar(bruto, Regioes::toleranciaRuido(bruto));
     const double assinada = std::abs(areaDosAneis(r.aneis));
     const double parImpar = std::abs(areaDosAneis(Regioes::simplificar(r).aneis));
     if (std::abs(parImpar - assinada) > kFolga * parImpar)
@@ -462,14 +464,17 @@ Resultado calcular(const std::vector<QPointF>& anel, const Parametros& pedidos)
     // The inner area and the centre lines of the rounds are offsets of the same ring: made together.
     std::vector<double> distancias = distanciasDasVoltas(p.largura, voltas);
     distancias.insert(distancias.begin(), d);
+    // A dense ring is offset, and its headland cut, simplified; its area is the ring's own.
     const Regioes::Regiao base = Regioes::deAnel(anel);
-    std::vector<Regioes::Regiao> offsets = d > 0 ? Regioes::deslocarVarios(base, distancias)
+    const double tol = d > 0 ? Regioes::toleranciaDeslocamento(base, distancias) : 0.0;
+    std::vector<Regioes::Regiao> offsets = d > 0 ? Regioes::deslocarVarios(base, distancias, false, tol)
                                                  : std::vector<Regioes::Regiao>{base};
     const std::vector<Regioes::Regiao> laps(offsets.begin() + 1, offsets.end());
     QPainterPath interior = talhao;
     if (d > 0) {
         interior = Regioes::paraCaminho(offsets[0]);
-        r.cabeceira = Regioes::paraCaminho(Regioes::operar(base, offsets[0], Regioes::Operacao::Diferenca));
+        r.cabeceira = Regioes::paraCaminho(
+            Regioes::operar(Regioes::aplainar(base, tol), offsets[0], Regioes::Operacao::Diferenca));
         r.areaCabeceira = std::max(0.0, r.areaTalhao - area(interior));
         r.aneis = poligonosDe(interior);
     }
