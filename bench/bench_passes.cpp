@@ -134,6 +134,41 @@ void BM_PlanoDeTrezentosTalhoes(benchmark::State& st)
 }
 BENCHMARK(BM_PlanoDeTrezentosTalhoes)->ArgName("melhor")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A plot's working boundary with stored cut-outs and its plan, as the passes dialog makes them:
+// args: cut-outs, vertices of each (small squares of 4 vertices, or one cut-out of 10^6 points).
+void BM_LimiteComRecortes(benchmark::State& st)
+{
+    const Anel anel = contorno(1, 2000, kCentro);
+    const int n = static_cast<int>(st.range(0)), pontos = static_cast<int>(st.range(1));
+    std::vector<LimiteTrabalho::Recorte> recortes;
+    std::mt19937 g(5);
+    std::uniform_real_distribution<double> u(-350, 350);
+    for (int k = 0; k < n; ++k) {
+        const QPointF c = kCentro + QPointF(u(g), 0.7 * u(g));
+        if (pontos <= 4) {
+            recortes.push_back({{c, c + QPointF(2, 0), c + QPointF(2, 2), c + QPointF(0, 2)}, 0});
+            continue;
+        }
+        LimiteTrabalho::Recorte r;
+        for (int j = 0; j < pontos; ++j) {
+            const double t = 2 * M_PI * j / pontos;
+            r.pts.push_back(kCentro + QPointF(60 * std::cos(t) + 0.01 * std::sin(97 * t), 40 * std::sin(t)));
+        }
+        recortes.push_back(std::move(r));
+    }
+    const auto lados = LimiteTrabalho::ladosAutomaticos(anel, 35);
+    const Tiros::Parametros p = parametros();
+    const double areaTalhao = Tiros::area(Tiros::areaInterna(anel, 0));
+    QString aviso;
+    for (auto _ : st) {
+        const QPainterPath limite = LimiteTrabalho::limite(anel, lados, recortes, &aviso);
+        benchmark::DoNotOptimize(Tiros::calcularNoLimite(limite, areaTalhao, p, false));
+    }
+    if (!aviso.isEmpty())
+        st.SetLabel(aviso.toStdString());
+}
+BENCHMARK(BM_LimiteComRecortes)->Args({4000, 4})->Args({20000, 4})->Args({1, 1000000})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
 #ifdef VINDRA_COM_GEOS
 // GEOS beside ours on the same outlines: each iteration times both, the counters give GEOS's time and
 // the ratio ours / GEOS, and a run whose results disagree is marked with an error.

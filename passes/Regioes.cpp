@@ -5,6 +5,7 @@
 #include <QPolygonF>
 
 #include <cmath>
+#include <memory>
 
 namespace Regioes {
 
@@ -590,6 +591,106 @@ Regiao simplificar(const Regiao& regiao)
 
 namespace {
 
+// Union of many paths: groups of neighbours (by the left of their boxes) first, each by the fill rule
+// given, then the merged groups pairwise, so that no Boolean operation meets more than its neighbours'
+// merged outlines.
+CL::Paths unirEmArvore(CL::Paths paths, CL::PolyFillType folhas)
+{
+    constexpr size_t kGrupo = 32;
+    auto esquerda = [](const CL::Path& p) {
+        CL::cInt x = p.empty() ? 0 : p[0].X;
+        for (const CL::IntPoint& q : p)
+            x = std::min(x, q.X);
+        return x;
+    };
+    std::vector<std::pair<CL::cInt, size_t>> ordem;
+    for (size_t k = 0; k < paths.size(); ++k)
+        ordem.push_back({esquerda(paths[k]), k});
+    std::sort(ordem.begin(), ordem.end());
+    std::vector<CL::Paths> grupos;
+    for (size_t k = 0; k < ordem.size(); k += kGrupo) {
+        CL::Paths g;
+        for (size_t j = k; j < std::min(ordem.size(), k + kGrupo); ++j)
+            g.push_back(std::move(paths[ordem[j].second]));
+        grupos.push_back(unir(g, folhas));
+    }
+    while (grupos.size() > 1) {
+        std::vector<CL::Paths> proximos;
+        for (size_t k = 0; k + 1 < grupos.size(); k += 2) {
+            CL::Paths g = std::move(grupos[k]);
+            g.insert(g.end(), grupos[k + 1].begin(), grupos[k + 1].end());
+            proximos.push_back(unir(g, CL::pftNonZero));
+        }
+        if (grupos.size() % 2)
+            proximos.push_back(std::move(grupos.back()));
+        grupos = std::move(proximos);
+    }
+    return grupos.empty() ? CL::Paths() : grupos.front();
+}
+
+// Above this many rings a shrink takes its holes' growth apart (unirEmArvore).
+constexpr size_t kMuitosAneis = 64;
+
+// The mitred shrink (delta < 0) of normalised rings with many holes, as the positive winding of all the
+// raw outlines keeps it (a grown hole winds -1 over its outer ring's +1), one outer ring at a time: the
+// outer ring shrunk minus the union of its grown holes, united by neighbours, and of the wedges. Each hole
+// belongs to the smallest outer ring around it; a point closer to another part's boundary than the
+// distance is closer to its own, so the parts shrink apart.
+CL::Paths encolherComFuros(const std::vector<std::vector<QPointF>>& vertices, double delta)
+{
+    struct Parte {
+        size_t anel;
+        double area;
+        QRectF caixa;
+        CL::Paths furos, extras;
+    };
+    std::vector<Parte> partes;
+    std::vector<size_t> furos;
+    for (size_t k = 0; k < vertices.size(); ++k) {
+        const double a = areaComSinal(vertices[k]);
+        if (a > 0)
+            partes.push_back({k, a, caixa(vertices[k]), {}, {}});
+        else
+            furos.push_back(k);
+    }
+    std::sort(partes.begin(), partes.end(), [](const Parte& x, const Parte& y) { return x.area < y.area; });
+    std::vector<std::unique_ptr<Localizador>> dentro(partes.size());
+    if (partes.empty())
+        return {};
+    for (size_t h : furos) {
+        const std::vector<QPointF>& v = vertices[h];
+        size_t j = 0;
+        for (; j + 1 < partes.size(); ++j) {
+            if (!partes[j].caixa.contains(v[0]))
+                continue;
+            if (!dentro[j])
+                dentro[j] = std::make_unique<Localizador>(deAnel(vertices[partes[j].anel]));
+            if (dentro[j]->contem(v[0]))
+                break;
+        }
+        CL::Path bruto;
+        contornoBruto(v, delta, false, true, bruto);
+        partes[j].furos.push_back(std::move(bruto));
+        cunhas(v, delta, partes[j].extras);
+    }
+    CL::Paths res;
+    for (Parte& parte : partes) {
+        const std::vector<QPointF>& v = vertices[parte.anel];
+        CL::Path externo;
+        contornoBruto(v, delta, false, true, externo);
+        cunhas(v, delta, parte.extras);
+        CL::Paths tirar = unirEmArvore(std::move(parte.furos), CL::pftNegative);
+        tirar.insert(tirar.end(), parte.extras.begin(), parte.extras.end());
+        CL::Clipper c;
+        c.AddPath(externo, CL::ptSubject, true);
+        c.AddPaths(tirar, CL::ptClip, true);
+        CL::Paths r;
+        c.Execute(CL::ctDifference, r, CL::pftPositive, CL::pftNonZero);
+        res.insert(res.end(), r.begin(), r.end());
+    }
+    return res;
+}
+
 std::vector<Regiao> deslocarTodas(const Regiao& regiao, const std::vector<double>& distancias, bool redondo,
                                   double tolerancia)
 {
@@ -620,6 +721,10 @@ std::vector<Regiao> deslocarTodas(const Regiao& regiao, const std::vector<double
             continue;
         }
         const double delta = -d * kEscala;
+        if (d > 0 && !redondo && vertices.size() > kMuitosAneis) {
+            out[i] = deli(encolherComFuros(vertices, delta), e);
+            continue;
+        }
         CL::Paths brutos, extras;
         brutos.reserve(vertices.size());
         for (const std::vector<QPointF>& v : vertices) {

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
 
 namespace Tiros {
 
@@ -127,6 +128,84 @@ QPointF pontoDeTeste(const QPolygonF& p, const QPolygonF& outro)
     return p.first();
 }
 
+// The edges of many polygons filed by horizontal bands, for the containment test of the area.
+class ArestasPorFaixa {
+public:
+    explicit ArestasPorFaixa(const QList<QPolygonF>& pols) : m_pols(pols)
+    {
+        size_t total = 0;
+        QRectF c;
+        for (const QPolygonF& p : pols)
+            if (p.size() >= 3) {
+                total += static_cast<size_t>(p.size());
+                c = c.isNull() ? p.boundingRect() : c.united(p.boundingRect());
+            }
+        const int n = static_cast<int>(std::clamp<size_t>(total / 4, 1, 4096));
+        m_y0 = c.top() - kBorda;
+        m_passo = std::max((c.height() + 2 * kBorda) / n, 1e-9);
+        m_faixas.assign(static_cast<size_t>(n), {});
+        for (int i = 0; i < pols.size(); ++i) {
+            const QPolygonF& p = pols[i];
+            if (p.size() < 3)
+                continue;
+            for (int k = 0; k < p.size(); ++k) {
+                const QPointF& a = p[k];
+                const QPointF& b = p[(k + 1) % p.size()];
+                const int f0 = faixa(std::min(a.y(), b.y()) - kBorda), f1 = faixa(std::max(a.y(), b.y()) + kBorda);
+                for (int f = f0; f <= f1; ++f)
+                    m_faixas[static_cast<size_t>(f)].push_back({a, b, i});
+            }
+        }
+    }
+    // How many other polygons contain the test point of polygon i: its first vertex that does not lie on
+    // another polygon's boundary (its first vertex when every one does).
+    int contidoEm(int i) const
+    {
+        const QPolygonF& p = m_pols[i];
+        QPointF q = p.first();
+        for (const QPointF& v : p)
+            if (!naBordaDeOutro(v, i)) {
+                q = v;
+                break;
+            }
+        std::vector<char> paridade(static_cast<size_t>(m_pols.size()), 0);
+        int dentro = 0;
+        for (const Aresta& e : m_faixas[static_cast<size_t>(faixa(q.y()))]) {
+            if (e.pol == i || (q.y() >= e.a.y()) == (q.y() >= e.b.y()))
+                continue;
+            const double x = e.a.x() + (q.y() - e.a.y()) / (e.b.y() - e.a.y()) * (e.b.x() - e.a.x());
+            if (x > q.x()) {
+                char& c = paridade[static_cast<size_t>(e.pol)];
+                c ^= 1;
+                dentro += c ? 1 : -1;
+            }
+        }
+        return dentro;
+    }
+
+private:
+    static constexpr double kBorda = 1e-9;
+    struct Aresta {
+        QPointF a, b;
+        int pol;
+    };
+    int faixa(double y) const
+    {
+        return std::clamp(static_cast<int>(std::floor((y - m_y0) / m_passo)), 0,
+                          static_cast<int>(m_faixas.size()) - 1);
+    }
+    bool naBordaDeOutro(const QPointF& v, int i) const
+    {
+        for (const Aresta& e : m_faixas[static_cast<size_t>(faixa(v.y()))])
+            if (e.pol != i && Espacial::distanciaPontoSegmento(v, e.a, e.b) <= kBorda)
+                return true;
+        return false;
+    }
+    const QList<QPolygonF>& m_pols;
+    double m_y0 = 0, m_passo = 1;
+    std::vector<std::vector<Aresta>> m_faixas;
+};
+
 std::vector<QPointF> comoLista(const QPolygonF& p) { return std::vector<QPointF>(p.begin(), p.end()); }
 
 // Sum of the rings' signed (shoelace) areas: the area of a normalised region, whose holes run the other way.
@@ -187,8 +266,10 @@ QString problemaDoAnel(const std::vector<QPointF>& anel)
     const Regioes::Regiao bruto = Regioes::deAnel(anel);
     if (bruto.vazia())
         return {};
-    // Simplified within its jitter first: a receiver's dense log crosses itself at every zig-zag.
-    const Regioes::Regiao r = Regioes::aplainar(bruto, Regioes::toleranciaRuido(bruto));
+    // Simplified within its jitter first: a receiver's dense log crosses itself at every zig-zag. A ring
+    // of no signed area (a symmetric bow-tie) does not survive the simplification: it is taken as it is.
+    const Regioes::Regiao aplainado = Regioes::aplainar(bruto, Regioes::toleranciaRuido(bruto));
+    const Regioes::Regiao& r = aplainado.vazia() ? bruto : aplainado;
     const double assinada = std::abs(areaDosAneis(r.aneis));
     const double parImpar = std::abs(areaDosAneis(Regioes::simplificar(r).aneis));
     if (std::abs(parImpar - assinada) > kFolga * parImpar)
@@ -213,6 +294,12 @@ QPainterPath areaInterna(const std::vector<QPointF>& anel, double d)
 double area(const QPainterPath& regiao)
 {
     const QList<QPolygonF> pols = regiao.toSubpathPolygons();
+    // Beyond a few rings (a boundary with many cut-outs) the containment tests go through the edges
+    // filed by bands instead of every pair of rings.
+    constexpr int kPoucos = 16;
+    std::optional<ArestasPorFaixa> arestas;
+    if (pols.size() > kPoucos)
+        arestas.emplace(pols);
     double soma = 0;
     for (int i = 0; i < pols.size(); ++i) {
         const QPolygonF& p = pols[i];
@@ -226,9 +313,14 @@ double area(const QPainterPath& regiao)
         }
         const double a = std::abs(s) / 2;
         int dentro = 0;
-        for (int j = 0; j < pols.size(); ++j) {
-            if (j != i && pols[j].size() >= 3 && pols[j].containsPoint(pontoDeTeste(p, pols[j]), Qt::OddEvenFill))
-                ++dentro;
+        if (arestas) {
+            dentro = arestas->contidoEm(i);
+        } else {
+            for (int j = 0; j < pols.size(); ++j) {
+                if (j != i && pols[j].size() >= 3 &&
+                    pols[j].containsPoint(pontoDeTeste(p, pols[j]), Qt::OddEvenFill))
+                    ++dentro;
+            }
         }
         soma += dentro % 2 ? -a : a;
     }
