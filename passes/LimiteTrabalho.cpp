@@ -55,14 +55,23 @@ std::vector<Recorte> limitados(std::vector<Recorte> recortes)
     return recortes;
 }
 
+double areaAssinada(const std::vector<QPointF>& a)
+{
+    double s = 0;
+    for (size_t k = 0; k < a.size(); ++k)
+        s += cruz(a[k], a[(k + 1) % a.size()]);
+    return s / 2;
+}
+
 // Douglas–Peucker tolerance of the cut-outs' outlines, m: far below any working width.
 constexpr double kToleranciaRecorte = 0.02;
 
-// The cut-outs near the region, each simplified and grown by its margin, joined in one Boolean operation.
-Regiao uniaoDosRecortes(const std::vector<Recorte>& recortes, const QRectF& caixaRegiao)
+// The cut-outs near the region, each simplified and grown by its margin, joined in one Boolean operation;
+// false when one or all of them keep more vertices than the caps once simplified.
+bool uniaoDosRecortes(const std::vector<Recorte>& recortes, const QRectF& caixaRegiao, Regiao* uniao)
 {
-    Regiao todos;
-    todos.parImpar = false;
+    std::vector<std::pair<Regiao, double>> cortes;
+    size_t total = 0;
     for (const Recorte& c : recortes) {
         const std::vector<QPointF> pts = anelAberto(c.pts);
         if (pts.size() < 3)
@@ -70,14 +79,34 @@ Regiao uniaoDosRecortes(const std::vector<Recorte>& recortes, const QRectF& caix
         const QRectF cx = Regioes::caixa(pts).adjusted(-c.dist, -c.dist, c.dist, c.dist);
         if (!cx.intersects(caixaRegiao) && !caixaRegiao.contains(cx))
             continue;
-        // Each ring by the odd-even rule, as a cut-out is drawn; then all of them by the winding rule.
-        Regiao corte = Regioes::simplificar(Regioes::aplainar(Regioes::deAnel(pts), kToleranciaRecorte));
-        if (c.dist > 0)
-            corte = Regioes::deslocar(corte, -c.dist);
+        Regiao corte = Regioes::aplainar(Regioes::deAnel(pts), kToleranciaRecorte);
+        size_t n = 0;
+        for (const auto& a : corte.aneis)
+            n += a.size();
+        total += n;
+        if (n > static_cast<size_t>(maxVerticesRecorte) || total > static_cast<size_t>(maxVerticesRecortes))
+            return false;
+        cortes.push_back({std::move(corte), c.dist});
+    }
+    Regiao todos;
+    todos.parImpar = false;
+    for (auto& [corte, margem] : cortes) {
+        // Each ring by the odd-even rule, as a cut-out is drawn, then all of them by the winding rule. A
+        // triangle or quadrilateral winds at most once each way: turned counter-clockwise, it needs no
+        // Boolean operation of its own.
+        if (corte.aneis.size() == 1 && corte.aneis[0].size() <= 4 && !(margem > 0)) {
+            if (areaAssinada(corte.aneis[0]) < 0)
+                std::reverse(corte.aneis[0].begin(), corte.aneis[0].end());
+        } else {
+            corte = Regioes::simplificar(corte);
+            if (margem > 0)
+                corte = Regioes::deslocar(corte, -margem);
+        }
         todos.aneis.insert(todos.aneis.end(), std::make_move_iterator(corte.aneis.begin()),
                            std::make_move_iterator(corte.aneis.end()));
     }
-    return todos.vazia() ? todos : Regioes::simplificar(todos);
+    *uniao = todos.vazia() ? todos : Regioes::simplificar(todos);
+    return true;
 }
 
 Regiao arredondar(const Regiao& path, const QPointF& ponto, double raio, double alcance, bool* mudou = nullptr)
@@ -97,14 +126,6 @@ Regiao arredondar(const Regiao& path, const QPointF& ponto, double raio, double 
     w = Regioes::deslocar(Regioes::deslocar(w, -raio, true), raio, true);
     const Regiao dentro = Regioes::operar(Regioes::operar(w, c1, Operacao::Intersecao), c2, Operacao::Intersecao);
     return Regioes::operar(Regioes::operar(path, c1, Operacao::Diferenca), dentro, Operacao::Uniao);
-}
-
-size_t vertices(const Regiao& r)
-{
-    size_t n = 0;
-    for (const auto& a : r.aneis)
-        n += a.size();
-    return n;
 }
 
 } // namespace
@@ -459,8 +480,8 @@ QPainterPath limite(const std::vector<QPointF>& anel, const std::vector<Lado>& l
         const double alcance = (dmax + l.raio) * 1.3 / std::max(std::sin(theta / 2), 0.2);
         r = Regioes::operar(arredondar(r, V, l.raio, alcance), r1, Operacao::Intersecao);
     }
-    const Regiao cortes = uniaoDosRecortes(recortes, Regioes::caixa(r));
-    if (vertices(cortes) > static_cast<size_t>(maxVerticesRecortes))
+    Regiao cortes;
+    if (!uniaoDosRecortes(recortes, Regioes::caixa(r), &cortes))
         return recusar(avisoRecortesDemais());
     if (!cortes.vazia())
         r = Regioes::operar(r, cortes, Operacao::Diferenca);

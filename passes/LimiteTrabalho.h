@@ -55,10 +55,12 @@ std::vector<QPointF> pontosDoLado(const std::vector<QPointF>& anel, const Lado& 
 // Length of a side along the ring.
 double comprimentoDoLado(const std::vector<QPointF>& anel, const Lado& lado);
 
-// Most vertices of the cut-outs of one plot once joined and simplified; beyond it the boundary is refused.
-constexpr int maxVerticesRecortes = 200000;
+// Most vertices of one cut-out and of all the cut-outs of a plot once simplified; beyond them the
+// boundary is refused.
+constexpr int maxVerticesRecorte = 20000;
+constexpr int maxVerticesRecortes = 100000;
 // Reasons for refusing a boundary: a cut-out with a coordinate that is not finite or far out of a field's
-// range, and cut-outs with more than maxVerticesRecortes vertices.
+// range, and cut-outs with more vertices than the caps.
 QString avisoRecorte();
 QString avisoRecortesDemais();
 
