@@ -314,3 +314,27 @@ TEST(LimiteTrabalho, RecortesJuntosNumaOperacao)
     EXPECT_EQ(cortadas % 51, 0u);
     EXPECT_GT(cortadas, 0u);
 }
+
+TEST(LimiteTrabalho, SemAneisDegenerados)
+{
+    // An L-shaped plot with a band, rounded corners and a cut-out: the boundary is its outer ring and the
+    // cut-out's hole, without the slivers the Boolean steps leave along edges that nearly coincide.
+    const Anel ele = {{600000, 7400000}, {600300, 7400000}, {600300, 7400120}, {600140, 7400120},
+                      {600140, 7400260}, {600000, 7400260}, {600000, 7400000}};
+    for (int manobra : {1, 2}) {
+        auto lados = LimiteTrabalho::ladosAutomaticos(ele, 35);
+        ASSERT_EQ(lados.size(), 6u);
+        lados[1].manobra = manobra;
+        lados[1].dist = 12.5;
+        for (int k : {1, 2, 4}) {
+            lados[k].canto = 1;
+            lados[k].raio = 15;
+        }
+        const Anel furo = retangulo(600050, 7400150, 30, 40);
+        const QPainterPath r = LimiteTrabalho::limite(ele, lados, {Recorte{furo, 3}});
+        const auto aneis = LimiteTrabalho::aneis(r);
+        EXPECT_EQ(aneis.size(), 2u) << manobra;
+        for (const auto& a : aneis)
+            EXPECT_GT(Tiros::area(caminho(a)), 100) << manobra;
+    }
+}
