@@ -71,6 +71,9 @@ Regiao deli(const CL::Paths& paths, const Escala& e)
 
 CL::PolyFillType preenchimento(const Regiao& r) { return r.parImpar ? CL::pftEvenOdd : CL::pftNonZero; }
 
+// Length of (x, y); the coordinates are far from overflowing, so without std::hypot's care (and cost).
+double raiz(double x, double y) { return std::sqrt(x * x + y * y); }
+
 bool finito(const QPointF& p) { return std::isfinite(p.x()) && std::isfinite(p.y()); }
 bool cabe(const QRectF& c, double fator = 1)
 {
@@ -96,7 +99,7 @@ double distanciaAoSegmento(const QPointF& p, const QPointF& a, const QPointF& b)
     const double l2 = dx * dx + dy * dy;
     double t = l2 > 0 ? ((p.x() - a.x()) * dx + (p.y() - a.y()) * dy) / l2 : 0.0;
     t = std::clamp(t, 0.0, 1.0);
-    return std::hypot(p.x() - (a.x() + t * dx), p.y() - (a.y() + t * dy));
+    return raiz(p.x() - (a.x() + t * dx), p.y() - (a.y() + t * dy));
 }
 
 double areaComSinal(const Anel& a)
@@ -117,7 +120,7 @@ double espessura(const Anel& a)
     for (size_t k = 0; k < a.size(); ++k) {
         const QPointF& p = a[k];
         const QPointF& q = a[k + 1 == a.size() ? 0 : k + 1];
-        perimetro += std::hypot(q.x() - p.x(), q.y() - p.y());
+        perimetro += raiz(q.x() - p.x(), q.y() - p.y());
     }
     return perimetro > 0 ? 2 * std::abs(areaComSinal(a)) / perimetro : 0.0;
 }
@@ -143,7 +146,7 @@ Anel semEspinhos(const Anel& a, double tol)
         const QPointF& q = a[k];
         const QPointF& r = a[prox[k]];
         const double ux = q.x() - p.x(), uy = q.y() - p.y(), vx = r.x() - q.x(), vy = r.y() - q.y();
-        const double lu = std::hypot(ux, uy), lv = std::hypot(vx, vy);
+        const double lu = raiz(ux, uy), lv = raiz(vx, vy);
         if (lu == 0 || lv == 0)
             return true;
         return (ux * vx + uy * vy) / (lu * lv) < cosLimite && distanciaAoSegmento(q, p, r) <= tol;
@@ -182,9 +185,9 @@ Anel aplainarAnel(const Anel& anel, double tol)
     Anel a;
     a.reserve(anel.size());
     for (const QPointF& p : anel)
-        if (a.empty() || std::hypot(p.x() - a.back().x(), p.y() - a.back().y()) >= 4 * tol)
+        if (a.empty() || raiz(p.x() - a.back().x(), p.y() - a.back().y()) >= 4 * tol)
             a.push_back(p);
-    while (a.size() > 1 && std::hypot(a.back().x() - a[0].x(), a.back().y() - a[0].y()) < 4 * tol)
+    while (a.size() > 1 && raiz(a.back().x() - a[0].x(), a.back().y() - a[0].y()) < 4 * tol)
         a.pop_back();
     const size_t n = a.size();
     if (n < 4)
@@ -192,7 +195,7 @@ Anel aplainarAnel(const Anel& anel, double tol)
     size_t longe = 0;
     double dLonge = -1;
     for (size_t k = 1; k < n; ++k) {
-        const double d = std::hypot(a[k].x() - a[0].x(), a[k].y() - a[0].y());
+        const double d = raiz(a[k].x() - a[0].x(), a[k].y() - a[0].y());
         if (d > dLonge) {
             dLonge = d;
             longe = k;
@@ -240,7 +243,7 @@ void contornoBruto(const std::vector<QPointF>& v, double delta, bool redondo, bo
         return;
     auto normal = [&](size_t i, size_t j) {
         const double dx = v[j].x() - v[i].x(), dy = v[j].y() - v[i].y();
-        const double l = std::hypot(dx, dy);
+        const double l = raiz(dx, dy);
         return QPointF(dy / l, -dx / l);
     };
     auto emitir = [&](const QPointF& p) {
@@ -299,7 +302,7 @@ void contornoBruto(const std::vector<QPointF>& v, double delta, bool redondo, bo
         emitir(p + n1 * delta + d1 * l);
         emitir(p + n2 * delta - d2 * l);
     };
-    auto comp = [&](size_t i, size_t j) { return std::hypot(v[j].x() - v[i].x(), v[j].y() - v[i].y()); };
+    auto comp = [&](size_t i, size_t j) { return raiz(v[j].x() - v[i].x(), v[j].y() - v[i].y()); };
     if (fechado) {
         for (size_t k = 0; k < n; ++k) {
             const size_t a = (k + n - 1) % n, b = (k + 1) % n;
@@ -336,7 +339,7 @@ void cunhas(const std::vector<QPointF>& v, double delta, CL::Paths& out)
     const double limite = 2 * kLimiteMitra;
     auto normal = [&](size_t i, size_t j) {
         const double dx = v[j].x() - v[i].x(), dy = v[j].y() - v[i].y();
-        const double l = std::hypot(dx, dy);
+        const double l = raiz(dx, dy);
         return QPointF(dy / l, -dx / l);
     };
     auto ip = [](const QPointF& p) {
@@ -480,7 +483,7 @@ double toleranciaDeslocamento(const Regiao& regiao, const std::vector<double>& d
         for (size_t k = 0; k < a.size(); ++k) {
             const QPointF& p = a[k];
             const QPointF& q = a[k + 1 == a.size() ? 0 : k + 1];
-            perimetro += std::hypot(q.x() - p.x(), q.y() - p.y());
+            perimetro += raiz(q.x() - p.x(), q.y() - p.y());
         }
         arestas += a.size();
     }

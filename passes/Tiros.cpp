@@ -353,11 +353,6 @@ double melhorDirecao(const QPainterPath& regiao, double espacamento)
     if (!(espacamento > 0) || r.vazia())
         return 0;
     const QPointF c = centroDe(r);
-    // Angles with passes rank first (fewest passes, then the longest total, then the smallest angle);
-    // an angle without passes wins only when no angle has any.
-    int melhor = -1;
-    long long melhorN = 0;
-    double melhorTotal = 0;
     // The same turn as Girada, computed for the crossing edges only: y for every vertex, x at the two
     // ends of an edge that crosses a line.
     std::vector<std::vector<double>> dx(r.aneis.size()), dy(r.aneis.size()), yr(r.aneis.size());
@@ -368,7 +363,8 @@ double melhorDirecao(const QPainterPath& regiao, double espacamento)
         }
     Regioes::BuffersVarredura b;
     const double w = espacamento, inv = 1.0 / espacamento;
-    for (int a = 0; a < 180; ++a) {
+    // Passes of the angle and their total length; false when the angle lays no line.
+    auto contar = [&](int a, long long* nOut, double* totalOut) {
         const double cs = std::cos(qDegreesToRadians(static_cast<double>(a)));
         const double sn = std::sin(qDegreesToRadians(static_cast<double>(a)));
         double topo = std::numeric_limits<double>::infinity(), fundo = -topo;
@@ -390,13 +386,13 @@ double melhorDirecao(const QPainterPath& regiao, double espacamento)
         }
         double o = topo + w / 2;
         if (o < fundo && std::ceil((fundo - o) / w) > maxLinhas)
-            continue;
+            return false;
         b.ys.clear();
         for (; o < fundo; o += w)
             b.ys.push_back(o);
         const size_t nl = b.ys.size();
         if (nl == 0)
-            continue;
+            return false;
         b.conta.assign(nl + 1, 0);
         b.cruzes.clear();
         for (size_t i = 0; i < dx.size(); ++i) {
@@ -447,14 +443,84 @@ double melhorDirecao(const QPainterPath& regiao, double espacamento)
                 }
             }
         }
-        if (n == 0)
+        *nOut = n;
+        *totalOut = total;
+        return true;
+    };
+
+    // A lower bound of the passes of each angle from the extents across it of the region's outer rings
+    // (those of their convex hulls): a line across an outer ring's extent meets its inside, and loses
+    // its passes there only where all its pieces are shorter than 0.5 m, near the ends of the extent (or
+    // across a neck that narrow); three lines a ring are allowed for that and for the rounding of the
+    // line positions. The angles are scanned by rising bound until it exceeds the fewest passes found:
+    // the rest cannot win.
+    QList<QPolygonF> pols;
+    for (size_t i = 0; i < dx.size(); ++i) {
+        QPolygonF pol;
+        for (size_t k = 0; k < dx[i].size(); ++k)
+            pol.append(QPointF(dx[i][k], dy[i][k]));
+        pols.append(pol);
+    }
+    const ArestasPorFaixa arestas(pols);
+    std::vector<std::vector<QPointF>> cascos;
+    for (int i = 0; i < pols.size(); ++i)
+        if (arestas.contidoEm(i) % 2 == 0)
+            cascos.push_back(Espacial::fechoConvexo(std::vector<QPointF>(pols[i].begin(), pols[i].end())));
+    std::vector<std::pair<long long, int>> porLinhas;
+    for (int a = 0; a < 180; ++a) {
+        const double cs = std::cos(qDegreesToRadians(static_cast<double>(a)));
+        const double sn = std::sin(qDegreesToRadians(static_cast<double>(a)));
+        double topo = std::numeric_limits<double>::infinity();
+        std::vector<std::pair<double, double>> extensoes;
+        for (const auto& casco : cascos) {
+            double y0 = std::numeric_limits<double>::infinity(), y1 = -y0;
+            for (const QPointF& q : casco) {
+                const double y = -q.x() * sn + q.y() * cs;
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            }
+            topo = std::min(topo, y0);
+            extensoes.push_back({y0, y1});
+        }
+        const double o = topo + w / 2;
+        long long minimo = 0;
+        for (const auto& [y0, y1] : extensoes) {
+            const double l = std::ceil((y1 - o) / w) - std::ceil((y0 - o) / w);
+            minimo += std::max(0LL, static_cast<long long>(std::min(l, 1e15)) - 3);
+        }
+        porLinhas.push_back({minimo, a});
+    }
+    std::sort(porLinhas.begin(), porLinhas.end());
+    struct Angulo {
+        int a;
+        long long n;
+        double total;
+    };
+    std::vector<Angulo> contados;
+    long long menor = -1;
+    for (const auto& [minimo, a] : porLinhas) {
+        if (menor >= 0 && minimo > menor)
+            break;
+        long long n = 0;
+        double total = 0;
+        if (!contar(a, &n, &total) || n == 0)
             continue;
+        contados.push_back({a, n, total});
+        menor = menor < 0 ? n : std::min(menor, n);
+    }
+    std::sort(contados.begin(), contados.end(), [](const Angulo& x, const Angulo& y) { return x.a < y.a; });
+    // Angles with passes rank first (fewest passes, then the longest total, then the smallest angle);
+    // an angle without passes wins only when no angle has any.
+    int melhor = -1;
+    long long melhorN = 0;
+    double melhorTotal = 0;
+    for (const Angulo& k : contados) {
         // Totals are compared with a millimetre-fraction tolerance so that mirror-image angles that
         // differ only by rounding keep the earlier one.
-        if (melhor < 0 || n < melhorN || (n == melhorN && total > melhorTotal + 1e-6)) {
-            melhor = a;
-            melhorN = n;
-            melhorTotal = total;
+        if (melhor < 0 || k.n < melhorN || (k.n == melhorN && k.total > melhorTotal + 1e-6)) {
+            melhor = k.a;
+            melhorN = k.n;
+            melhorTotal = k.total;
         }
     }
     return melhor < 0 ? 0.0 : melhor;
@@ -565,8 +631,11 @@ Resultado calcular(const std::vector<QPointF>& anel, const Parametros& pedidos)
     QPainterPath interior = talhao;
     if (d > 0) {
         interior = Regioes::paraCaminho(offsets[0]);
-        r.cabeceira = Regioes::paraCaminho(
-            Regioes::operar(Regioes::aplainar(base, tol), offsets[0], Regioes::Operacao::Diferenca));
+        // The inner area lies inside the ring: under the odd-even rule the ring with the inner area's
+        // rings is the ring minus the inner area, without a Boolean operation.
+        Regioes::Regiao cabeceira = Regioes::aplainar(base, tol);
+        cabeceira.aneis.insert(cabeceira.aneis.end(), offsets[0].aneis.begin(), offsets[0].aneis.end());
+        r.cabeceira = Regioes::paraCaminho(cabeceira);
         r.areaCabeceira = std::max(0.0, r.areaTalhao - area(interior));
         r.aneis = poligonosDe(interior);
     }
