@@ -39,7 +39,10 @@ Regiao unirTodas(const std::vector<Regiao>& partes)
 
 // Sides and cut-outs with their numbers in range: a band, radius or margin that is not finite counts as
 // 0, one beyond a field's extent takes that extent.
-double medida(double v) { return std::isfinite(v) ? std::clamp(v, -Regioes::extensaoMaxima, Regioes::extensaoMaxima) : 0.0; }
+double medida(double v)
+{
+    return std::isfinite(v) ? std::clamp(v, -Regioes::extensaoMaxima, Regioes::extensaoMaxima) : 0.0;
+}
 std::vector<Lado> limitados(std::vector<Lado> lados)
 {
     for (Lado& l : lados) {

@@ -151,7 +151,8 @@ public:
             for (int k = 0; k < p.size(); ++k) {
                 const QPointF& a = p[k];
                 const QPointF& b = p[(k + 1) % p.size()];
-                const int f0 = faixa(std::min(a.y(), b.y()) - kBorda), f1 = faixa(std::max(a.y(), b.y()) + kBorda);
+                const int f0 = faixa(std::min(a.y(), b.y()) - kBorda);
+                const int f1 = faixa(std::max(a.y(), b.y()) + kBorda);
                 for (int f = f0; f <= f1; ++f)
                     m_faixas[static_cast<size_t>(f)].push_back({a, b, i});
             }

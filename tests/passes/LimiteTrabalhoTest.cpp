@@ -246,7 +246,8 @@ TEST(LimiteTrabalho, RecortesJuntosNumaOperacao)
         Anel a;
         for (int k = 0; k < n; ++k) {
             const double t = 2 * M_PI * k / n;
-            a.push_back(c + QPointF((r + onda * std::sin(97 * t)) * std::cos(t), (r + onda * std::sin(97 * t)) * std::sin(t)));
+            const double rr = r + onda * std::sin(97 * t);
+            a.push_back(c + QPointF(rr * std::cos(t), rr * std::sin(t)));
         }
         return a;
     };
@@ -299,7 +300,8 @@ TEST(LimiteTrabalho, RecortesJuntosNumaOperacao)
     p.largura = 2.4;
     p.voltas = 0;
     p.melhor = false;
-    const Tiros::Resultado plano = Tiros::calcularNoLimite(LimiteTrabalho::limite(talhao, lados, grade), 0, p, false);
+    const Tiros::Resultado plano =
+        Tiros::calcularNoLimite(LimiteTrabalho::limite(talhao, lados, grade), 0, p, false);
     ASSERT_FALSE(plano.tiros.empty());
     auto noRecorte = [](double v) {
         const double f = v - 10 * std::floor(v / 10);
