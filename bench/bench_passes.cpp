@@ -195,18 +195,27 @@ struct Geos {
     }
 };
 
-void relatar(benchmark::State& st, double nosso, double peer)
-{
-    st.counters["geos_ms"] = benchmark::Counter(peer * 1e3, benchmark::Counter::kAvgIterations);
-    st.counters["razao"] = benchmark::Counter(peer > 0 ? nosso / peer : 0, benchmark::Counter::kAvgIterations);
-}
+// Sums the times of every iteration; the counters give GEOS's mean time and the ratio ours / GEOS.
+struct Tempos {
+    double nosso = 0, peer = 0;
+    void relatar(benchmark::State& st) const
+    {
+        st.counters["geos_ms"] = benchmark::Counter(peer * 1e3, benchmark::Counter::kAvgIterations);
+        st.counters["razao"] = peer > 0 ? nosso / peer : 0;
+    }
+};
 
-// The 24 m inner area of a dense outline: ours and GEOS's mitred buffer; areas agree within 0.5 %.
+// The 24 m inner area of a dense outline: ours and GEOS's mitred buffer; areas agree within 0.5 % where
+// GEOS takes the outline for valid (a jittered one crosses itself, and GEOS buffers it otherwise).
 void BM_DeslocamentoDensoGeos(benchmark::State& st)
 {
     const Anel anel = contorno(1, static_cast<int>(st.range(0)), kCentro, 100, st.range(1) / 100.0);
     const Geos g;
     GEOSGeometry* pol = g.poligono(anel);
+    const bool valido = GEOSisValid_r(g.h, pol) == 1;
+    if (!valido)
+        st.SetLabel("contorno inválido para o GEOS: áreas não comparadas");
+    Tempos tempos;
     for (auto _ : st) {
         QElapsedTimer t;
         t.start();
@@ -218,10 +227,12 @@ void BM_DeslocamentoDensoGeos(benchmark::State& st)
         const double deles = g.area(b);
         GEOSGeom_destroy_r(g.h, b);
         st.SetIterationTime(tn);
-        relatar(st, tn, tg);
-        if (std::abs(nossa - deles) > 0.005 * deles)
+        tempos.nosso += tn;
+        tempos.peer += tg;
+        if (valido && std::abs(nossa - deles) > 0.005 * deles)
             st.SkipWithError("áreas diferentes");
     }
+    tempos.relatar(st);
     GEOSGeom_destroy_r(g.h, pol);
 }
 BENCHMARK(BM_DeslocamentoDensoGeos)->Args({20000, 2})->Args({20000, 30})->Args({100000, 2})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
@@ -239,6 +250,7 @@ void BM_AnguloFixoTrezentosGeos(benchmark::State& st)
     std::vector<GEOSGeometry*> pols;
     for (const Anel& a : aneis)
         pols.push_back(g.poligono(a));
+    Tempos tempos;
     for (auto _ : st) {
         QElapsedTimer t;
         t.start();
@@ -283,10 +295,12 @@ void BM_AnguloFixoTrezentosGeos(benchmark::State& st)
         for (GEOSGeometry* l : linhas)
             GEOSGeom_destroy_r(g.h, l);
         st.SetIterationTime(tn);
-        relatar(st, tn, tg);
+        tempos.nosso += tn;
+        tempos.peer += tg;
         if (std::abs(nosso - deles) > 0.005 * deles)
             st.SkipWithError("comprimentos diferentes");
     }
+    tempos.relatar(st);
     for (GEOSGeometry* q : pols)
         GEOSGeom_destroy_r(g.h, q);
 }
