@@ -10,35 +10,22 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QElapsedTimer>
 #include <QPainterPath>
 
 #include <cmath>
 #include <random>
 
+#ifdef VINDRA_COM_GEOS
+#include <geos_c.h>
+#endif
+
 namespace {
 
 using PassesApoio::Anel;
 using PassesApoio::caminho;
+using PassesApoio::contorno;
 using PassesApoio::deslocarQt;
-
-// A GPS-like outline of about `ha` hectares around the centre: an irregular oval with 5 cm
-// zig-zags (a GPS receiver's noise) and near-collinear runs, n vertices, closed.
-Anel contorno(unsigned semente, int n, QPointF centro, double ha = 100, double ruidoM = 0.05)
-{
-    std::mt19937 g(semente);
-    std::normal_distribution<double> ruido(0.0, ruidoM);
-    std::uniform_real_distribution<double> u(-1, 1);
-    const double f1 = 0.12 * u(g), f2 = 0.08 * u(g), f3 = 0.05 * u(g);
-    const double r = std::sqrt(ha * 10000 / (M_PI * 0.8));
-    Anel a;
-    for (int k = 0; k < n; ++k) {
-        const double t = 2 * M_PI * k / n;
-        const double rr = r * (1 + f1 * std::cos(2 * t + 0.3) + f2 * std::sin(3 * t) + f3 * std::cos(5 * t));
-        a.emplace_back(centro.x() + rr * std::cos(t) + ruido(g), centro.y() + 0.8 * rr * std::sin(t) + ruido(g));
-    }
-    a.push_back(a.front());
-    return a;
-}
 
 const QPointF kCentro(612000, 7398000);
 
@@ -108,6 +95,217 @@ void BM_RegioesDoPlanoClipper(benchmark::State& st)
     }
 }
 BENCHMARK(BM_RegioesDoPlanoClipper)->Args({250, 5})->Args({500, 5})->Args({1000, 5})->Args({2000, 5})->Args({5000, 5})->Args({500, 40})->Args({1000, 40})->Args({2000, 40})->Args({5000, 40})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Dense receiver outlines: 100 ha, 20 000 to 100 000 vertices; args: vertices, receiver noise in
+// centimetres (2 cm, or 30 cm of jitter: neighbouring points closer than their noise).
+void BM_PlanoDenso(benchmark::State& st)
+{
+    const Anel anel = contorno(1, static_cast<int>(st.range(0)), kCentro, 100, st.range(1) / 100.0);
+    const Tiros::Parametros p = parametros();
+    size_t n = 0;
+    for (auto _ : st) {
+        const Tiros::Resultado r = Tiros::calcular(anel, p);
+        n = r.tiros.size();
+        if (!r.aviso.isEmpty())
+            st.SkipWithError(r.aviso.toStdString().c_str());
+    }
+    st.counters["passadas"] = static_cast<double>(n);
+}
+BENCHMARK(BM_PlanoDenso)->Args({20000, 2})->Args({20000, 30})->Args({50000, 2})->Args({100000, 2})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The plans of 300 plots of 2 000 vertices at a fixed angle (range 0 = 0) or in the best direction.
+std::vector<Anel> trezentosTalhoes()
+{
+    std::vector<Anel> aneis;
+    for (int k = 0; k < 300; ++k)
+        aneis.push_back(contorno(100 + k, 2000, kCentro + QPointF(2500.0 * (k % 20), 2500.0 * (k / 20))));
+    return aneis;
+}
+
+void BM_PlanoDeTrezentosTalhoes(benchmark::State& st)
+{
+    const std::vector<Anel> aneis = trezentosTalhoes();
+    Tiros::Parametros p = parametros();
+    p.melhor = st.range(0) != 0;
+    p.angulo = 30;
+    for (auto _ : st)
+        for (const Anel& a : aneis)
+            benchmark::DoNotOptimize(Tiros::calcular(a, p));
+}
+BENCHMARK(BM_PlanoDeTrezentosTalhoes)->ArgName("melhor")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A plot's working boundary with stored cut-outs and its plan, as the passes dialog makes them:
+// args: cut-outs, vertices of each (small squares of 4 vertices, or one cut-out of 10^6 points).
+void BM_LimiteComRecortes(benchmark::State& st)
+{
+    const Anel anel = contorno(1, 2000, kCentro);
+    const int n = static_cast<int>(st.range(0)), pontos = static_cast<int>(st.range(1));
+    std::vector<LimiteTrabalho::Recorte> recortes;
+    std::mt19937 g(5);
+    std::uniform_real_distribution<double> u(-350, 350);
+    for (int k = 0; k < n; ++k) {
+        const QPointF c = kCentro + QPointF(u(g), 0.7 * u(g));
+        if (pontos <= 4) {
+            recortes.push_back({{c, c + QPointF(2, 0), c + QPointF(2, 2), c + QPointF(0, 2)}, 0});
+            continue;
+        }
+        LimiteTrabalho::Recorte r;
+        for (int j = 0; j < pontos; ++j) {
+            const double t = 2 * M_PI * j / pontos;
+            r.pts.push_back(kCentro + QPointF(60 * std::cos(t) + 0.01 * std::sin(97 * t), 40 * std::sin(t)));
+        }
+        recortes.push_back(std::move(r));
+    }
+    const auto lados = LimiteTrabalho::ladosAutomaticos(anel, 35);
+    const Tiros::Parametros p = parametros();
+    const double areaTalhao = Tiros::area(Tiros::areaInterna(anel, 0));
+    QString aviso;
+    for (auto _ : st) {
+        const QPainterPath limite = LimiteTrabalho::limite(anel, lados, recortes, &aviso);
+        benchmark::DoNotOptimize(Tiros::calcularNoLimite(limite, areaTalhao, p, false));
+    }
+    if (!aviso.isEmpty())
+        st.SetLabel(aviso.toStdString());
+}
+BENCHMARK(BM_LimiteComRecortes)->Args({4000, 4})->Args({20000, 4})->Args({1, 1000000})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+#ifdef VINDRA_COM_GEOS
+// GEOS beside ours on the same outlines: each iteration times both, the counters give GEOS's time and
+// the ratio ours / GEOS, and a run whose results disagree is marked with an error.
+struct Geos {
+    GEOSContextHandle_t h = GEOS_init_r();
+    ~Geos() { GEOS_finish_r(h); }
+    GEOSGeometry* poligono(const Anel& a) const
+    {
+        GEOSCoordSequence* cs = GEOSCoordSeq_create_r(h, static_cast<unsigned>(a.size()), 2);
+        for (size_t k = 0; k < a.size(); ++k)
+            GEOSCoordSeq_setXY_r(h, cs, static_cast<unsigned>(k), a[k].x(), a[k].y());
+        return GEOSGeom_createPolygon_r(h, GEOSGeom_createLinearRing_r(h, cs), nullptr, 0);
+    }
+    // Inward mitred buffer, as the headland's inner area.
+    GEOSGeometry* encolher(const GEOSGeometry* g, double d) const
+    {
+        return GEOSBufferWithStyle_r(h, g, -d, 8, GEOSBUF_CAP_FLAT, GEOSBUF_JOIN_MITRE, 4 * 2);
+    }
+    double area(const GEOSGeometry* g) const
+    {
+        double a = 0;
+        GEOSArea_r(h, g, &a);
+        return a;
+    }
+};
+
+// Sums the times of every iteration; the counters give GEOS's mean time and the ratio ours / GEOS.
+struct Tempos {
+    double nosso = 0, peer = 0;
+    void relatar(benchmark::State& st) const
+    {
+        st.counters["geos_ms"] = benchmark::Counter(peer * 1e3, benchmark::Counter::kAvgIterations);
+        st.counters["razao"] = peer > 0 ? nosso / peer : 0;
+    }
+};
+
+// The 24 m inner area of a dense outline: ours and GEOS's mitred buffer; areas agree within 0.5 % where
+// GEOS takes the outline for valid (a jittered one crosses itself, and GEOS buffers it otherwise).
+void BM_DeslocamentoDensoGeos(benchmark::State& st)
+{
+    const Anel anel = contorno(1, static_cast<int>(st.range(0)), kCentro, 100, st.range(1) / 100.0);
+    const Geos g;
+    GEOSGeometry* pol = g.poligono(anel);
+    const bool valido = GEOSisValid_r(g.h, pol) == 1;
+    if (!valido)
+        st.SetLabel("contorno inválido para o GEOS: áreas não comparadas");
+    Tempos tempos;
+    for (auto _ : st) {
+        QElapsedTimer t;
+        t.start();
+        const double nossa = Tiros::area(Tiros::areaInterna(anel, 24));
+        const double tn = t.nsecsElapsed() / 1e9;
+        t.restart();
+        GEOSGeometry* b = g.encolher(pol, 24);
+        const double tg = t.nsecsElapsed() / 1e9;
+        const double deles = g.area(b);
+        GEOSGeom_destroy_r(g.h, b);
+        st.SetIterationTime(tn);
+        tempos.nosso += tn;
+        tempos.peer += tg;
+        if (valido && std::abs(nossa - deles) > 0.005 * deles)
+            st.SkipWithError("áreas diferentes");
+    }
+    tempos.relatar(st);
+    GEOSGeom_destroy_r(g.h, pol);
+}
+BENCHMARK(BM_DeslocamentoDensoGeos)->Args({20000, 2})->Args({20000, 30})->Args({100000, 2})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+// 300 plots at a fixed angle: our whole plans against GEOS shrinking each plot by the headland and
+// clipping the same pass lines (the plot's box crossed at the plan's spacing) into it; the clipped
+// lengths agree within 0.5 %.
+void BM_AnguloFixoTrezentosGeos(benchmark::State& st)
+{
+    const std::vector<Anel> aneis = trezentosTalhoes();
+    Tiros::Parametros p = parametros();
+    p.melhor = false;
+    p.angulo = 0;
+    const Geos g;
+    std::vector<GEOSGeometry*> pols;
+    for (const Anel& a : aneis)
+        pols.push_back(g.poligono(a));
+    Tempos tempos;
+    for (auto _ : st) {
+        QElapsedTimer t;
+        t.start();
+        double nosso = 0;
+        std::vector<std::vector<double>> alturas;
+        for (const Anel& a : aneis) {
+            const Tiros::Resultado r = Tiros::calcular(a, p);
+            nosso += r.comprimentoTiros;
+            std::vector<double> y;
+            for (const auto& s : r.tiros)
+                if (y.empty() || y.back() != s.front().y())
+                    y.push_back(s.front().y());
+            alturas.push_back(std::move(y));
+        }
+        const double tn = t.nsecsElapsed() / 1e9;
+        // The lines are laid out of the timing: GEOS is timed on the shrinking and the clipping.
+        std::vector<GEOSGeometry*> linhas;
+        for (size_t k = 0; k < aneis.size(); ++k) {
+            const QRectF c = PassesApoio::caminho(aneis[k]).boundingRect();
+            std::vector<GEOSGeometry*> ls;
+            for (double y : alturas[k]) {
+                GEOSCoordSequence* cs = GEOSCoordSeq_create_r(g.h, 2, 2);
+                GEOSCoordSeq_setXY_r(g.h, cs, 0, c.left() - 1, y);
+                GEOSCoordSeq_setXY_r(g.h, cs, 1, c.right() + 1, y);
+                ls.push_back(GEOSGeom_createLineString_r(g.h, cs));
+            }
+            linhas.push_back(GEOSGeom_createCollection_r(g.h, GEOS_MULTILINESTRING, ls.data(),
+                                                          static_cast<unsigned>(ls.size())));
+        }
+        t.restart();
+        double deles = 0;
+        for (size_t k = 0; k < aneis.size(); ++k) {
+            GEOSGeometry* b = g.encolher(pols[k], 24);
+            GEOSGeometry* cortadas = GEOSIntersection_r(g.h, linhas[k], b);
+            double l = 0;
+            GEOSLength_r(g.h, cortadas, &l);
+            deles += l;
+            GEOSGeom_destroy_r(g.h, cortadas);
+            GEOSGeom_destroy_r(g.h, b);
+        }
+        const double tg = t.nsecsElapsed() / 1e9;
+        for (GEOSGeometry* l : linhas)
+            GEOSGeom_destroy_r(g.h, l);
+        st.SetIterationTime(tn);
+        tempos.nosso += tn;
+        tempos.peer += tg;
+        if (std::abs(nosso - deles) > 0.005 * deles)
+            st.SkipWithError("comprimentos diferentes");
+    }
+    tempos.relatar(st);
+    for (GEOSGeometry* q : pols)
+        GEOSGeom_destroy_r(g.h, q);
+}
+BENCHMARK(BM_AnguloFixoTrezentosGeos)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+#endif
 
 // A rolling survey of 10^5 points over the plot.
 const Terreno::Mdt& terreno()

@@ -37,6 +37,81 @@ Regiao unirTodas(const std::vector<Regiao>& partes)
     return r;
 }
 
+// Sides and cut-outs with their numbers in range: a band, radius or margin that is not finite counts as
+// 0, one beyond a field's extent takes that extent.
+double medida(double v)
+{
+    return std::isfinite(v) ? std::clamp(v, -Regioes::extensaoMaxima, Regioes::extensaoMaxima) : 0.0;
+}
+std::vector<Lado> limitados(std::vector<Lado> lados)
+{
+    for (Lado& l : lados) {
+        l.dist = medida(l.dist);
+        l.raio = medida(l.raio);
+    }
+    return lados;
+}
+std::vector<Recorte> limitados(std::vector<Recorte> recortes)
+{
+    for (Recorte& c : recortes)
+        c.dist = medida(c.dist);
+    return recortes;
+}
+
+double areaAssinada(const std::vector<QPointF>& a)
+{
+    double s = 0;
+    for (size_t k = 0; k < a.size(); ++k)
+        s += cruz(a[k], a[(k + 1) % a.size()]);
+    return s / 2;
+}
+
+// Douglas–Peucker tolerance of the cut-outs' outlines, m: far below any working width.
+constexpr double kToleranciaRecorte = 0.02;
+
+// The cut-outs near the region, each simplified and grown by its margin, joined in one Boolean operation;
+// false when one or all of them keep more vertices than the caps once simplified.
+bool uniaoDosRecortes(const std::vector<Recorte>& recortes, const QRectF& caixaRegiao, Regiao* uniao)
+{
+    std::vector<std::pair<Regiao, double>> cortes;
+    size_t total = 0;
+    for (const Recorte& c : recortes) {
+        const std::vector<QPointF> pts = anelAberto(c.pts);
+        if (pts.size() < 3)
+            continue;
+        const QRectF cx = Regioes::caixa(pts).adjusted(-c.dist, -c.dist, c.dist, c.dist);
+        if (!cx.intersects(caixaRegiao) && !caixaRegiao.contains(cx))
+            continue;
+        Regiao corte = Regioes::aplainar(Regioes::deAnel(pts), kToleranciaRecorte);
+        size_t n = 0;
+        for (const auto& a : corte.aneis)
+            n += a.size();
+        total += n;
+        if (n > static_cast<size_t>(maxVerticesRecorte) || total > static_cast<size_t>(maxVerticesRecortes))
+            return false;
+        cortes.push_back({std::move(corte), c.dist});
+    }
+    Regiao todos;
+    todos.parImpar = false;
+    for (auto& [corte, margem] : cortes) {
+        // Each ring by the odd-even rule, as a cut-out is drawn, then all of them by the winding rule. A
+        // triangle or quadrilateral winds at most once each way: turned counter-clockwise, it needs no
+        // Boolean operation of its own.
+        if (corte.aneis.size() == 1 && corte.aneis[0].size() <= 4 && !(margem > 0)) {
+            if (areaAssinada(corte.aneis[0]) < 0)
+                std::reverse(corte.aneis[0].begin(), corte.aneis[0].end());
+        } else {
+            corte = Regioes::simplificar(corte);
+            if (margem > 0)
+                corte = Regioes::deslocar(corte, -margem);
+        }
+        todos.aneis.insert(todos.aneis.end(), std::make_move_iterator(corte.aneis.begin()),
+                           std::make_move_iterator(corte.aneis.end()));
+    }
+    *uniao = todos.vazia() ? todos : Regioes::simplificar(todos);
+    return true;
+}
+
 Regiao arredondar(const Regiao& path, const QPointF& ponto, double raio, double alcance, bool* mudou = nullptr)
 {
     if (mudou)
@@ -57,6 +132,9 @@ Regiao arredondar(const Regiao& path, const QPointF& ponto, double raio, double 
 }
 
 } // namespace
+
+QString avisoRecorte() { return QStringLiteral("recorte com coordenada inválida"); }
+QString avisoRecortesDemais() { return QStringLiteral("recortes detalhados demais para planejar"); }
 
 QPainterPath deslocar(const QPainterPath& path, double distancia)
 {
@@ -282,13 +360,27 @@ QPainterPath arredondarCanto(const QPainterPath& path, const QPointF& ponto, dou
     return Regioes::paraCaminho(Regioes::simplificar(out));
 }
 
-QPainterPath limite(const std::vector<QPointF>& anel, const std::vector<Lado>& lados,
-                    const std::vector<Recorte>& recortes)
+QPainterPath limite(const std::vector<QPointF>& anel, const std::vector<Lado>& ladosDados,
+                    const std::vector<Recorte>& recortesDados, QString* aviso)
 {
+    if (aviso)
+        aviso->clear();
     const std::vector<QPointF> v = anelAberto(anel);
     const int n = static_cast<int>(v.size());
     if (n < 3)
         return {};
+    auto recusar = [&](const QString& motivo) {
+        if (aviso)
+            *aviso = motivo;
+        return QPainterPath();
+    };
+    if (const QString problema = Tiros::problemaDoAnel(anel); !problema.isEmpty())
+        return recusar(problema);
+    const std::vector<Lado> lados = limitados(ladosDados);
+    std::vector<Recorte> recortes = limitados(recortesDados);
+    for (const Recorte& c : recortes)
+        if (!Regioes::utilizavel(c.pts))
+            return recusar(avisoRecorte());
     const Regiao b0 = Regioes::deAnel(v);
     std::vector<Regiao> remover, adicionar;
     for (const Lado& l : lados) {
@@ -391,16 +483,12 @@ QPainterPath limite(const std::vector<QPointF>& anel, const std::vector<Lado>& l
         const double alcance = (dmax + l.raio) * 1.3 / std::max(std::sin(theta / 2), 0.2);
         r = Regioes::operar(arredondar(r, V, l.raio, alcance), r1, Operacao::Intersecao);
     }
-    for (const Recorte& c : recortes) {
-        const std::vector<QPointF> pts = anelAberto(c.pts);
-        if (pts.size() < 3)
-            continue;
-        Regiao corte = Regioes::deAnel(pts);
-        if (c.dist > 0)
-            corte = Regioes::deslocar(corte, -c.dist);
-        r = Regioes::operar(r, corte, Operacao::Diferenca);
-    }
-    return Regioes::paraCaminho(Regioes::simplificar(r));
+    Regiao cortes;
+    if (!uniaoDosRecortes(recortes, Regioes::caixa(r), &cortes))
+        return recusar(avisoRecortesDemais());
+    if (!cortes.vazia())
+        r = Regioes::operar(r, cortes, Operacao::Diferenca);
+    return Regioes::paraCaminho(Regioes::semDegenerados(Regioes::simplificar(r)));
 }
 
 } // namespace LimiteTrabalho

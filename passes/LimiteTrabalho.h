@@ -4,6 +4,7 @@
 
 #include <QPainterPath>
 #include <QPointF>
+#include <QString>
 
 #include <vector>
 
@@ -54,9 +55,19 @@ std::vector<QPointF> pontosDoLado(const std::vector<QPointF>& anel, const Lado& 
 // Length of a side along the ring.
 double comprimentoDoLado(const std::vector<QPointF>& anel, const Lado& lado);
 
-// The working-boundary path: bands in and out, joined sides, rounded corners, cut-outs removed.
+// Most vertices of one cut-out and of all the cut-outs of a plot once simplified; beyond them the
+// boundary is refused.
+constexpr int maxVerticesRecorte = 20000;
+constexpr int maxVerticesRecortes = 100000;
+// Reasons for refusing a boundary: a cut-out with a coordinate that is not finite or far out of a field's
+// range, and cut-outs with more vertices than the caps.
+QString avisoRecorte();
+QString avisoRecortesDemais();
+
+// The working-boundary path: bands in and out, joined sides, rounded corners, cut-outs removed. Empty,
+// with the reason in *aviso, for a ring or cut-outs that cannot be planned.
 QPainterPath limite(const std::vector<QPointF>& anel, const std::vector<Lado>& lados,
-                    const std::vector<Recorte>& recortes);
+                    const std::vector<Recorte>& recortes, QString* aviso = nullptr);
 // The path shrunk (positive) or grown (negative) with rounded corners.
 QPainterPath deslocarRedondo(const QPainterPath& path, double distancia);
 // The path with its corners within reach of the point rounded to the radius.

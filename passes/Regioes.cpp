@@ -5,6 +5,7 @@
 #include <QPolygonF>
 
 #include <cmath>
+#include <memory>
 
 namespace Regioes {
 
@@ -70,6 +71,168 @@ Regiao deli(const CL::Paths& paths, const Escala& e)
 
 CL::PolyFillType preenchimento(const Regiao& r) { return r.parImpar ? CL::pftEvenOdd : CL::pftNonZero; }
 
+// Length of (x, y); the coordinates are far from overflowing, so without std::hypot's care (and cost).
+double raiz(double x, double y) { return std::sqrt(x * x + y * y); }
+
+bool finito(const QPointF& p) { return std::isfinite(p.x()) && std::isfinite(p.y()); }
+bool cabe(const QRectF& c, double fator = 1)
+{
+    return c.width() <= fator * extensaoMaxima && c.height() <= fator * extensaoMaxima;
+}
+// A distance the offsets take: finite and within the extent of a field.
+bool distanciaUtilizavel(double d) { return std::isfinite(d) && std::abs(d) <= extensaoMaxima; }
+
+// The operation's result, or an empty region when Clipper throws (a range it refuses, memory).
+template <class F>
+Regiao protegido(F f)
+{
+    try {
+        return f();
+    } catch (...) {
+        return {};
+    }
+}
+
+double distanciaAoSegmento(const QPointF& p, const QPointF& a, const QPointF& b)
+{
+    const double dx = b.x() - a.x(), dy = b.y() - a.y();
+    const double l2 = dx * dx + dy * dy;
+    double t = l2 > 0 ? ((p.x() - a.x()) * dx + (p.y() - a.y()) * dy) / l2 : 0.0;
+    t = std::clamp(t, 0.0, 1.0);
+    return raiz(p.x() - (a.x() + t * dx), p.y() - (a.y() + t * dy));
+}
+
+double areaComSinal(const Anel& a)
+{
+    double s = 0;
+    for (size_t k = 0; k < a.size(); ++k) {
+        const QPointF& p = a[k];
+        const QPointF& q = a[k + 1 == a.size() ? 0 : k + 1];
+        s += (p.x() - a[0].x()) * (q.y() - a[0].y()) - (q.x() - a[0].x()) * (p.y() - a[0].y());
+    }
+    return s / 2;
+}
+
+// Mean thickness of a ring: twice its area over its perimeter (a sliver's is about 0).
+double espessura(const Anel& a)
+{
+    double perimetro = 0;
+    for (size_t k = 0; k < a.size(); ++k) {
+        const QPointF& p = a[k];
+        const QPointF& q = a[k + 1 == a.size() ? 0 : k + 1];
+        perimetro += raiz(q.x() - p.x(), q.y() - p.y());
+    }
+    return perimetro > 0 ? 2 * std::abs(areaComSinal(a)) / perimetro : 0.0;
+}
+
+// The ring without the spikes of a jitter: vertices where it turns by more than 15 degrees while they
+// lie within the tolerance of the chord of their neighbours (a real corner lies far from it), taken
+// out one by one until none is left.
+Anel semEspinhos(const Anel& a, double tol)
+{
+    const size_t n = a.size();
+    if (n < 4)
+        return a;
+    const double cosLimite = std::cos(M_PI / 12);
+    std::vector<size_t> ant(n), prox(n);
+    for (size_t k = 0; k < n; ++k) {
+        ant[k] = (k + n - 1) % n;
+        prox[k] = (k + 1) % n;
+    }
+    std::vector<char> fora(n, 0);
+    size_t restam = n;
+    auto espinho = [&](size_t k) {
+        const QPointF& p = a[ant[k]];
+        const QPointF& q = a[k];
+        const QPointF& r = a[prox[k]];
+        const double ux = q.x() - p.x(), uy = q.y() - p.y(), vx = r.x() - q.x(), vy = r.y() - q.y();
+        const double lu = raiz(ux, uy), lv = raiz(vx, vy);
+        if (lu == 0 || lv == 0)
+            return true;
+        return (ux * vx + uy * vy) / (lu * lv) < cosLimite && distanciaAoSegmento(q, p, r) <= tol;
+    };
+    std::vector<size_t> pilha(n);
+    for (size_t k = 0; k < n; ++k)
+        pilha[k] = k;
+    while (!pilha.empty() && restam > 3) {
+        const size_t k = pilha.back();
+        pilha.pop_back();
+        if (fora[k] || !espinho(k))
+            continue;
+        fora[k] = 1;
+        --restam;
+        prox[ant[k]] = prox[k];
+        ant[prox[k]] = ant[k];
+        pilha.push_back(ant[k]);
+        pilha.push_back(prox[k]);
+    }
+    Anel out;
+    for (size_t k = 0; k < n; ++k)
+        if (!fora[k])
+            out.push_back(a[k]);
+    return out;
+}
+
+// Douglas–Peucker on a closed ring: split at vertex 0 and the vertex farthest from it, then each
+// run keeps its farthest vertex while that lies beyond the tolerance. Douglas–Peucker keeps the
+// outliers of a jitter as spikes (whose mitres cut deep into an offset); vertices closer than four
+// times the tolerance to the last one kept go first, which leaves neighbours far apart compared
+// with the jitter.
+Anel aplainarAnel(const Anel& anel, double tol)
+{
+    if (anel.size() < 4)
+        return anel;
+    Anel a;
+    a.reserve(anel.size());
+    for (const QPointF& p : anel)
+        if (a.empty() || raiz(p.x() - a.back().x(), p.y() - a.back().y()) >= 4 * tol)
+            a.push_back(p);
+    while (a.size() > 1 && raiz(a.back().x() - a[0].x(), a.back().y() - a[0].y()) < 4 * tol)
+        a.pop_back();
+    const size_t n = a.size();
+    if (n < 4)
+        return a;
+    size_t longe = 0;
+    double dLonge = -1;
+    for (size_t k = 1; k < n; ++k) {
+        const double d = raiz(a[k].x() - a[0].x(), a[k].y() - a[0].y());
+        if (d > dLonge) {
+            dLonge = d;
+            longe = k;
+        }
+    }
+    std::vector<char> manter(n, 0);
+    manter[0] = manter[longe] = 1;
+    std::vector<std::pair<size_t, size_t>> pilha = {{0, longe}, {longe, n}};
+    while (!pilha.empty()) {
+        const auto [i, j] = pilha.back();
+        pilha.pop_back();
+        if (j - i < 2)
+            continue;
+        const QPointF& pa = a[i];
+        const QPointF& pb = a[j % n];
+        size_t melhor = i;
+        double dMax = -1;
+        for (size_t k = i + 1; k < j; ++k) {
+            const double d = distanciaAoSegmento(a[k], pa, pb);
+            if (d > dMax) {
+                dMax = d;
+                melhor = k;
+            }
+        }
+        if (dMax > tol) {
+            manter[melhor] = 1;
+            pilha.push_back({i, melhor});
+            pilha.push_back({melhor, j});
+        }
+    }
+    Anel out;
+    for (size_t k = 0; k < n; ++k)
+        if (manter[k])
+            out.push_back(a[k]);
+    return semEspinhos(out, 3 * tol);
+}
+
 // Raw offset outline of one closed ring (points in millimetres as doubles), each vertex along the right
 // normal of its edges by delta: miter joins bevelled past the limit, or round joins, on the outer side
 // of a turn; on the inner side the vertex itself, so that the positive winding keeps what is left.
@@ -80,7 +243,7 @@ void contornoBruto(const std::vector<QPointF>& v, double delta, bool redondo, bo
         return;
     auto normal = [&](size_t i, size_t j) {
         const double dx = v[j].x() - v[i].x(), dy = v[j].y() - v[i].y();
-        const double l = std::hypot(dx, dy);
+        const double l = raiz(dx, dy);
         return QPointF(dy / l, -dx / l);
     };
     auto emitir = [&](const QPointF& p) {
@@ -139,7 +302,7 @@ void contornoBruto(const std::vector<QPointF>& v, double delta, bool redondo, bo
         emitir(p + n1 * delta + d1 * l);
         emitir(p + n2 * delta - d2 * l);
     };
-    auto comp = [&](size_t i, size_t j) { return std::hypot(v[j].x() - v[i].x(), v[j].y() - v[i].y()); };
+    auto comp = [&](size_t i, size_t j) { return raiz(v[j].x() - v[i].x(), v[j].y() - v[i].y()); };
     if (fechado) {
         for (size_t k = 0; k < n; ++k) {
             const size_t a = (k + n - 1) % n, b = (k + 1) % n;
@@ -176,7 +339,7 @@ void cunhas(const std::vector<QPointF>& v, double delta, CL::Paths& out)
     const double limite = 2 * kLimiteMitra;
     auto normal = [&](size_t i, size_t j) {
         const double dx = v[j].x() - v[i].x(), dy = v[j].y() - v[i].y();
-        const double l = std::hypot(dx, dy);
+        const double l = raiz(dx, dy);
         return QPointF(dy / l, -dx / l);
     };
     auto ip = [](const QPointF& p) {
@@ -235,6 +398,99 @@ void adicionarAnel(Regiao& r, Anel a)
 }
 
 } // namespace
+
+bool utilizavel(const Anel& anel)
+{
+    for (const QPointF& p : anel)
+        if (!finito(p))
+            return false;
+    return cabe(caixa(anel));
+}
+
+bool utilizavel(const Regiao& regiao)
+{
+    for (const Anel& a : regiao.aneis)
+        for (const QPointF& p : a)
+            if (!finito(p))
+                return false;
+    return cabe(caixa(regiao));
+}
+
+double ruido(const Regiao& regiao)
+{
+    std::vector<double> d;
+    for (const Anel& a : regiao.aneis) {
+        const size_t n = a.size();
+        if (n < 3)
+            continue;
+        for (size_t k = 0; k < n; ++k)
+            d.push_back(distanciaAoSegmento(a[k], a[(k + n - 1) % n], a[(k + 1) % n]));
+    }
+    if (d.empty())
+        return 0;
+    std::nth_element(d.begin(), d.begin() + d.size() / 2, d.end());
+    return d[d.size() / 2];
+}
+
+Regiao aplainar(const Regiao& regiao, double tolerancia)
+{
+    if (!(tolerancia > 0))
+        return regiao;
+    Regiao r;
+    r.parImpar = regiao.parImpar;
+    for (const Anel& a : regiao.aneis) {
+        Anel s = aplainarAnel(a, tolerancia);
+        if (s.size() >= 3 && std::abs(areaComSinal(s)) > tolerancia * tolerancia)
+            r.aneis.push_back(std::move(s));
+    }
+    return r;
+}
+
+Regiao semDegenerados(const Regiao& regiao)
+{
+    constexpr double kEspessura = 0.01; // m
+    Regiao r;
+    r.parImpar = regiao.parImpar;
+    for (const Anel& a : regiao.aneis)
+        if (espessura(a) >= kEspessura)
+            r.aneis.push_back(a);
+    return r;
+}
+
+double toleranciaRuido(const Regiao& regiao)
+{
+    // Three times the median scatter drops nearly all of a jitter's zig-zags.
+    constexpr double kMinima = 0.02, kMaxima = 1.0; // m
+    return std::clamp(3 * ruido(regiao), kMinima, kMaxima);
+}
+
+double toleranciaDeslocamento(const Regiao& regiao, const std::vector<double>& distancias)
+{
+    // Offsets cost about the vertices times the vertices an offset edge crosses (the distance over the
+    // spacing); below this ratio that stays small and the ring is offset as it is.
+    constexpr double kVerticesPorDistancia = 40;
+    double dMin = 0, dMax = 0;
+    for (double d : distancias) {
+        const double a = std::abs(d);
+        if (!(a >= 1e-9) || !std::isfinite(a))
+            continue;
+        dMin = dMin > 0 ? std::min(dMin, a) : a;
+        dMax = std::max(dMax, a);
+    }
+    double perimetro = 0;
+    size_t arestas = 0;
+    for (const Anel& a : regiao.aneis) {
+        for (size_t k = 0; k < a.size(); ++k) {
+            const QPointF& p = a[k];
+            const QPointF& q = a[k + 1 == a.size() ? 0 : k + 1];
+            perimetro += raiz(q.x() - p.x(), q.y() - p.y());
+        }
+        arestas += a.size();
+    }
+    if (dMax <= 0 || arestas == 0 || perimetro / static_cast<double>(arestas) * kVerticesPorDistancia >= dMax)
+        return 0;
+    return std::min(toleranciaRuido(regiao), dMin / 6);
+}
 
 Regiao deCaminho(const QPainterPath& caminho)
 {
@@ -302,47 +558,176 @@ QRectF caixa(const Regiao& regiao)
 
 Regiao operar(const Regiao& a, const Regiao& b, Operacao op)
 {
+    if (!utilizavel(a) || !utilizavel(b))
+        return {};
     QRectF cx = caixa(a);
     const QRectF cb = caixa(b);
     if (cx.isNull())
         cx = cb;
     else if (!cb.isNull())
         cx = cx.united(cb);
-    const Escala e{centro(cx)};
-    CL::Clipper c;
-    c.AddPaths(paraPaths(a, e), CL::ptSubject, true);
-    c.AddPaths(paraPaths(b, e), CL::ptClip, true);
-    const CL::ClipType tipo = op == Operacao::Uniao       ? CL::ctUnion
-                              : op == Operacao::Diferenca ? CL::ctDifference
-                                                          : CL::ctIntersection;
-    CL::Paths out;
-    c.Execute(tipo, out, preenchimento(a), preenchimento(b));
-    return deli(out, e);
+    if (!cabe(cx, 4))
+        return {};
+    return protegido([&] {
+        const Escala e{centro(cx)};
+        CL::Clipper c;
+        c.AddPaths(paraPaths(a, e), CL::ptSubject, true);
+        c.AddPaths(paraPaths(b, e), CL::ptClip, true);
+        const CL::ClipType tipo = op == Operacao::Uniao       ? CL::ctUnion
+                                  : op == Operacao::Diferenca ? CL::ctDifference
+                                                              : CL::ctIntersection;
+        CL::Paths out;
+        c.Execute(tipo, out, preenchimento(a), preenchimento(b));
+        return deli(out, e);
+    });
 }
 
 Regiao simplificar(const Regiao& regiao)
 {
-    const Escala e{centro(caixa(regiao))};
-    return deli(unir(paraPaths(regiao, e), preenchimento(regiao)), e);
+    if (!utilizavel(regiao))
+        return {};
+    return protegido([&] {
+        const Escala e{centro(caixa(regiao))};
+        return deli(unir(paraPaths(regiao, e), preenchimento(regiao)), e);
+    });
 }
 
-std::vector<Regiao> deslocarVarios(const Regiao& regiao, const std::vector<double>& distancias, bool redondo)
+namespace {
+
+// Union of many paths: groups of neighbours (by the left of their boxes) first, each by the fill rule
+// given, then the merged groups pairwise, so that no Boolean operation meets more than its neighbours'
+// merged outlines.
+CL::Paths unirEmArvore(CL::Paths paths, CL::PolyFillType folhas)
+{
+    constexpr size_t kGrupo = 32;
+    auto esquerda = [](const CL::Path& p) {
+        CL::cInt x = p.empty() ? 0 : p[0].X;
+        for (const CL::IntPoint& q : p)
+            x = std::min(x, q.X);
+        return x;
+    };
+    std::vector<std::pair<CL::cInt, size_t>> ordem;
+    for (size_t k = 0; k < paths.size(); ++k)
+        ordem.push_back({esquerda(paths[k]), k});
+    std::sort(ordem.begin(), ordem.end());
+    std::vector<CL::Paths> grupos;
+    for (size_t k = 0; k < ordem.size(); k += kGrupo) {
+        CL::Paths g;
+        for (size_t j = k; j < std::min(ordem.size(), k + kGrupo); ++j)
+            g.push_back(std::move(paths[ordem[j].second]));
+        grupos.push_back(unir(g, folhas));
+    }
+    while (grupos.size() > 1) {
+        std::vector<CL::Paths> proximos;
+        for (size_t k = 0; k + 1 < grupos.size(); k += 2) {
+            CL::Paths g = std::move(grupos[k]);
+            g.insert(g.end(), grupos[k + 1].begin(), grupos[k + 1].end());
+            proximos.push_back(unir(g, CL::pftNonZero));
+        }
+        if (grupos.size() % 2)
+            proximos.push_back(std::move(grupos.back()));
+        grupos = std::move(proximos);
+    }
+    return grupos.empty() ? CL::Paths() : grupos.front();
+}
+
+// Above this many rings a shrink takes its holes' growth apart (unirEmArvore).
+constexpr size_t kMuitosAneis = 64;
+
+// The mitred shrink (delta < 0) of normalised rings with many holes, as the positive winding of all the
+// raw outlines keeps it (a grown hole winds -1 over its outer ring's +1), one outer ring at a time: the
+// outer ring shrunk minus the union of its grown holes, united by neighbours, and of the wedges. Each hole
+// belongs to the smallest outer ring around it; a point closer to another part's boundary than the
+// distance is closer to its own, so the parts shrink apart.
+CL::Paths encolherComFuros(const std::vector<std::vector<QPointF>>& vertices, double delta)
+{
+    struct Parte {
+        size_t anel;
+        double area;
+        QRectF caixa;
+        CL::Paths furos, extras;
+    };
+    std::vector<Parte> partes;
+    std::vector<size_t> furos;
+    for (size_t k = 0; k < vertices.size(); ++k) {
+        const double a = areaComSinal(vertices[k]);
+        if (a > 0)
+            partes.push_back({k, a, caixa(vertices[k]), {}, {}});
+        else
+            furos.push_back(k);
+    }
+    std::sort(partes.begin(), partes.end(), [](const Parte& x, const Parte& y) { return x.area < y.area; });
+    std::vector<std::unique_ptr<Localizador>> dentro(partes.size());
+    if (partes.empty())
+        return {};
+    for (size_t h : furos) {
+        const std::vector<QPointF>& v = vertices[h];
+        size_t j = 0;
+        for (; j + 1 < partes.size(); ++j) {
+            if (!partes[j].caixa.contains(v[0]))
+                continue;
+            if (!dentro[j])
+                dentro[j] = std::make_unique<Localizador>(deAnel(vertices[partes[j].anel]));
+            if (dentro[j]->contem(v[0]))
+                break;
+        }
+        CL::Path bruto;
+        contornoBruto(v, delta, false, true, bruto);
+        partes[j].furos.push_back(std::move(bruto));
+        cunhas(v, delta, partes[j].extras);
+    }
+    CL::Paths res;
+    for (Parte& parte : partes) {
+        const std::vector<QPointF>& v = vertices[parte.anel];
+        CL::Path externo;
+        contornoBruto(v, delta, false, true, externo);
+        cunhas(v, delta, parte.extras);
+        CL::Paths tirar = unirEmArvore(std::move(parte.furos), CL::pftNegative);
+        tirar.insert(tirar.end(), parte.extras.begin(), parte.extras.end());
+        CL::Clipper c;
+        c.AddPath(externo, CL::ptSubject, true);
+        c.AddPaths(tirar, CL::ptClip, true);
+        CL::Paths r;
+        c.Execute(CL::ctDifference, r, CL::pftPositive, CL::pftNonZero);
+        res.insert(res.end(), r.begin(), r.end());
+    }
+    return res;
+}
+
+std::vector<Regiao> deslocarTodas(const Regiao& regiao, const std::vector<double>& distancias, bool redondo,
+                                  double tolerancia)
 {
     std::vector<Regiao> out(distancias.size(), regiao);
     if (regiao.vazia())
         return out;
-    const Escala e{centro(caixa(regiao))};
+    const double tol = tolerancia < 0 ? toleranciaDeslocamento(regiao, distancias) : tolerancia;
+    const Regiao base = aplainar(regiao, tol);
+    const Escala e{centro(caixa(base))};
     // Normalised once: outer rings counter-clockwise, holes clockwise, so that the right normal points
-    // out of the region everywhere and a positive delta grows it.
-    const CL::Paths normais = unir(paraPaths(regiao, e), preenchimento(regiao));
+    // out of the region everywhere and a positive delta grows it. Where a jittered ring crossed itself
+    // this leaves slivers no thicker than the jitter, whose sharp mitres would cut deep into the
+    // offset: with a tolerance they go.
+    const CL::Paths normais = unir(paraPaths(base, e), preenchimento(base));
     std::vector<std::vector<QPointF>> vertices;
-    for (const CL::Path& p : normais)
-        vertices.push_back(emMilimetros(p));
+    for (const CL::Path& p : normais) {
+        std::vector<QPointF> v = emMilimetros(p);
+        if (tol > 0 && espessura(v) < tol * kEscala)
+            continue;
+        vertices.push_back(std::move(v));
+    }
     for (size_t i = 0; i < distancias.size(); ++i) {
         const double d = distancias[i];
         if (std::abs(d) < 1e-9)
             continue;
+        if (!distanciaUtilizavel(d)) {
+            out[i] = {};
+            continue;
+        }
         const double delta = -d * kEscala;
+        if (d > 0 && !redondo && vertices.size() > kMuitosAneis) {
+            out[i] = deli(encolherComFuros(vertices, delta), e);
+            continue;
+        }
         CL::Paths brutos, extras;
         brutos.reserve(vertices.size());
         for (const std::vector<QPointF>& v : vertices) {
@@ -367,6 +752,20 @@ std::vector<Regiao> deslocarVarios(const Regiao& regiao, const std::vector<doubl
     return out;
 }
 
+} // namespace
+
+std::vector<Regiao> deslocarVarios(const Regiao& regiao, const std::vector<double>& distancias, bool redondo,
+                                   double tolerancia)
+{
+    if (!utilizavel(regiao))
+        return std::vector<Regiao>(distancias.size());
+    try {
+        return deslocarTodas(regiao, distancias, redondo, tolerancia);
+    } catch (...) {
+        return std::vector<Regiao>(distancias.size());
+    }
+}
+
 Regiao deslocar(const Regiao& regiao, double d, bool redondo)
 {
     if (regiao.vazia() || std::abs(d) < 1e-9)
@@ -376,7 +775,7 @@ Regiao deslocar(const Regiao& regiao, double d, bool redondo)
 
 Regiao faixa(const Anel& linha, bool fechada, double d)
 {
-    if (d <= 0 || linha.size() < 2)
+    if (!(d > 0) || !distanciaUtilizavel(d) || linha.size() < 2 || !utilizavel(linha))
         return {};
     if (fechada) {
         const Regiao r = deAnel(linha);
@@ -392,15 +791,17 @@ Regiao faixa(const Anel& linha, bool fechada, double d)
     }
     if (v.size() < 2)
         return {};
-    CL::Path bruto;
-    contornoBruto(v, d * kEscala, false, false, bruto);
-    return deli(unir({bruto}, CL::pftNonZero), e);
+    return protegido([&] {
+        CL::Path bruto;
+        contornoBruto(v, d * kEscala, false, false, bruto);
+        return deli(unir({bruto}, CL::pftNonZero), e);
+    });
 }
 
 Regiao disco(const QPointF& centroDisco, double raio)
 {
     Regiao r;
-    if (!(raio > 0))
+    if (!(raio > 0) || !distanciaUtilizavel(raio) || !finito(centroDisco))
         return r;
     const double a = raio > kToleranciaArco ? std::acos(1.0 - kToleranciaArco / raio) : M_PI / 4;
     const int n = std::clamp(static_cast<int>(std::ceil(M_PI / a)), 16, 4096);
@@ -420,7 +821,7 @@ Localizador::Localizador(const Regiao& regiao) : m_parImpar(regiao.parImpar)
     size_t total = 0;
     for (const Anel& a : regiao.aneis)
         total += a.size();
-    if (c.isNull() || total == 0)
+    if (c.isNull() || total == 0 || !utilizavel(regiao))
         return;
     const int faixas = static_cast<int>(std::clamp<size_t>(total / 4, 1, 4096));
     m_y0 = c.top();

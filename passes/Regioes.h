@@ -22,6 +22,14 @@ struct Regiao {
     bool vazia() const { return aneis.empty(); }
 };
 
+// Largest extent, in metres, of a region the operations below take: a field is far smaller, and
+// within it the offsets, their mitres and Clipper's integer millimetres stay well inside Clipper's range.
+constexpr double extensaoMaxima = 1e6;
+// Whether every coordinate is finite and the rings fit in extensaoMaxima. The operations below give an
+// empty region for a region that does not, and for anything Clipper refuses.
+bool utilizavel(const Regiao& regiao);
+bool utilizavel(const Anel& anel);
+
 // The path's subpath polygons, rings of fewer than 3 points dropped, with its fill rule.
 Regiao deCaminho(const QPainterPath& caminho);
 // One ring, odd-even.
@@ -38,12 +46,29 @@ Regiao operar(const Regiao& a, const Regiao& b, Operacao op);
 // The same region with overlaps merged and no self-crossing edges.
 Regiao simplificar(const Regiao& regiao);
 
+// Scatter of the vertices about the line through their neighbours (the median distance from each vertex
+// to the chord of the two beside it): a receiver's jitter on a logged outline, about 0 on a drawn one.
+double ruido(const Regiao& regiao);
+// Each ring simplified by Douglas–Peucker within the tolerance, in metres; rings that collapse to fewer
+// than 3 vertices or to no area are dropped. The fill rule is kept.
+Regiao aplainar(const Regiao& regiao, double tolerancia);
+// The region without its degenerate rings: slivers thinner on average (twice the area over the
+// perimeter) than a centimetre, as Boolean operations leave along edges that nearly coincide.
+Regiao semDegenerados(const Regiao& regiao);
+// Tolerance of aplainar that takes out the ring's jitter: three times ruido, from 2 cm to 1 m.
+double toleranciaRuido(const Regiao& regiao);
+// Tolerance of aplainar for offsets by the distances: none while the vertices lie far apart compared
+// with the largest distance (the offset then costs little), else toleranciaRuido, at most a sixth of
+// the smallest distance.
+double toleranciaDeslocamento(const Regiao& regiao, const std::vector<double>& distancias);
+
 // The region shrunk by d > 0 or grown by -d: what is left after removing (or adding) the band stroke of
 // width 2·|d| around its boundary, with miter joins (limit 4 stroke widths, cut square beyond, as Qt does) or round joins.
 Regiao deslocar(const Regiao& regiao, double d, bool redondo = false);
-// The region offset by each distance in turn (normalised once).
+// The region offset by each distance in turn (normalised once). A dense ring is first simplified
+// within toleranciaDeslocamento (tolerancia < 0), or within the tolerance given (0: not at all).
 std::vector<Regiao> deslocarVarios(const Regiao& regiao, const std::vector<double>& distancias,
-                                   bool redondo = false);
+                                   bool redondo = false, double tolerancia = -1);
 // Band stroke of a polyline: half-width d, miter joins (as deslocar), flat caps; a closed
 // polyline gives the band on both sides of the ring.
 Regiao faixa(const Anel& linha, bool fechada, double d);

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
 
 namespace Tiros {
 
@@ -127,7 +128,99 @@ QPointF pontoDeTeste(const QPolygonF& p, const QPolygonF& outro)
     return p.first();
 }
 
+// The edges of many polygons filed by horizontal bands, for the containment test of the area.
+class ArestasPorFaixa {
+public:
+    explicit ArestasPorFaixa(const QList<QPolygonF>& pols) : m_pols(pols)
+    {
+        size_t total = 0;
+        QRectF c;
+        for (const QPolygonF& p : pols)
+            if (p.size() >= 3) {
+                total += static_cast<size_t>(p.size());
+                c = c.isNull() ? p.boundingRect() : c.united(p.boundingRect());
+            }
+        const int n = static_cast<int>(std::clamp<size_t>(total / 4, 1, 4096));
+        m_y0 = c.top() - kBorda;
+        m_passo = std::max((c.height() + 2 * kBorda) / n, 1e-9);
+        m_faixas.assign(static_cast<size_t>(n), {});
+        for (int i = 0; i < pols.size(); ++i) {
+            const QPolygonF& p = pols[i];
+            if (p.size() < 3)
+                continue;
+            for (int k = 0; k < p.size(); ++k) {
+                const QPointF& a = p[k];
+                const QPointF& b = p[(k + 1) % p.size()];
+                const int f0 = faixa(std::min(a.y(), b.y()) - kBorda);
+                const int f1 = faixa(std::max(a.y(), b.y()) + kBorda);
+                for (int f = f0; f <= f1; ++f)
+                    m_faixas[static_cast<size_t>(f)].push_back({a, b, i});
+            }
+        }
+    }
+    // How many other polygons contain the test point of polygon i: its first vertex that does not lie on
+    // another polygon's boundary (its first vertex when every one does).
+    int contidoEm(int i) const
+    {
+        const QPolygonF& p = m_pols[i];
+        QPointF q = p.first();
+        for (const QPointF& v : p)
+            if (!naBordaDeOutro(v, i)) {
+                q = v;
+                break;
+            }
+        std::vector<char> paridade(static_cast<size_t>(m_pols.size()), 0);
+        int dentro = 0;
+        for (const Aresta& e : m_faixas[static_cast<size_t>(faixa(q.y()))]) {
+            if (e.pol == i || (q.y() >= e.a.y()) == (q.y() >= e.b.y()))
+                continue;
+            const double x = e.a.x() + (q.y() - e.a.y()) / (e.b.y() - e.a.y()) * (e.b.x() - e.a.x());
+            if (x > q.x()) {
+                char& c = paridade[static_cast<size_t>(e.pol)];
+                c ^= 1;
+                dentro += c ? 1 : -1;
+            }
+        }
+        return dentro;
+    }
+
+private:
+    static constexpr double kBorda = 1e-9;
+    struct Aresta {
+        QPointF a, b;
+        int pol;
+    };
+    int faixa(double y) const
+    {
+        return std::clamp(static_cast<int>(std::floor((y - m_y0) / m_passo)), 0,
+                          static_cast<int>(m_faixas.size()) - 1);
+    }
+    bool naBordaDeOutro(const QPointF& v, int i) const
+    {
+        for (const Aresta& e : m_faixas[static_cast<size_t>(faixa(v.y()))])
+            if (e.pol != i && Espacial::distanciaPontoSegmento(v, e.a, e.b) <= kBorda)
+                return true;
+        return false;
+    }
+    const QList<QPolygonF>& m_pols;
+    double m_y0 = 0, m_passo = 1;
+    std::vector<std::vector<Aresta>> m_faixas;
+};
+
 std::vector<QPointF> comoLista(const QPolygonF& p) { return std::vector<QPointF>(p.begin(), p.end()); }
+
+// Sum of the rings' signed (shoelace) areas: the area of a normalised region, whose holes run the other way.
+double areaDosAneis(const std::vector<std::vector<QPointF>>& aneis)
+{
+    double s = 0;
+    for (const auto& a : aneis)
+        for (size_t k = 0; k < a.size(); ++k) {
+            const QPointF& p = a[k];
+            const QPointF& q = a[k + 1 == a.size() ? 0 : k + 1];
+            s += ((p.x() - a[0].x()) * (q.y() - a[0].y()) - (q.x() - a[0].x()) * (p.y() - a[0].y())) / 2;
+        }
+    return s;
+}
 
 // Rings of a region as the plan lists them (closed, in path order).
 std::vector<std::vector<QPointF>> poligonosDe(const QPainterPath& p)
@@ -141,6 +234,49 @@ std::vector<std::vector<QPointF>> poligonosDe(const QPainterPath& p)
 } // namespace
 
 QString avisoEspacamento() { return QStringLiteral("espaçamento pequeno demais"); }
+QString avisoLargura() { return QStringLiteral("largura de trabalho inválida"); }
+QString avisoCoordenadas() { return QStringLiteral("contorno com coordenada inválida"); }
+QString avisoCruzado() { return QStringLiteral("contorno cruza a si mesmo"); }
+
+Parametros limitados(const Parametros& p)
+{
+    auto limitar = [](double v, double max) { return std::isfinite(v) ? std::clamp(v, 0.0, max) : 0.0; };
+    auto finito = [](const QPointF& q) { return std::isfinite(q.x()) && std::isfinite(q.y()); };
+    Parametros l = p;
+    l.angulo = std::isfinite(p.angulo) ? p.angulo : 0.0;
+    l.velocidade = limitar(p.velocidade, maxVelocidade);
+    l.tempoManobra = limitar(p.tempoManobra, maxTempoManobra);
+    l.consumo = limitar(p.consumo, maxConsumo);
+    l.raioGiro = limitar(p.raioGiro, maxRaioGiro);
+    l.tipoManobra = p.tipoManobra >= 0 && p.tipoManobra <= 3 ? p.tipoManobra : 0;
+    l.pularLinhas = std::clamp(p.pularLinhas, 1, maxPularLinhas);
+    l.velocidadeManobra = limitar(p.velocidadeManobra, maxVelocidadeManobra);
+    l.temInicio = p.temInicio && finito(p.inicio);
+    l.temFase = p.temFase && finito(p.fase);
+    l.deslocamentoFase = std::isfinite(p.deslocamentoFase) ? p.deslocamentoFase : 0.0;
+    return l;
+}
+
+QString problemaDoAnel(const std::vector<QPointF>& anel)
+{
+    if (!Regioes::utilizavel(anel))
+        return avisoCoordenadas();
+    // A ring that crosses itself encloses, under the odd-even rule, more than its signed area says (a
+    // bow-tie: its two loops, against 0). The small loops of a receiver's jitter stay far below this.
+    constexpr double kFolga = 0.01;
+    const Regioes::Regiao bruto = Regioes::deAnel(anel);
+    if (bruto.vazia())
+        return {};
+    // Simplified within its jitter first: a receiver's dense log crosses itself at every zig-zag. A ring
+    // of no signed area (a symmetric bow-tie) does not survive the simplification: it is taken as it is.
+    const Regioes::Regiao aplainado = Regioes::aplainar(bruto, Regioes::toleranciaRuido(bruto));
+    const Regioes::Regiao& r = aplainado.vazia() ? bruto : aplainado;
+    const double assinada = std::abs(areaDosAneis(r.aneis));
+    const double parImpar = std::abs(areaDosAneis(Regioes::simplificar(r).aneis));
+    if (std::abs(parImpar - assinada) > kFolga * parImpar)
+        return avisoCruzado();
+    return {};
+}
 
 QPainterPath areaInterna(const std::vector<QPointF>& anel, double d)
 {
@@ -159,6 +295,12 @@ QPainterPath areaInterna(const std::vector<QPointF>& anel, double d)
 double area(const QPainterPath& regiao)
 {
     const QList<QPolygonF> pols = regiao.toSubpathPolygons();
+    // Beyond a few rings (a boundary with many cut-outs) the containment tests go through the edges
+    // filed by bands instead of every pair of rings.
+    constexpr int kPoucos = 16;
+    std::optional<ArestasPorFaixa> arestas;
+    if (pols.size() > kPoucos)
+        arestas.emplace(pols);
     double soma = 0;
     for (int i = 0; i < pols.size(); ++i) {
         const QPolygonF& p = pols[i];
@@ -172,9 +314,14 @@ double area(const QPainterPath& regiao)
         }
         const double a = std::abs(s) / 2;
         int dentro = 0;
-        for (int j = 0; j < pols.size(); ++j) {
-            if (j != i && pols[j].size() >= 3 && pols[j].containsPoint(pontoDeTeste(p, pols[j]), Qt::OddEvenFill))
-                ++dentro;
+        if (arestas) {
+            dentro = arestas->contidoEm(i);
+        } else {
+            for (int j = 0; j < pols.size(); ++j) {
+                if (j != i && pols[j].size() >= 3 &&
+                    pols[j].containsPoint(pontoDeTeste(p, pols[j]), Qt::OddEvenFill))
+                    ++dentro;
+            }
         }
         soma += dentro % 2 ? -a : a;
     }
@@ -207,11 +354,6 @@ double melhorDirecao(const QPainterPath& regiao, double espacamento)
     if (!(espacamento > 0) || r.vazia())
         return 0;
     const QPointF c = centroDe(r);
-    // Angles with passes rank first (fewest passes, then the longest total, then the smallest angle);
-    // an angle without passes wins only when no angle has any.
-    int melhor = -1;
-    long long melhorN = 0;
-    double melhorTotal = 0;
     // The same turn as Girada, computed for the crossing edges only: y for every vertex, x at the two
     // ends of an edge that crosses a line.
     std::vector<std::vector<double>> dx(r.aneis.size()), dy(r.aneis.size()), yr(r.aneis.size());
@@ -222,7 +364,8 @@ double melhorDirecao(const QPainterPath& regiao, double espacamento)
         }
     Regioes::BuffersVarredura b;
     const double w = espacamento, inv = 1.0 / espacamento;
-    for (int a = 0; a < 180; ++a) {
+    // Passes of the angle and their total length; false when the angle lays no line.
+    auto contar = [&](int a, long long* nOut, double* totalOut) {
         const double cs = std::cos(qDegreesToRadians(static_cast<double>(a)));
         const double sn = std::sin(qDegreesToRadians(static_cast<double>(a)));
         double topo = std::numeric_limits<double>::infinity(), fundo = -topo;
@@ -244,13 +387,13 @@ double melhorDirecao(const QPainterPath& regiao, double espacamento)
         }
         double o = topo + w / 2;
         if (o < fundo && std::ceil((fundo - o) / w) > maxLinhas)
-            continue;
+            return false;
         b.ys.clear();
         for (; o < fundo; o += w)
             b.ys.push_back(o);
         const size_t nl = b.ys.size();
         if (nl == 0)
-            continue;
+            return false;
         b.conta.assign(nl + 1, 0);
         b.cruzes.clear();
         for (size_t i = 0; i < dx.size(); ++i) {
@@ -301,14 +444,84 @@ double melhorDirecao(const QPainterPath& regiao, double espacamento)
                 }
             }
         }
-        if (n == 0)
+        *nOut = n;
+        *totalOut = total;
+        return true;
+    };
+
+    // A lower bound of the passes of each angle from the extents across it of the region's outer rings
+    // (those of their convex hulls): a line across an outer ring's extent meets its inside, and loses
+    // its passes there only where all its pieces are shorter than 0.5 m, near the ends of the extent (or
+    // across a neck that narrow); three lines a ring are allowed for that and for the rounding of the
+    // line positions. The angles are scanned by rising bound until it exceeds the fewest passes found:
+    // the rest cannot win.
+    QList<QPolygonF> pols;
+    for (size_t i = 0; i < dx.size(); ++i) {
+        QPolygonF pol;
+        for (size_t k = 0; k < dx[i].size(); ++k)
+            pol.append(QPointF(dx[i][k], dy[i][k]));
+        pols.append(pol);
+    }
+    const ArestasPorFaixa arestas(pols);
+    std::vector<std::vector<QPointF>> cascos;
+    for (int i = 0; i < pols.size(); ++i)
+        if (arestas.contidoEm(i) % 2 == 0)
+            cascos.push_back(Espacial::fechoConvexo(std::vector<QPointF>(pols[i].begin(), pols[i].end())));
+    std::vector<std::pair<long long, int>> porLinhas;
+    for (int a = 0; a < 180; ++a) {
+        const double cs = std::cos(qDegreesToRadians(static_cast<double>(a)));
+        const double sn = std::sin(qDegreesToRadians(static_cast<double>(a)));
+        double topo = std::numeric_limits<double>::infinity();
+        std::vector<std::pair<double, double>> extensoes;
+        for (const auto& casco : cascos) {
+            double y0 = std::numeric_limits<double>::infinity(), y1 = -y0;
+            for (const QPointF& q : casco) {
+                const double y = -q.x() * sn + q.y() * cs;
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            }
+            topo = std::min(topo, y0);
+            extensoes.push_back({y0, y1});
+        }
+        const double o = topo + w / 2;
+        long long minimo = 0;
+        for (const auto& [y0, y1] : extensoes) {
+            const double l = std::ceil((y1 - o) / w) - std::ceil((y0 - o) / w);
+            minimo += std::max(0LL, static_cast<long long>(std::min(l, 1e15)) - 3);
+        }
+        porLinhas.push_back({minimo, a});
+    }
+    std::sort(porLinhas.begin(), porLinhas.end());
+    struct Angulo {
+        int a;
+        long long n;
+        double total;
+    };
+    std::vector<Angulo> contados;
+    long long menor = -1;
+    for (const auto& [minimo, a] : porLinhas) {
+        if (menor >= 0 && minimo > menor)
+            break;
+        long long n = 0;
+        double total = 0;
+        if (!contar(a, &n, &total) || n == 0)
             continue;
+        contados.push_back({a, n, total});
+        menor = menor < 0 ? n : std::min(menor, n);
+    }
+    std::sort(contados.begin(), contados.end(), [](const Angulo& x, const Angulo& y) { return x.a < y.a; });
+    // Angles with passes rank first (fewest passes, then the longest total, then the smallest angle);
+    // an angle without passes wins only when no angle has any.
+    int melhor = -1;
+    long long melhorN = 0;
+    double melhorTotal = 0;
+    for (const Angulo& k : contados) {
         // Totals are compared with a millimetre-fraction tolerance so that mirror-image angles that
         // differ only by rounding keep the earlier one.
-        if (melhor < 0 || n < melhorN || (n == melhorN && total > melhorTotal + 1e-6)) {
-            melhor = a;
-            melhorN = n;
-            melhorTotal = total;
+        if (melhor < 0 || k.n < melhorN || (k.n == melhorN && k.total > melhorTotal + 1e-6)) {
+            melhor = k.a;
+            melhorN = k.n;
+            melhorTotal = k.total;
         }
     }
     return melhor < 0 ? 0.0 : melhor;
@@ -348,13 +561,28 @@ namespace {
 // nor for too many rounds, which leaves the spacing warning in *r.
 bool podeCalcular(bool temLimite, const Parametros& p, Resultado* r)
 {
-    if (!temLimite || !(p.largura > 0))
+    if (!temLimite)
+        return false;
+    if (!std::isfinite(p.largura) || p.largura > maxLargura) {
+        r->aviso = avisoLargura();
+        return false;
+    }
+    if (!(p.largura > 0))
         return false;
     if (std::max(0, p.voltas) > maxVoltas) {
         r->aviso = avisoEspacamento();
         return false;
     }
     return true;
+}
+
+// podeCalcular for a plot ring, which is also refused, with the reason, when problemaDoAnel finds one.
+bool podeCalcularAnel(const std::vector<QPointF>& anel, const Parametros& p, Resultado* r)
+{
+    if (!podeCalcular(anel.size() > 3, p, r))
+        return false;
+    r->aviso = problemaDoAnel(anel);
+    return r->aviso.isEmpty();
 }
 
 // The phase of the passes: the one given, else half a width off a side of the area parallel to them.
@@ -382,10 +610,11 @@ double comprimento(const std::vector<QPointF>& linha)
     return s;
 }
 
-Resultado calcular(const std::vector<QPointF>& anel, const Parametros& p)
+Resultado calcular(const std::vector<QPointF>& anel, const Parametros& pedidos)
 {
     Resultado r;
-    if (!podeCalcular(anel.size() > 3, p, &r))
+    const Parametros p = limitados(pedidos);
+    if (!podeCalcularAnel(anel, p, &r))
         return r;
     const int voltas = std::max(0, p.voltas);
     const QPainterPath talhao = areaInterna(anel, 0);
@@ -394,14 +623,20 @@ Resultado calcular(const std::vector<QPointF>& anel, const Parametros& p)
     // The inner area and the centre lines of the rounds are offsets of the same ring: made together.
     std::vector<double> distancias = distanciasDasVoltas(p.largura, voltas);
     distancias.insert(distancias.begin(), d);
+    // A dense ring is offset, and its headland cut, simplified; its area is the ring's own.
     const Regioes::Regiao base = Regioes::deAnel(anel);
-    std::vector<Regioes::Regiao> offsets = d > 0 ? Regioes::deslocarVarios(base, distancias)
+    const double tol = d > 0 ? Regioes::toleranciaDeslocamento(base, distancias) : 0.0;
+    std::vector<Regioes::Regiao> offsets = d > 0 ? Regioes::deslocarVarios(base, distancias, false, tol)
                                                  : std::vector<Regioes::Regiao>{base};
     const std::vector<Regioes::Regiao> laps(offsets.begin() + 1, offsets.end());
     QPainterPath interior = talhao;
     if (d > 0) {
         interior = Regioes::paraCaminho(offsets[0]);
-        r.cabeceira = Regioes::paraCaminho(Regioes::operar(base, offsets[0], Regioes::Operacao::Diferenca));
+        // The inner area lies inside the ring: under the odd-even rule the ring with the inner area's
+        // rings is the ring minus the inner area, without a Boolean operation.
+        Regioes::Regiao cabeceira = Regioes::aplainar(base, tol);
+        cabeceira.aneis.insert(cabeceira.aneis.end(), offsets[0].aneis.begin(), offsets[0].aneis.end());
+        r.cabeceira = Regioes::paraCaminho(cabeceira);
         r.areaCabeceira = std::max(0.0, r.areaTalhao - area(interior));
         r.aneis = poligonosDe(interior);
     }
@@ -424,8 +659,9 @@ Resultado calcular(const std::vector<QPointF>& anel, const Parametros& p)
     return finalizar(r, p);
 }
 
-int manobraEfetiva(const Parametros& p, int* linhas)
+int manobraEfetiva(const Parametros& pedidos, int* linhas)
 {
+    const Parametros p = limitados(pedidos);
     if (linhas)
         *linhas = 0;
     if (p.tipoManobra != 0) {
@@ -440,7 +676,7 @@ int manobraEfetiva(const Parametros& p, int* linhas)
     if (profundidade <= 0 || profundidade + 1e-9 >= std::sqrt(std::max(0.0, r * r - w * w / 4)) + r)
         return 2;
     if (linhas)
-        *linhas = std::max(1, static_cast<int>(std::ceil(2 * r / w - 1e-9)) - 1);
+        *linhas = std::max(1, static_cast<int>(std::ceil(std::min(2 * r / w, 1e6) - 1e-9)) - 1);
     return 3;
 }
 
@@ -560,12 +796,14 @@ std::vector<QPointF> percursoDasRetas(const std::vector<std::vector<QPointF>>& t
         for (const Registro& r : regs)
             if (faixas.empty() || faixas.back() != r.faixa)
                 faixas.push_back(r.faixa);
-        const int P = pular + 1;
+        // Groups past the number of lanes are empty: skipping more lines than there are lanes orders
+        // them as skipping as many lines as there are lanes.
+        const size_t P = std::min(static_cast<size_t>(pular), faixas.size()) + 1;
         std::map<long long, int> ordem;
         int proximo = 0;
-        for (int g = 0; g < P; ++g) {
+        for (size_t g = 0; g < P; ++g) {
             std::vector<long long> grupo;
-            for (size_t m = static_cast<size_t>(g); m < faixas.size(); m += P)
+            for (size_t m = g; m < faixas.size(); m += P)
                 grupo.push_back(faixas[m]);
             if (g % 2)
                 std::reverse(grupo.begin(), grupo.end());
@@ -755,8 +993,9 @@ void voltasDaCabeceira(std::vector<QPointF>& percurso, const std::vector<QPointF
     anexarVoltas(percurso, Regioes::deslocarVarios(Regioes::deAnel(anel), distanciasDasVoltas(w, voltas)));
 }
 
-Resultado finalizar(Resultado& r, const Parametros& p)
+Resultado finalizar(Resultado& r, const Parametros& pedidos)
 {
+    const Parametros p = limitados(pedidos);
     r.comprimentoTiros = 0;
     r.tiroMenor = 1e300;
     r.tiroMaior = 0;
@@ -832,8 +1071,10 @@ Resultado baseNoLimite(const QPainterPath& limite, double areaTalhao, const Para
     return r;
 }
 
-Resultado calcularNoLimite(const QPainterPath& limite, double areaTalhao, const Parametros& p, bool cabeceiraFora)
+Resultado calcularNoLimite(const QPainterPath& limite, double areaTalhao, const Parametros& pedidos,
+                           bool cabeceiraFora)
 {
+    const Parametros p = limitados(pedidos);
     Resultado vazio;
     if (!podeCalcular(!limite.isEmpty(), p, &vazio))
         return vazio;
@@ -855,11 +1096,12 @@ Resultado calcularNoLimite(const QPainterPath& limite, double areaTalhao, const 
     return finalizar(r, p);
 }
 
-Resultado calcularComPassadas(const std::vector<QPointF>& anel, const Parametros& p,
+Resultado calcularComPassadas(const std::vector<QPointF>& anel, const Parametros& pedidos,
                               const std::vector<std::vector<QPointF>>& passadasDadas)
 {
     Resultado r;
-    if (!podeCalcular(anel.size() > 3, p, &r))
+    const Parametros p = limitados(pedidos);
+    if (!podeCalcularAnel(anel, p, &r))
         return r;
     const int voltas = std::max(0, p.voltas);
     const QPainterPath talhao = areaInterna(anel, 0);
@@ -879,9 +1121,10 @@ Resultado calcularComPassadas(const std::vector<QPointF>& anel, const Parametros
     return finalizar(r, p);
 }
 
-Resultado calcularComPassadasNoLimite(const QPainterPath& limite, double areaTalhao, const Parametros& p,
+Resultado calcularComPassadasNoLimite(const QPainterPath& limite, double areaTalhao, const Parametros& pedidos,
                                       bool cabeceiraFora, const std::vector<std::vector<QPointF>>& passadasDadas)
 {
+    const Parametros p = limitados(pedidos);
     Resultado vazio;
     if (!podeCalcular(!limite.isEmpty(), p, &vazio))
         return vazio;

@@ -66,6 +66,26 @@ constexpr int maxLinhas = 20000;
 constexpr int maxVoltas = 200;
 // Reason shown when a spacing would need more lines or rounds than the caps allow.
 QString avisoEspacamento();
+// Reasons for refusing a width that is not finite or wider than maxLargura, a ring with a coordinate that
+// is not finite or far out of a field's range, and a ring that crosses itself.
+QString avisoLargura();
+QString avisoCoordenadas();
+QString avisoCruzado();
+
+// The ranges of the numbers of Parametros (those of the passes dialog).
+constexpr double maxLargura = 100;        // m
+constexpr double maxVelocidade = 60;      // km/h
+constexpr double maxVelocidadeManobra = 30;
+constexpr double maxTempoManobra = 600;   // s
+constexpr double maxConsumo = 500;        // L/h
+constexpr double maxRaioGiro = 50;        // m
+constexpr int maxPularLinhas = 6;
+// The parameters in their ranges: a number that is not finite counts as 0 and a point that is not finite
+// as not given; one beyond its range takes the nearest end; a manoeuvre type outside 0-3 counts as 0.
+// The width and the rounds are left as they are: the plans refuse them with a reason.
+Parametros limitados(const Parametros& p);
+// Why a plot ring (closed or open) cannot be planned: avisoCoordenadas() or avisoCruzado(); empty when it can.
+QString problemaDoAnel(const std::vector<QPointF>& anel);
 
 // Full plan of a plot ring (closed or open).
 Resultado calcular(const std::vector<QPointF>& anel, const Parametros& p);

@@ -217,6 +217,36 @@ double distanciaPontoPolilinha(const QPointF& p, const std::vector<QPointF>& lin
     return d;
 }
 
+std::vector<QPointF> fechoConvexo(std::vector<QPointF> p)
+{
+    std::sort(p.begin(), p.end(), [](const QPointF& a, const QPointF& b) {
+        return a.x() != b.x() ? a.x() < b.x() : a.y() < b.y();
+    });
+    p.erase(std::unique(p.begin(), p.end(), [](const QPointF& a, const QPointF& b) {
+        return a.x() == b.x() && a.y() == b.y();
+    }), p.end());
+    if (p.size() < 3)
+        return p;
+    auto giro = [](const QPointF& o, const QPointF& a, const QPointF& b) {
+        return (a.x() - o.x()) * (b.y() - o.y()) - (a.y() - o.y()) * (b.x() - o.x());
+    };
+    // Andrew's monotone chain: the lower hull left to right, then the upper hull back.
+    std::vector<QPointF> h(2 * p.size());
+    size_t k = 0;
+    for (size_t i = 0; i < p.size(); ++i) {
+        while (k >= 2 && giro(h[k - 2], h[k - 1], p[i]) <= 0)
+            --k;
+        h[k++] = p[i];
+    }
+    for (size_t i = p.size() - 1, t = k + 1; i-- > 0;) {
+        while (k >= t && giro(h[k - 2], h[k - 1], p[i]) <= 0)
+            --k;
+        h[k++] = p[i];
+    }
+    h.resize(k - 1);
+    return h;
+}
+
 bool aneisIguais(const std::vector<QPointF>& a0, const std::vector<QPointF>& b0, double tol)
 {
     const std::vector<QPointF> a = semRepeticaoFinal(a0, tol), b = semRepeticaoFinal(b0, tol);

@@ -157,6 +157,8 @@ bool anelSeCruza(const std::vector<QPointF>& anel);
 double distanciaPontoSegmento(const QPointF& p, const QPointF& a, const QPointF& b);
 // Smallest distance from p to the polyline's segments (infinity for fewer than one point).
 double distanciaPontoPolilinha(const QPointF& p, const std::vector<QPointF>& linha);
+// Vertices of the convex hull, counter-clockwise, without collinear ones (n log n).
+std::vector<QPointF> fechoConvexo(std::vector<QPointF> pontos);
 
 // Whether two rings hold the same vertices within tol, in the same cyclic order, in either direction
 // and from any start (the closing repeat of the first point is ignored).

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace PassesApoio;
 using LimiteTrabalho::Lado;
 using LimiteTrabalho::Recorte;
@@ -233,4 +235,108 @@ TEST(LimiteTrabalho, PlanosNoLimite)
     ASSERT_TRUE(fase.temFase);
     EXPECT_EQ(fase.fase, QPointF(50, 45));
     EXPECT_NEAR(std::abs(std::fmod(fase.tiros.front().front().y() - 45, 10.0)), 5, 1e-6);
+}
+
+TEST(LimiteTrabalho, RecortesJuntosNumaOperacao)
+{
+    const Anel talhao = retangulo(600000, 7400000, 600, 600);
+    const auto lados = LimiteTrabalho::ladosAutomaticos(talhao, 35);
+    const QPointF c(600300, 7400300);
+    auto circulo = [&](int n, double r, double onda) {
+        Anel a;
+        for (int k = 0; k < n; ++k) {
+            const double t = 2 * M_PI * k / n;
+            const double rr = r + onda * std::sin(97 * t);
+            a.push_back(c + QPointF(rr * std::cos(t), rr * std::sin(t)));
+        }
+        return a;
+    };
+    std::vector<Recorte> grade;
+    for (int i = 0; i < 50; ++i)
+        for (int j = 0; j < 50; ++j) {
+            Anel q = retangulo(600050 + 10.0 * i, 7400050 + 10.0 * j, 2, 2);
+            if ((i + j) % 2) // either way round
+                std::reverse(q.begin(), q.end());
+            grade.push_back({q, 0});
+        }
+    std::mt19937 g(9);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    Anel tremido;
+    for (int k = 0; k < 300000; ++k) {
+        const double t = 2 * M_PI * k / 300000;
+        tremido.push_back(c + (50 + u(g)) * QPointF(std::cos(t), std::sin(t)));
+    }
+    const Anel cruzados1 = retangulo(600100, 7400100, 40, 40);
+    Anel cruzados2 = retangulo(600120, 7400120, 40, 40);
+    std::reverse(cruzados2.begin(), cruzados2.end());
+    const double uniao = Tiros::area(caminho(cruzados1).united(caminho(cruzados2)));
+    struct Caso {
+        const char* nome;
+        std::vector<Recorte> recortes;
+        double areaTirada; // < 0: refused
+        QString aviso;
+    };
+    const Caso casos[] = {
+        {"sobrepostos em sentidos opostos", {{cruzados1, 0}, {cruzados2, 0}}, uniao, {}},
+        {"2 500 quadrados", grade, 2500 * 4, {}},
+        {"um recorte de 10^6 pontos", {{circulo(1000000, 60, 0.005), 0}}, M_PI * 3600, {}},
+        {"300 000 pontos que não se simplificam", {{tremido, 0}}, -1, LimiteTrabalho::avisoRecortesDemais()},
+        {"recorte com NaN", {{{c, c + QPointF(5, 0), QPointF(std::nan(""), 7400305)}, 0}}, -1,
+         LimiteTrabalho::avisoRecorte()},
+    };
+    for (const Caso& k : casos) {
+        QString aviso = QStringLiteral("antes");
+        const QPainterPath r = LimiteTrabalho::limite(talhao, lados, k.recortes, &aviso);
+        EXPECT_EQ(aviso, k.aviso) << k.nome;
+        if (k.areaTirada < 0) {
+            EXPECT_TRUE(r.isEmpty()) << k.nome;
+            continue;
+        }
+        EXPECT_NEAR(Tiros::area(r), 360000 - k.areaTirada, 1e-3 * k.areaTirada) << k.nome;
+    }
+    // The passes inside the boundary with the grid of cut-outs stop at every one of them: no pass runs
+    // through a cut-out, and the lines that cross a row of them are cut 50 times.
+    Tiros::Parametros p;
+    p.largura = 2.4;
+    p.voltas = 0;
+    p.melhor = false;
+    const Tiros::Resultado plano =
+        Tiros::calcularNoLimite(LimiteTrabalho::limite(talhao, lados, grade), 0, p, false);
+    ASSERT_FALSE(plano.tiros.empty());
+    auto noRecorte = [](double v) {
+        const double f = v - 10 * std::floor(v / 10);
+        return v > 0 && v < 500 && f > 0 && f < 2;
+    };
+    size_t cortadas = 0;
+    for (const auto& t : plano.tiros) {
+        const QPointF m = (t[0] + t[1]) / 2 - QPointF(600050, 7400050);
+        EXPECT_FALSE(noRecorte(m.x()) && noRecorte(m.y()));
+        cortadas += noRecorte(m.y());
+    }
+    EXPECT_EQ(cortadas % 51, 0u);
+    EXPECT_GT(cortadas, 0u);
+}
+
+TEST(LimiteTrabalho, SemAneisDegenerados)
+{
+    // An L-shaped plot with a band, rounded corners and a cut-out: the boundary is its outer ring and the
+    // cut-out's hole, without the slivers the Boolean steps leave along edges that nearly coincide.
+    const Anel ele = {{600000, 7400000}, {600300, 7400000}, {600300, 7400120}, {600140, 7400120},
+                      {600140, 7400260}, {600000, 7400260}, {600000, 7400000}};
+    for (int manobra : {1, 2}) {
+        auto lados = LimiteTrabalho::ladosAutomaticos(ele, 35);
+        ASSERT_EQ(lados.size(), 6u);
+        lados[1].manobra = manobra;
+        lados[1].dist = 12.5;
+        for (int k : {1, 2, 4}) {
+            lados[k].canto = 1;
+            lados[k].raio = 15;
+        }
+        const Anel furo = retangulo(600050, 7400150, 30, 40);
+        const QPainterPath r = LimiteTrabalho::limite(ele, lados, {Recorte{furo, 3}});
+        const auto aneis = LimiteTrabalho::aneis(r);
+        EXPECT_EQ(aneis.size(), 2u) << manobra;
+        for (const auto& a : aneis)
+            EXPECT_GT(Tiros::area(caminho(a)), 100) << manobra;
+    }
 }

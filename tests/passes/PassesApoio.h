@@ -36,6 +36,25 @@ inline Anel ruidoso(unsigned semente, int n, double cx, double cy, double r, dou
     return a;
 }
 
+// A receiver-logged outline of about `ha` hectares around the centre: an irregular oval with the
+// receiver's noise (normal, ruidoM metres) on every vertex, n vertices, closed.
+inline Anel contorno(unsigned semente, int n, QPointF centro, double ha = 100, double ruidoM = 0.05)
+{
+    std::mt19937 g(semente);
+    std::normal_distribution<double> ruido(0.0, ruidoM);
+    std::uniform_real_distribution<double> u(-1, 1);
+    const double f1 = 0.12 * u(g), f2 = 0.08 * u(g), f3 = 0.05 * u(g);
+    const double r = std::sqrt(ha * 10000 / (M_PI * 0.8));
+    Anel a;
+    for (int k = 0; k < n; ++k) {
+        const double t = 2 * M_PI * k / n;
+        const double rr = r * (1 + f1 * std::cos(2 * t + 0.3) + f2 * std::sin(3 * t) + f3 * std::cos(5 * t));
+        a.emplace_back(centro.x() + rr * std::cos(t) + ruido(g), centro.y() + 0.8 * rr * std::sin(t) + ruido(g));
+    }
+    a.push_back(a.front());
+    return a;
+}
+
 inline QPainterPath caminho(const Anel& a)
 {
     QPainterPath p;

@@ -229,3 +229,41 @@ TEST(TirosPassadas, EspacamentoMinusculoVoltaLogoComAviso)
     p.voltas = 100000;
     EXPECT_EQ(Tiros::calcular(anel, p).aviso, Tiros::avisoEspacamento());
 }
+
+TEST(TirosPassadas, MelhorDirecaoIgualAVarrerTodosOsAngulos)
+{
+    // The search scans only the angles whose extent allows the fewest passes: on noisy, concave, holed,
+    // split and thin regions it picks what laying the passes at every whole angle picks.
+    auto porForca = [](const QPainterPath& r, double w) {
+        int melhor = -1;
+        size_t n = 0;
+        double total = 0;
+        for (int a = 0; a < 180; ++a) {
+            const auto t = Tiros::passadas(r, a, w);
+            double s = 0;
+            for (const auto& p : t)
+                s += dist(p.front(), p.back());
+            if (!t.empty() && (melhor < 0 || t.size() < n || (t.size() == n && s > total + 1e-6))) {
+                melhor = a;
+                n = t.size();
+                total = s;
+            }
+        }
+        return melhor < 0 ? 0.0 : melhor;
+    };
+    std::vector<QPainterPath> regioes;
+    for (unsigned s = 1; s <= 6; ++s)
+        regioes.push_back(Tiros::areaInterna(ruidoso(s, 300 + 100 * s, 612000, 7398000, 120 + 30 * s, 1.0), 24));
+    QPainterPath ele = caminho({{0, 0}, {300, 0}, {300, 80}, {90, 80}, {90, 250}, {0, 250}, {0, 0}});
+    regioes.push_back(ele);
+    QPainterPath furado = caminho(retangulo(600000, 7400000, 260, 140));
+    furado.addPath(caminho(retangulo(600060, 7400030, 90, 50)));
+    regioes.push_back(furado);
+    QPainterPath partes = caminho(retangulo(0, 0, 120, 40));
+    partes.addPath(caminho(retangulo(200, 10, 30, 150)));
+    regioes.push_back(partes);
+    regioes.push_back(QTransform().rotate(17).map(caminho(retangulo(0, 0, 400, 7))));
+    for (size_t k = 0; k < regioes.size(); ++k)
+        for (double w : {6.0, 12.0, 36.0})
+            EXPECT_EQ(Tiros::melhorDirecao(regioes[k], w), porForca(regioes[k], w)) << k << " " << w;
+}

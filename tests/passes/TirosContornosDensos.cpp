@@ -1,0 +1,127 @@
+// Dense receiver outlines: the offsets work on the ring simplified within a tolerance that follows the
+// receiver's jitter, so that they cost about the vertex count; the areas and passes move by no more than
+// that tolerance allows, and outlines whose vertices lie far apart are offset as they are.
+#include "passes/Regioes.h"
+#include "passes/Tiros.h"
+#include "spatial/Espacial.h"
+
+#include "PassesApoio.h"
+
+#include <gtest/gtest.h>
+
+#include <QtMath>
+
+using namespace PassesApoio;
+
+namespace {
+
+const QPointF kCentro(612000, 7398000);
+
+// The plan of the ring with its inner area made without simplification: the passes as they were.
+struct PlanoExato {
+    QPainterPath interior;
+    double direcao = 0;
+    std::vector<std::vector<QPointF>> tiros;
+};
+
+PlanoExato planoExato(const Anel& anel, const Tiros::Parametros& p, const Tiros::Resultado& r)
+{
+    PlanoExato e;
+    const double d = p.voltas * p.largura;
+    e.interior = Regioes::paraCaminho(Regioes::deslocarVarios(Regioes::deAnel(anel), {d}, false, 0).front());
+    e.direcao = Tiros::melhorDirecao(e.interior, p.largura);
+    e.tiros = r.temFase ? Tiros::passadas(e.interior, r.direcao, p.largura, r.fase, r.deslocamentoFase)
+                        : Tiros::passadas(e.interior, r.direcao, p.largura);
+    return e;
+}
+
+double total(const std::vector<std::vector<QPointF>>& tiros)
+{
+    double l = 0;
+    for (const auto& t : tiros)
+        l += Tiros::comprimento(t);
+    return l;
+}
+
+double distanciaABorda(const QPointF& q, const QPainterPath& regiao)
+{
+    double m = 1e300;
+    for (const QPolygonF& pol : regiao.toSubpathPolygons())
+        for (int k = 0; k < pol.size(); ++k)
+            m = std::min(m, Espacial::distanciaPontoSegmento(q, pol[k], pol[(k + 1) % pol.size()]));
+    return m;
+}
+
+} // namespace
+
+TEST(TirosContornosDensos, ContornosDeDoisMilVerticesComoAntes)
+{
+    // 100 ha logged with 2 000 vertices (about 1.8 m apart), 5 or 40 cm of noise: the same passes as
+    // the plan on the offsets of the ring as it is.
+    Tiros::Parametros p;
+    p.raioGiro = 6;
+    for (unsigned s = 1; s <= 4; ++s) {
+        const Anel anel = contorno(s, 2000, kCentro + QPointF(3000.0 * s, 0), 100, s % 2 ? 0.05 : 0.4);
+        const Tiros::Resultado r = Tiros::calcular(anel, p);
+        const PlanoExato e = planoExato(anel, p, r);
+        EXPECT_EQ(r.direcao, e.direcao) << s;
+        ASSERT_EQ(r.tiros, e.tiros) << s;
+        EXPECT_EQ(r.areaCabeceira, r.areaTalhao - Tiros::area(e.interior)) << s;
+    }
+}
+
+TEST(TirosContornosDensos, DeslocamentosEPassadasDentroDaTolerancia)
+{
+    // 20 ha logged every 20 cm with 2 cm of noise: the ring is simplified before its offsets. Against
+    // the exact offsets of the same plot without noise, the areas move by no more than the tolerance and
+    // the noise (three standard deviations) allow, the pass ends by no more than that and the mitre of
+    // the turns the simplified ring keeps (up to 15 degrees: d·(1/cos 7.5° − 1) at the 24 m inner area).
+    const double ruido = 0.02;
+    Tiros::Parametros p;
+    p.melhor = false;
+    p.angulo = 35;
+    for (unsigned s = 1; s <= 2; ++s) {
+        const Anel anel = contorno(s, 8000, kCentro, 20, ruido);
+        const Anel limpo = contorno(s, 8000, kCentro, 20, 0);
+        const Regioes::Regiao base = Regioes::deAnel(anel);
+        const std::vector<double> ds = {24, 6, 18};
+        const double tol = Regioes::toleranciaDeslocamento(base, ds);
+        ASSERT_GE(tol, 0.02) << s;
+        ASSERT_LT(tol, 0.1) << s;
+        const double folga = tol + 3 * ruido;
+        const double perimetro = Tiros::comprimento(anel);
+        const auto aprox = Regioes::deslocarVarios(base, ds);
+        const auto exatos = Regioes::deslocarVarios(Regioes::deAnel(limpo), ds, false, 0);
+        for (size_t k = 0; k < ds.size(); ++k) {
+            const double a = Tiros::area(Regioes::paraCaminho(aprox[k]));
+            const double b = Tiros::area(Regioes::paraCaminho(exatos[k]));
+            EXPECT_LE(std::abs(a - b), folga * perimetro) << s << " " << ds[k];
+        }
+        const Tiros::Resultado r = Tiros::calcular(anel, p);
+        ASSERT_TRUE(r.aviso.isEmpty());
+        const PlanoExato e = planoExato(limpo, p, r);
+        // A line that grazes the area's edge can gain or lose its one short piece.
+        EXPECT_NEAR(static_cast<double>(r.tiros.size()), static_cast<double>(e.tiros.size()), 1) << s;
+        EXPECT_NEAR(r.comprimentoTiros, total(e.tiros), 0.002 * r.comprimentoTiros) << s;
+        const double mitra = p.voltas * p.largura * (1 / std::cos(qDegreesToRadians(7.5)) - 1);
+        for (const auto& t : r.tiros)
+            for (const QPointF& q : t)
+                EXPECT_LE(distanciaABorda(q, e.interior), folga + mitra) << s;
+    }
+}
+
+TEST(TirosContornosDensos, JitterQueCruzaOContornoNaoCortaOInterior)
+{
+    // 20 000 vertices 18 cm apart with 30 cm of jitter: the ring crosses itself at every zig-zag. The
+    // plan is made, its inner area is the plot shrunk by the headland (no wedge cut in by a spike) and
+    // the passes are those of the same plot logged without jitter.
+    Tiros::Parametros p;
+    const Anel limpo = contorno(3, 2000, kCentro, 100, 0.0);
+    const Anel tremido = contorno(3, 20000, kCentro, 100, 0.3);
+    const Tiros::Resultado a = Tiros::calcular(limpo, p), b = Tiros::calcular(tremido, p);
+    ASSERT_TRUE(b.aviso.isEmpty());
+    EXPECT_NEAR(b.areaTalhao, a.areaTalhao, 0.001 * a.areaTalhao);
+    EXPECT_NEAR(b.areaCabeceira, a.areaCabeceira, 0.01 * a.areaCabeceira);
+    EXPECT_NEAR(static_cast<double>(b.tiros.size()), static_cast<double>(a.tiros.size()), 2);
+    EXPECT_NEAR(b.comprimentoTiros, a.comprimentoTiros, 0.01 * a.comprimentoTiros);
+}
