@@ -62,6 +62,18 @@ bool porX(const Cruzamento& p, const Cruzamento& q)
     return p.x < q.x;
 }
 
+// Insertion sort, cheap on a nearly ordered list; `aoTrocar` sees each pair it exchanges (left, right),
+// which are exactly the pairs the given order had inverted.
+template<typename T, typename Menor, typename AoTrocar>
+void ordenarQuaseOrdenado(std::vector<T>& k, Menor menor, AoTrocar aoTrocar)
+{
+    for (size_t i = 1; i < k.size(); ++i)
+        for (size_t j = i; j > 0 && menor(k[j], k[j - 1]); --j) {
+            aoTrocar(k[j - 1], k[j]);
+            std::swap(k[j - 1], k[j]);
+        }
+}
+
 } // namespace
 
 double uncoveredArea(const std::vector<std::vector<QPointF>>& regioes,
@@ -122,93 +134,90 @@ double uncoveredArea(const std::vector<std::vector<QPointF>>& regioes,
     Varredura v;
     v.contagem.assign(aneis, 0);
     v.vistos.assign(aneis, 0);
-    std::vector<const Aresta*> ativas;
+    // The edges that cross the current slab, kept in x order from one height to the next: the order
+    // changes little between heights, so an insertion sort restores it in about one pass.
     std::vector<Cruzamento> c;
+    std::vector<Cruzamento> parcial;
     std::vector<double> xFim;
+    std::vector<size_t> ordemNoTopo;
     std::vector<double> cortes;
     size_t proxima = 0;
     double total = 0;
+    auto reordenar = [](std::vector<Cruzamento>& k, double y) {
+        for (Cruzamento& x : k)
+            x.x = xEm(*x.aresta, y);
+        ordenarQuaseOrdenado(k, porX, [](const Cruzamento&, const Cruzamento&) {});
+    };
     for (size_t h = 0; h + 1 < alturas.size(); ++h) {
         const double l = std::max(alturas[h], yMin);
         const double m = std::min(alturas[h + 1], yMax);
         if (l >= m)
             continue;
+        c.erase(std::remove_if(c.begin(), c.end(), [l](const Cruzamento& k) { return k.aresta->yAlto <= l; }),
+                c.end());
         while (proxima < arestas.size() && arestas[proxima].yBaixo <= l)
-            ativas.push_back(&arestas[proxima++]);
-        ativas.erase(std::remove_if(ativas.begin(), ativas.end(), [l](const Aresta* a) { return a->yAlto <= l; }),
-                     ativas.end());
+            c.push_back({0, &arestas[proxima++]});
 
-        // Trapezoid rule over 8 sub-intervals, ends nudged inward so no evaluation falls on a vertex height.
+        // Ends nudged inward so no evaluation falls on a vertex height.
         const double w = (m - l) / 8.0;
         const double t = (m - l) * 1e-9;
         const double base = std::max(l + t, std::nextafter(l, m));
         const double topo = std::min(m - t, std::nextafter(m, l));
-        bool inteiras = true; // every active edge spans the slab (not so for a ring left open)
-        c.clear();
-        for (const Aresta* a : ativas) {
-            inteiras = inteiras && a->yAlto >= m;
-            if (a->yBaixo <= base && base < a->yAlto)
-                c.push_back({xEm(*a, base), a});
-        }
-        std::sort(c.begin(), c.end(), porX);
-        const double inicio = v.comprimento(c);
-
-        // When the same edges cross the whole slab and no two of them swap places, the length is linear
-        // in y and the 8-interval rule reduces to the mean of its ends.
-        bool linear = inteiras;
-        xFim.clear();
-        for (size_t i = 0; i < c.size() && inteiras; ++i) {
-            xFim.push_back(xEm(*c[i].aresta, topo));
-            linear = linear && (i == 0 || xFim[i - 1] <= xFim[i]);
-        }
-        if (linear) {
-            for (size_t i = 0; i < c.size(); ++i)
-                c[i].x = xFim[i];
-            total += (inicio + v.comprimento(c)) / 2.0 * (m - l);
-            continue;
-        }
-        if (inteiras) {
-            // Every edge spans the slab but some swap places: between the heights where two of them
-            // cross, the order holds and the length is linear again.
-            cortes.clear();
-            for (size_t i = 0; i < c.size(); ++i)
-                for (size_t j = i + 1; j < c.size(); ++j) {
-                    const double fi = c[j].x - c[i].x, ff = xFim[j] - xFim[i];
-                    if (!(fi >= 0 && ff < 0))
-                        continue;
-                    const double s = fi / (fi - ff); // fraction of base..topo where they meet
-                    const double y = base + s * (topo - base);
-                    if (y > base && y < topo)
-                        cortes.push_back(y);
-                }
-            std::sort(cortes.begin(), cortes.end());
-            cortes.erase(std::unique(cortes.begin(), cortes.end()), cortes.end());
-            cortes.push_back(topo);
-            double y0 = l, anterior = inicio;
-            for (double y : cortes) {
-                c.clear();
-                for (const Aresta* a : ativas)
-                    c.push_back({xEm(*a, y), a});
-                std::sort(c.begin(), c.end(), porX);
-                const double atual = v.comprimento(c);
-                const double y1 = (y == topo) ? m : y;
-                total += (anterior + atual) / 2.0 * (y1 - y0);
+        // Every active edge spans the slab (not so for a ring left open).
+        const bool inteiras
+            = std::all_of(c.begin(), c.end(), [m](const Cruzamento& k) { return k.aresta->yAlto >= m; });
+        if (!inteiras) {
+            // Trapezoid rule over 8 sub-intervals, each height with the edges that reach it.
+            double anterior = 0;
+            for (int k = 0; k <= 8; ++k) {
+                const double y = k == 0 ? base : (k == 8) ? topo : l + k * w;
+                parcial.clear();
+                for (const Cruzamento& a : c)
+                    if (a.aresta->yBaixo <= y && y < a.aresta->yAlto)
+                        parcial.push_back({xEm(*a.aresta, y), a.aresta});
+                std::sort(parcial.begin(), parcial.end(), porX);
+                const double atual = v.comprimento(parcial);
+                if (k > 0)
+                    total += (anterior + atual) / 2.0 * w;
                 anterior = atual;
-                y0 = y1;
             }
             continue;
         }
-        double anterior = inicio;
-        for (int k = 1; k <= 8; ++k) {
-            const double y = (k == 8) ? topo : l + k * w;
-            c.clear();
-            for (const Aresta* a : ativas)
-                if (a->yBaixo <= y && y < a->yAlto)
-                    c.push_back({xEm(*a, y), a});
-            std::sort(c.begin(), c.end(), porX);
+        reordenar(c, base);
+        const double inicio = v.comprimento(c);
+
+        // While no two edges swap places the length is linear in y: the mean of its ends. Where some
+        // do, the slab is cut at the heights where they meet; the pairs that swap are those an
+        // insertion sort by the top crossings exchanges.
+        xFim.resize(c.size());
+        ordemNoTopo.resize(c.size());
+        for (size_t i = 0; i < c.size(); ++i) {
+            xFim[i] = xEm(*c[i].aresta, topo);
+            ordemNoTopo[i] = i;
+        }
+        cortes.clear();
+        ordenarQuaseOrdenado(
+            ordemNoTopo, [&](size_t p, size_t q) { return xFim[p] < xFim[q]; },
+            [&](size_t i, size_t j) {
+                const double fi = c[j].x - c[i].x, ff = xFim[j] - xFim[i];
+                if (!(fi >= 0 && ff < 0))
+                    return;
+                const double s = fi / (fi - ff); // fraction of base..topo where they meet
+                const double y = base + s * (topo - base);
+                if (y > base && y < topo)
+                    cortes.push_back(y);
+            });
+        std::sort(cortes.begin(), cortes.end());
+        cortes.erase(std::unique(cortes.begin(), cortes.end()), cortes.end());
+        cortes.push_back(topo);
+        double y0 = l, anterior = inicio;
+        for (double y : cortes) {
+            reordenar(c, y);
             const double atual = v.comprimento(c);
-            total += (anterior + atual) / 2.0 * w;
+            const double y1 = (y == topo) ? m : y;
+            total += (anterior + atual) / 2.0 * (y1 - y0);
             anterior = atual;
+            y0 = y1;
         }
     }
     return total;
