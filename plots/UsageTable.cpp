@@ -153,10 +153,10 @@ double uncoveredArea(const std::vector<std::vector<QPointF>>& regioes,
         const double m = std::min(alturas[h + 1], yMax);
         if (l >= m)
             continue;
-        c.erase(std::remove_if(c.begin(), c.end(), [l](const Cruzamento& k) { return k.aresta->yAlto <= l; }),
-                c.end());
         while (proxima < arestas.size() && arestas[proxima].yBaixo <= l)
             c.push_back({0, &arestas[proxima++]});
+        c.erase(std::remove_if(c.begin(), c.end(), [l](const Cruzamento& k) { return k.aresta->yAlto <= l; }),
+                c.end());
 
         // Ends nudged inward so no evaluation falls on a vertex height.
         const double w = (m - l) / 8.0;

@@ -327,6 +327,9 @@ TEST(TalhoesAreas, VarreduraIncrementalDaAsAreasDaAntiga)
         for (int j = 0; j < 9; ++j)
             if ((i + j) % 2 == 0)
                 grade.coberturas.push_back(retangulo(600000 + 100 * i - 50, 7400000 + 100 * j, 150, 100));
+    // Covers reaching below the plot, with sides that end before its lowest point.
+    for (double cx : {600000.0, 600450.0})
+        grade.coberturas.push_back({{cx, 7399870}, {cx + 100, 7399970}, {cx, 7400070}, {cx - 100, 7399970}, {cx, 7399870}});
     casos.push_back(grade);
     for (size_t i = 0; i < casos.size(); ++i) {
         const double antiga = VarreduraAntiga::uncoveredArea(casos[i].regioes, casos[i].coberturas);
