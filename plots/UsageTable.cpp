@@ -74,6 +74,134 @@ void ordenarQuaseOrdenado(std::vector<T>& k, Menor menor, AoTrocar aoTrocar)
         }
 }
 
+// Where two edges of a slab meet: the height, and the two edges by their place in the slab's order at its
+// foot (left one first).
+struct Encontro {
+    double y = 0;
+    size_t esquerda = 0;
+    size_t direita = 0;
+};
+
+// The edges of one slab in x order, with the uncovered length as a line in y kept up to date while
+// neighbouring edges swap places: a swap changes only the three gaps around the pair.
+class Faixa {
+public:
+    Faixa(std::vector<int>& contagem, std::vector<int>& vistos) : contagem_(contagem), vistos_(vistos) {}
+
+    // Takes the edges in their x order at height `base` (where the line is evaluated from).
+    void comecar(const std::vector<Cruzamento>& c, double base)
+    {
+        base_ = base;
+        const size_t n = c.size();
+        e_.resize(n);
+        onde_.resize(n);
+        for (size_t k = 0; k < n; ++k) {
+            const Aresta& a = *c[k].aresta;
+            e_[k] = {&a, c[k].x, (a.xAlto - a.xBaixo) / (a.yAlto - a.yBaixo), k, 0, 0};
+            onde_[k] = k;
+        }
+        refazerEstados();
+    }
+
+    // The uncovered length at `y`.
+    double comprimento(double y) const { return a_ + b_ * (y - base_); }
+
+    // Brings the two edges that meet next side by side in their new order; false when they are not
+    // neighbours in the order held (edges meeting in one point, rounding): see reordenar.
+    bool trocar(const Encontro& t)
+    {
+        const size_t p = onde_[t.esquerda];
+        if (p + 1 >= e_.size() || onde_[t.direita] != p + 1)
+            return false;
+        for (size_t g = p == 0 ? 0 : p - 1; g <= p + 1; ++g)
+            somarVao(g, -1);
+        const bool mesmoAnel = e_[p].aresta->anel == e_[p + 1].aresta->anel;
+        std::swap(e_[p], e_[p + 1]);
+        // An edge's share of its ring's count stays with the place when the ring is the same.
+        if (mesmoAnel) {
+            std::swap(e_[p].dRegiao, e_[p + 1].dRegiao);
+            std::swap(e_[p].dCobertura, e_[p + 1].dCobertura);
+        }
+        onde_[e_[p].origem] = p;
+        onde_[e_[p + 1].origem] = p + 1;
+        estados_[p] = (p == 0 ? Estado {} : estados_[p - 1]) + Estado { e_[p].dRegiao, e_[p].dCobertura };
+        for (size_t g = p == 0 ? 0 : p - 1; g <= p + 1; ++g)
+            somarVao(g, +1);
+        return true;
+    }
+
+    // Puts the edges in their x order at `y` and counts everything again.
+    void reordenar(double y)
+    {
+        for (Elemento& x : e_)
+            x.xOrdem = x.xBase + x.inclinacao * (y - base_);
+        ordenarQuaseOrdenado(e_, [](const Elemento& p, const Elemento& q) { return p.xOrdem < q.xOrdem; },
+                             [](const Elemento&, const Elemento&) {});
+        for (size_t k = 0; k < e_.size(); ++k)
+            onde_[e_[k].origem] = k;
+        refazerEstados();
+    }
+
+private:
+    struct Estado {
+        int regioes = 0;
+        int coberturas = 0;
+        Estado operator+(const Estado& o) const { return {regioes + o.regioes, coberturas + o.coberturas}; }
+    };
+    struct Elemento {
+        const Aresta* aresta = nullptr;
+        double xBase = 0;
+        double inclinacao = 0; // dx/dy
+        size_t origem = 0;     // place in the order at the foot
+        int dRegiao = 0;       // what crossing it changes in the filled counts
+        int dCobertura = 0;
+        double xOrdem = 0;
+    };
+
+    // The even-odd count of each ring by place (an odd last crossing of a ring ignored), the filled
+    // counts after each place, and the length line.
+    void refazerEstados()
+    {
+        for (const Elemento& x : e_)
+            contagem_[x.aresta->anel] = vistos_[x.aresta->anel] = 0;
+        for (const Elemento& x : e_)
+            ++contagem_[x.aresta->anel];
+        estados_.resize(e_.size());
+        Estado dentro;
+        for (size_t k = 0; k < e_.size(); ++k) {
+            Elemento& x = e_[k];
+            const int n = contagem_[x.aresta->anel];
+            const int v = vistos_[x.aresta->anel]++;
+            const int d = (n % 2 == 1 && v == n - 1) ? 0 : (v % 2 == 0) ? 1 : -1;
+            x.dRegiao = x.aresta->regiao ? d : 0;
+            x.dCobertura = x.aresta->regiao ? 0 : d;
+            dentro = dentro + Estado {x.dRegiao, x.dCobertura};
+            estados_[k] = dentro;
+        }
+        a_ = b_ = 0;
+        for (size_t g = 0; g + 1 < e_.size(); ++g)
+            somarVao(g, +1);
+    }
+
+    // Adds (sinal 1) or takes out (-1) the gap after place g when it is uncovered.
+    void somarVao(size_t g, int sinal)
+    {
+        if (g + 1 >= e_.size() || !(estados_[g].regioes > 0 && estados_[g].coberturas == 0))
+            return;
+        a_ += sinal * (e_[g + 1].xBase - e_[g].xBase);
+        b_ += sinal * (e_[g + 1].inclinacao - e_[g].inclinacao);
+    }
+
+    std::vector<int>& contagem_;
+    std::vector<int>& vistos_;
+    std::vector<Elemento> e_;
+    std::vector<size_t> onde_;
+    std::vector<Estado> estados_;
+    double base_ = 0;
+    double a_ = 0; // length at base_
+    double b_ = 0; // its change per unit of y
+};
+
 } // namespace
 
 double uncoveredArea(const std::vector<std::vector<QPointF>>& regioes,
@@ -140,7 +268,8 @@ double uncoveredArea(const std::vector<std::vector<QPointF>>& regioes,
     std::vector<Cruzamento> parcial;
     std::vector<double> xFim;
     std::vector<size_t> ordemNoTopo;
-    std::vector<double> cortes;
+    std::vector<Encontro> encontros;
+    Faixa faixa(v.contagem, v.vistos);
     size_t proxima = 0;
     double total = 0;
     auto reordenar = [](std::vector<Cruzamento>& k, double y) {
@@ -184,18 +313,18 @@ double uncoveredArea(const std::vector<std::vector<QPointF>>& regioes,
             continue;
         }
         reordenar(c, base);
-        const double inicio = v.comprimento(c);
+        faixa.comecar(c, base);
 
-        // While no two edges swap places the length is linear in y: the mean of its ends. Where some
-        // do, the slab is cut at the heights where they meet; the pairs that swap are those an
-        // insertion sort by the top crossings exchanges.
+        // While no two edges swap places the length is linear in y. The pairs that swap within the slab
+        // are those an insertion sort by the top crossings exchanges; at each meeting the pair swaps in
+        // the order and the length line follows.
         xFim.resize(c.size());
         ordemNoTopo.resize(c.size());
         for (size_t i = 0; i < c.size(); ++i) {
             xFim[i] = xEm(*c[i].aresta, topo);
             ordemNoTopo[i] = i;
         }
-        cortes.clear();
+        encontros.clear();
         ordenarQuaseOrdenado(
             ordemNoTopo, [&](size_t p, size_t q) { return xFim[p] < xFim[q]; },
             [&](size_t i, size_t j) {
@@ -205,20 +334,29 @@ double uncoveredArea(const std::vector<std::vector<QPointF>>& regioes,
                 const double s = fi / (fi - ff); // fraction of base..topo where they meet
                 const double y = base + s * (topo - base);
                 if (y > base && y < topo)
-                    cortes.push_back(y);
+                    encontros.push_back({y, i, j});
             });
-        std::sort(cortes.begin(), cortes.end());
-        cortes.erase(std::unique(cortes.begin(), cortes.end()), cortes.end());
-        cortes.push_back(topo);
-        double y0 = l, anterior = inicio;
-        for (double y : cortes) {
-            reordenar(c, y);
-            const double atual = v.comprimento(c);
-            const double y1 = (y == topo) ? m : y;
-            total += (anterior + atual) / 2.0 * (y1 - y0);
-            anterior = atual;
-            y0 = y1;
+        std::sort(encontros.begin(), encontros.end(),
+                  [](const Encontro& p, const Encontro& q) { return p.y < q.y; });
+        double y0 = l, anterior = faixa.comprimento(base);
+        for (size_t k = 0; k < encontros.size();) {
+            const double y = encontros[k].y;
+            size_t fim = k;
+            while (fim < encontros.size() && encontros[fim].y == y)
+                ++fim;
+            const double atual = faixa.comprimento(y);
+            total += (anterior + atual) / 2.0 * (y - y0);
+            bool trocados = true;
+            for (size_t e = k; e < fim; ++e)
+                trocados = faixa.trocar(encontros[e]) && trocados;
+            // Pairs that were not neighbours: the order of the edges a little above this height.
+            if (!trocados)
+                faixa.reordenar((y + (fim < encontros.size() ? encontros[fim].y : topo)) / 2);
+            anterior = faixa.comprimento(y);
+            y0 = y;
+            k = fim;
         }
+        total += (anterior + faixa.comprimento(topo)) / 2.0 * (m - y0);
     }
     return total;
 }
