@@ -13,6 +13,7 @@ struct Aresta {
     double yAlto = 0;
     double xBaixo = 0;
     double xAlto = 0;
+    double inclinacao = 0; // dx/dy, taken once
     int anel = 0;
     bool regiao = true;
 };
@@ -25,7 +26,7 @@ struct Cruzamento {
 
 double xEm(const Aresta& a, double y)
 {
-    return a.xBaixo + (y - a.yBaixo) / (a.yAlto - a.yBaixo) * (a.xAlto - a.xBaixo);
+    return a.xBaixo + (y - a.yBaixo) * a.inclinacao;
 }
 
 // The uncovered length at one height, the crossings given in x order. Each ring fills by the even-odd
@@ -97,7 +98,7 @@ public:
         onde_.resize(n);
         for (size_t k = 0; k < n; ++k) {
             const Aresta& a = *c[k].aresta;
-            e_[k] = {&a, c[k].x, (a.xAlto - a.xBaixo) / (a.yAlto - a.yBaixo), k, 0, 0};
+            e_[k] = {&a, c[k].x, a.inclinacao, k, 0, 0};
             onde_[k] = k;
         }
         refazerEstados();
@@ -237,6 +238,7 @@ double uncoveredArea(const std::vector<std::vector<QPointF>>& regioes,
             } else {
                 a.yBaixo = q.y(); a.xBaixo = q.x(); a.yAlto = p.y(); a.xAlto = p.x();
             }
+            a.inclinacao = (a.xAlto - a.xBaixo) / (a.yAlto - a.yBaixo);
             arestas.push_back(a);
         }
     };
