@@ -102,7 +102,81 @@ public:
             onde_[k] = k;
         }
         refazerEstados();
+        valida_ = true;
     }
+
+    // Carries the order of the slab below into the next one, whose foot is at `base` above the vertex
+    // height `l`: each edge that ends at l gives its place to the edge of its ring that goes on from the
+    // same vertex (`entram`, the edges that start at l). False, with nothing changed, unless that
+    // accounts for every edge ending and starting there, every edge reaches `m` and the order holds at
+    // `base`: the slab is then started again from its edges (comecar).
+    bool continuar(const std::vector<const Aresta*>& entram, double l, double m, double base)
+    {
+        if (!valida_)
+            return false;
+        trocadas_.clear();
+        bool ok = true;
+        for (size_t k = 0; k < e_.size() && ok; ++k) {
+            const Aresta* a = e_[k].aresta;
+            if (a->yAlto <= l) {
+                const Aresta* seguinte = nullptr;
+                for (const Aresta* f : entram)
+                    if (f->anel == a->anel && f->yBaixo == a->yAlto && f->xBaixo == a->xAlto)
+                        seguinte = f;
+                ok = seguinte != nullptr;
+                if (ok) {
+                    trocadas_.push_back({k, a});
+                    e_[k].aresta = seguinte;
+                }
+            }
+        }
+        ok = ok && trocadas_.size() == entram.size();
+        for (size_t k = 0; k < e_.size() && ok; ++k) {
+            Elemento& x = e_[k];
+            x.xOrdem = xEm(*x.aresta, base);
+            ok = x.aresta->yAlto >= m && (k == 0 || e_[k - 1].xOrdem <= x.xOrdem);
+        }
+        if (!ok) {
+            for (const auto& [k, a] : trocadas_)
+                e_[k].aresta = a;
+            return false;
+        }
+        base_ = base;
+        for (size_t k = 0; k < e_.size(); ++k) {
+            Elemento& x = e_[k];
+            x.xBase = x.xOrdem;
+            x.inclinacao = x.aresta->inclinacao;
+            x.origem = k;
+            onde_[k] = k;
+        }
+        a_ = b_ = 0;
+        for (size_t g = 0; g + 1 < e_.size(); ++g)
+            somarVao(g, +1);
+        return true;
+    }
+
+    // The edges held and those of `entram` that reach above `l`, in the order held, then the new ones.
+    void ativas(double l, const std::vector<const Aresta*>& entram, std::vector<Cruzamento>& c) const
+    {
+        c.clear();
+        for (const Elemento& x : e_)
+            if (x.aresta->yAlto > l)
+                c.push_back({x.xBase, x.aresta});
+        for (const Aresta* f : entram)
+            if (f->yAlto > l)
+                c.push_back({0, f});
+    }
+
+    // Holds `c` as the set of edges only: the next slab starts again from it.
+    void guardarSemOrdem(const std::vector<Cruzamento>& c)
+    {
+        comecar(c, base_);
+        valida_ = false;
+    }
+
+    size_t tamanho() const { return e_.size(); }
+    const Aresta& aresta(size_t k) const { return *e_[k].aresta; }
+    double xNaBase(size_t k) const { return e_[k].xBase; }
 
     // The uncovered length at `y`.
     double comprimento(double y) const { return a_ + b_ * (y - base_); }
@@ -198,6 +272,8 @@ private:
     std::vector<Elemento> e_;
     std::vector<size_t> onde_;
     std::vector<Estado> estados_;
+    std::vector<std::pair<size_t, const Aresta*>> trocadas_;
+    bool valida_ = false; // e_ holds the order the slab below ended with
     double base_ = 0;
     double a_ = 0; // length at base_
     double b_ = 0; // its change per unit of y
@@ -268,6 +344,7 @@ double uncoveredArea(const std::vector<std::vector<QPointF>>& regioes,
     // changes little between heights, so an insertion sort restores it in about one pass.
     std::vector<Cruzamento> c;
     std::vector<Cruzamento> parcial;
+    std::vector<const Aresta*> entram;
     std::vector<double> xFim;
     std::vector<size_t> ordemNoTopo;
     std::vector<Encontro> encontros;
@@ -284,53 +361,57 @@ double uncoveredArea(const std::vector<std::vector<QPointF>>& regioes,
         const double m = std::min(alturas[h + 1], yMax);
         if (l >= m)
             continue;
+        entram.clear();
         while (proxima < arestas.size() && arestas[proxima].yBaixo <= l)
-            c.push_back({0, &arestas[proxima++]});
-        c.erase(std::remove_if(c.begin(), c.end(), [l](const Cruzamento& k) { return k.aresta->yAlto <= l; }),
-                c.end());
+            entram.push_back(&arestas[proxima++]);
 
         // Ends nudged inward so no evaluation falls on a vertex height.
         const double w = (m - l) / 8.0;
         const double t = (m - l) * 1e-9;
         const double base = std::max(l + t, std::nextafter(l, m));
         const double topo = std::min(m - t, std::nextafter(m, l));
-        // Every active edge spans the slab (not so for a ring left open).
-        const bool inteiras
-            = std::all_of(c.begin(), c.end(), [m](const Cruzamento& k) { return k.aresta->yAlto >= m; });
-        if (!inteiras) {
-            // Trapezoid rule over 8 sub-intervals, each height with the edges that reach it.
-            double anterior = 0;
-            for (int k = 0; k <= 8; ++k) {
-                const double y = k == 0 ? base : (k == 8) ? topo : l + k * w;
-                parcial.clear();
-                for (const Cruzamento& a : c)
-                    if (a.aresta->yBaixo <= y && y < a.aresta->yAlto)
-                        parcial.push_back({xEm(*a.aresta, y), a.aresta});
-                std::sort(parcial.begin(), parcial.end(), porX);
-                const double atual = v.comprimento(parcial);
-                if (k > 0)
-                    total += (anterior + atual) / 2.0 * w;
-                anterior = atual;
+        if (!faixa.continuar(entram, l, m, base)) {
+            faixa.ativas(l, entram, c);
+            // Every active edge spans the slab (not so for a ring left open).
+            const bool inteiras
+                = std::all_of(c.begin(), c.end(), [m](const Cruzamento& k) { return k.aresta->yAlto >= m; });
+            if (!inteiras) {
+                // Trapezoid rule over 8 sub-intervals, each height with the edges that reach it.
+                double anterior = 0;
+                for (int k = 0; k <= 8; ++k) {
+                    const double y = k == 0 ? base : (k == 8) ? topo : l + k * w;
+                    parcial.clear();
+                    for (const Cruzamento& a : c)
+                        if (a.aresta->yBaixo <= y && y < a.aresta->yAlto)
+                            parcial.push_back({xEm(*a.aresta, y), a.aresta});
+                    std::sort(parcial.begin(), parcial.end(), porX);
+                    const double atual = v.comprimento(parcial);
+                    if (k > 0)
+                        total += (anterior + atual) / 2.0 * w;
+                    anterior = atual;
+                }
+                faixa.guardarSemOrdem(c);
+                continue;
             }
-            continue;
+            reordenar(c, base);
+            faixa.comecar(c, base);
         }
-        reordenar(c, base);
-        faixa.comecar(c, base);
 
         // While no two edges swap places the length is linear in y. The pairs that swap within the slab
         // are those an insertion sort by the top crossings exchanges; at each meeting the pair swaps in
         // the order and the length line follows.
-        xFim.resize(c.size());
-        ordemNoTopo.resize(c.size());
-        for (size_t i = 0; i < c.size(); ++i) {
-            xFim[i] = xEm(*c[i].aresta, topo);
+        const size_t n = faixa.tamanho();
+        xFim.resize(n);
+        ordemNoTopo.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            xFim[i] = xEm(faixa.aresta(i), topo);
             ordemNoTopo[i] = i;
         }
         encontros.clear();
         ordenarQuaseOrdenado(
             ordemNoTopo, [&](size_t p, size_t q) { return xFim[p] < xFim[q]; },
             [&](size_t i, size_t j) {
-                const double fi = c[j].x - c[i].x, ff = xFim[j] - xFim[i];
+                const double fi = faixa.xNaBase(j) - faixa.xNaBase(i), ff = xFim[j] - xFim[i];
                 if (!(fi >= 0 && ff < 0))
                     return;
                 const double s = fi / (fi - ff); // fraction of base..topo where they meet
