@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace UsageTable {
@@ -16,6 +17,7 @@ struct Aresta {
     double inclinacao = 0; // dx/dy, taken once
     int anel = 0;
     bool regiao = true;
+    bool anelFechado = true; // its ring closes, every point a number: it crosses each height an even number of times
 };
 
 // One active edge in the current slab: its crossing x at the heights being evaluated.
@@ -107,41 +109,133 @@ public:
 
     // Carries the order of the slab below into the next one, whose foot is at `base` above the vertex
     // height `l`: each edge that ends at l gives its place to the edge of its ring that goes on from the
-    // same vertex (`entram`, the edges that start at l). False, with nothing changed, unless that
-    // accounts for every edge ending and starting there, every edge reaches `m` and the order holds at
-    // `base`: the slab is then started again from its edges (comecar).
+    // same vertex (`entram`, the edges that start at l); two neighbouring edges of a closed ring that end
+    // at one vertex leave, two that start at one vertex come in side by side. False, with nothing
+    // changed, unless that accounts for every edge ending and starting there, every edge reaches `m` and
+    // the order holds at `base`: the slab is then started again from its edges (comecar).
     bool continuar(const std::vector<const Aresta*>& entram, double l, double m, double base)
     {
         if (!valida_)
             return false;
-        trocadas_.clear();
-        bool ok = true;
-        for (size_t k = 0; k < e_.size() && ok; ++k) {
+        // The plan: which edge goes on from which, which pairs leave and which come in.
+        usadas_.assign(entram.size(), 0);
+        seguem_.clear();
+        saem_.clear();
+        for (size_t k = 0; k < e_.size(); ++k) {
             const Aresta* a = e_[k].aresta;
-            if (a->yAlto <= l) {
-                const Aresta* seguinte = nullptr;
-                for (const Aresta* f : entram)
-                    if (f->anel == a->anel && f->yBaixo == a->yAlto && f->xBaixo == a->xAlto)
-                        seguinte = f;
-                ok = seguinte != nullptr;
-                if (ok) {
-                    trocadas_.push_back({k, a});
-                    e_[k].aresta = seguinte;
-                }
+            if (a->yAlto > l)
+                continue;
+            size_t j = 0;
+            while (j < entram.size()
+                   && (usadas_[j] || entram[j]->anel != a->anel || entram[j]->yBaixo != a->yAlto
+                       || entram[j]->xBaixo != a->xAlto))
+                ++j;
+            if (j < entram.size()) {
+                usadas_[j] = 1;
+                seguem_.push_back({k, entram[j]});
+            } else {
+                saem_.push_back(k);
             }
         }
-        ok = ok && trocadas_.size() == entram.size();
-        for (size_t k = 0; k < e_.size() && ok; ++k) {
-            Elemento& x = e_[k];
-            x.xOrdem = xEm(*x.aresta, base);
-            ok = x.aresta->yAlto >= m && (k == 0 || e_[k - 1].xOrdem <= x.xOrdem);
+        for (size_t i = 0; i < saem_.size(); i += 2) {
+            if (i + 1 >= saem_.size())
+                return false;
+            const Aresta& a = *e_[saem_[i]].aresta;
+            const Aresta& b = *e_[saem_[i + 1]].aresta;
+            if (saem_[i + 1] != saem_[i] + 1 || a.anel != b.anel || !a.anelFechado || a.xAlto != b.xAlto
+                || a.yAlto != b.yAlto)
+                return false;
         }
-        if (!ok) {
-            for (const auto& [k, a] : trocadas_)
-                e_[k].aresta = a;
-            return false;
+        novas_.clear();
+        for (size_t j = 0; j < entram.size(); ++j) {
+            if (usadas_[j])
+                continue;
+            size_t par = j + 1;
+            while (par < entram.size()
+                   && (usadas_[par] || entram[par]->anel != entram[j]->anel || entram[par]->xBaixo != entram[j]->xBaixo
+                       || entram[par]->yBaixo != entram[j]->yBaixo))
+                ++par;
+            if (par >= entram.size() || !entram[j]->anelFechado || !novas_.empty())
+                return false;
+            usadas_[j] = usadas_[par] = 1;
+            novas_.push_back({entram[j], entram[par]});
+        }
+        // The order at the foot of the slab, with the plan applied.
+        auto xDe = [&](size_t k) {
+            for (const auto& [i, f] : seguem_)
+                if (i == k)
+                    return xEm(*f, base);
+            return xEm(*e_[k].aresta, base);
+        };
+        double anterior = -std::numeric_limits<double>::infinity();
+        size_t s = 0;
+        for (size_t k = 0; k < e_.size(); ++k) {
+            if (s < saem_.size() && saem_[s] == k) {
+                ++s;
+                continue;
+            }
+            const Aresta* a = e_[k].aresta;
+            for (const auto& [i, f] : seguem_)
+                if (i == k)
+                    a = f;
+            const double x = seguem_.empty() ? xEm(*a, base) : xDe(k);
+            if (a->yAlto < m || x < anterior)
+                return false;
+            e_[k].xOrdem = x;
+            anterior = x;
+        }
+        // A pair that comes in takes its place side by side: no edge held lies between the two.
+        const Aresta* esquerda = nullptr;
+        const Aresta* direita = nullptr;
+        double xe = 0, xd = 0;
+        if (!novas_.empty()) {
+            esquerda = novas_[0].first;
+            direita = novas_[0].second;
+            xe = xEm(*esquerda, base);
+            xd = xEm(*direita, base);
+            if (xd < xe || (xd == xe && direita->inclinacao < esquerda->inclinacao)) {
+                std::swap(esquerda, direita);
+                std::swap(xe, xd);
+            }
+            if (esquerda->yAlto < m || direita->yAlto < m)
+                return false;
+            s = 0;
+            for (size_t k = 0; k < e_.size(); ++k) {
+                if (s < saem_.size() && saem_[s] == k) {
+                    ++s;
+                    continue;
+                }
+                if (e_[k].xOrdem > xe && e_[k].xOrdem < xd)
+                    return false;
+            }
+        }
+
+        // Applied: edges that go on, pairs that leave, pairs that come in.
+        for (const auto& [k, f] : seguem_)
+            e_[k].aresta = f;
+        for (size_t i = saem_.size(); i > 0; i -= 2) {
+            const size_t k = saem_[i - 2];
+            e_.erase(e_.begin() + std::ptrdiff_t(k), e_.begin() + std::ptrdiff_t(k + 2));
+            estados_.erase(estados_.begin() + std::ptrdiff_t(k), estados_.begin() + std::ptrdiff_t(k + 2));
+        }
+        if (esquerda) {
+            size_t p = 0;
+            int doAnel = 0;
+            while (p < e_.size() && e_[p].xOrdem <= xe) {
+                doAnel += e_[p].aresta->anel == esquerda->anel;
+                ++p;
+            }
+            // A closed ring: the pair's counts are the next two of its ring, and cancel out to its right.
+            const int d = doAnel % 2 == 0 ? 1 : -1;
+            const Estado antes = p == 0 ? Estado {} : estados_[p - 1];
+            const Estado dd = esquerda->regiao ? Estado {d, 0} : Estado {0, d};
+            const Elemento ea {esquerda, xe, esquerda->inclinacao, 0, dd.regioes, dd.coberturas, xe};
+            const Elemento eb {direita, xd, direita->inclinacao, 0, -dd.regioes, -dd.coberturas, xd};
+            e_.insert(e_.begin() + std::ptrdiff_t(p), {ea, eb});
+            estados_.insert(estados_.begin() + std::ptrdiff_t(p), {antes + dd, antes});
         }
         base_ = base;
+        onde_.resize(e_.size());
         for (size_t k = 0; k < e_.size(); ++k) {
             Elemento& x = e_[k];
             x.xBase = x.xOrdem;
@@ -272,7 +366,11 @@ private:
     std::vector<Elemento> e_;
     std::vector<size_t> onde_;
     std::vector<Estado> estados_;
-    std::vector<std::pair<size_t, const Aresta*>> trocadas_;
+    // The plan of continuar.
+    std::vector<char> usadas_;
+    std::vector<std::pair<size_t, const Aresta*>> seguem_;
+    std::vector<size_t> saem_;
+    std::vector<std::pair<const Aresta*, const Aresta*>> novas_;
     bool valida_ = false; // e_ holds the order the slab below ended with
     double base_ = 0;
     double a_ = 0; // length at base_
@@ -297,6 +395,10 @@ double uncoveredArea(const std::vector<std::vector<QPointF>>& regioes,
     int aneis = 0;
     auto juntarAnel = [&](const std::vector<QPointF>& anel, bool regiao) {
         const int numero = aneis++;
+        const bool fechado = anel.size() >= 2 && anel.front() == anel.back()
+                             && std::all_of(anel.begin(), anel.end(), [](const QPointF& p) {
+                                    return std::isfinite(p.x()) && std::isfinite(p.y());
+                                });
         for (size_t i = 1; i < anel.size(); ++i) {
             const QPointF p = anel[i - 1] - origem;
             const QPointF q = anel[i] - origem;
@@ -309,6 +411,7 @@ double uncoveredArea(const std::vector<std::vector<QPointF>>& regioes,
             Aresta a;
             a.anel = numero;
             a.regiao = regiao;
+            a.anelFechado = fechado;
             if (p.y() < q.y()) {
                 a.yBaixo = p.y(); a.xBaixo = p.x(); a.yAlto = q.y(); a.xAlto = q.x();
             } else {

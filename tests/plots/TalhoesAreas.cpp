@@ -331,6 +331,20 @@ TEST(TalhoesAreas, VarreduraIncrementalDaAsAreasDaAntiga)
     for (double cx : {600000.0, 600450.0})
         grade.coberturas.push_back({{cx, 7399870}, {cx + 100, 7399970}, {cx, 7400070}, {cx - 100, 7399970}, {cx, 7399870}});
     casos.push_back(grade);
+    // Outlines on a whole-metre lattice: many vertices at one height, sides that touch and overlap.
+    for (int i = 0; i < 4; ++i) {
+        Caso c;
+        auto redondo = [&](std::vector<QPointF> a) {
+            for (QPointF& p : a)
+                p = QPointF(std::round(p.x()), std::round(p.y()));
+            return a;
+        };
+        c.regioes.push_back(redondo(ruidoso(600000, 7400000, 200, 120, 0.1)));
+        for (int k = 0; k < 30; ++k)
+            c.coberturas.push_back(redondo(ruidoso(600000 + 200 * u(g), 7400000 + 200 * u(g), 10 + 30 * std::abs(u(g)),
+                                                   6 + k % 9, 0.2)));
+        casos.push_back(std::move(c));
+    }
     for (size_t i = 0; i < casos.size(); ++i) {
         const double antiga = VarreduraAntiga::uncoveredArea(casos[i].regioes, casos[i].coberturas);
         EXPECT_NEAR(UsageTable::uncoveredArea(casos[i].regioes, casos[i].coberturas), antiga, 1e-9 * antiga + 1e-6)
