@@ -2,7 +2,11 @@
 #include "plots/Talhoes.h"
 #include "plots/UsageTable.h"
 
+#include "Peer.h"
+
 #include <benchmark/benchmark.h>
+
+#include <QElapsedTimer>
 
 #include <cmath>
 #include <random>
@@ -80,6 +84,44 @@ void BM_CalcularAreas300Talhoes(benchmark::State& st)
     }
 }
 BENCHMARK(BM_CalcularAreas300Talhoes)->Unit(benchmark::kMillisecond);
+
+// Net area of one plot of st.range(0) vertices (1.5 km across) crossed by st.range(1) straight road strips
+// 6 m wide in every direction, against shapely on the same rings (its time taken inside python); the
+// areas must agree.
+void BM_AreaLiquidaEstradasEShapely(benchmark::State& st)
+{
+    std::mt19937 g(19);
+    std::vector<Talhoes::Talhao> talhoes(1);
+    talhoes[0].anel = contorno(g, kOrigem, 1500, int(st.range(0)));
+    std::uniform_real_distribution<double> p(-1000, 1000), ang(0, M_PI);
+    std::vector<std::vector<QPointF>> estradas;
+    for (int i = 0; i < st.range(1); ++i) {
+        const QPointF c = kOrigem + QPointF(p(g), p(g));
+        const double a = ang(g);
+        const QPointF d(2500 * std::cos(a), 2500 * std::sin(a)), n(-3 * std::sin(a), 3 * std::cos(a));
+        estradas.push_back({c - d + n, c + d + n, c + d - n, c - d - n, c - d + n});
+    }
+    double nossa = 0, segundos = 0;
+    for (auto _ : st) {
+        QElapsedTimer t;
+        t.start();
+        Talhoes::calcularAreas(talhoes, estradas);
+        nossa = talhoes[0].areaUtil;
+        segundos += t.nsecsElapsed() / 1e9;
+    }
+    double deles = 0, tempoDeles = 0;
+    if (!areaPeloShapely({talhoes[0].anel}, estradas, &deles, &tempoDeles)) {
+        st.SkipWithError("shapely falhou");
+        return;
+    }
+    if (std::abs(nossa - deles) > 1e-6 * deles + 1e-3)
+        st.SkipWithError("áreas diferentes das do shapely");
+    const double nosso = segundos / double(st.iterations());
+    st.counters["area_m2"] = nossa;
+    st.counters["shapely_ms"] = tempoDeles * 1000;
+    st.counters["razao"] = nosso / tempoDeles;
+}
+BENCHMARK(BM_AreaLiquidaEstradasEShapely)->Args({3000, 500})->Args({450, 200})->Unit(benchmark::kMillisecond);
 
 // A 2000-vertex plot split by a 3000-vertex road that curves for kilometres around it.
 void BM_DividirPorEstradaLonga(benchmark::State& st)

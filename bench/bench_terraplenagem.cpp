@@ -4,7 +4,11 @@
 #include "earthworks/LandUse.h"
 #include "earthworks/Terraplenagem.h"
 
+#include "Peer.h"
+
 #include <benchmark/benchmark.h>
+
+#include <QElapsedTimer>
 
 #include <cmath>
 #include <random>
@@ -127,6 +131,57 @@ void BM_UsoDoSolo300Feicoes(benchmark::State& st)
     }
 }
 BENCHMARK(BM_UsoDoSolo300Feicoes)->Unit(benchmark::kMillisecond);
+
+// The same table over outlines without self-crossings (receiver noise of 0.2 m, well below the vertex
+// spacing), so that shapely reads them as we do: the remaining area against shapely's perimeter less
+// the union of the features (its time taken inside python); the areas must agree.
+void BM_UsoDoSolo300FeicoesEShapely(benchmark::State& st)
+{
+    auto suave = [](double cx, double cy, double r, int n, unsigned semente) {
+        std::mt19937 g(semente);
+        std::uniform_real_distribution<double> u(-0.2, 0.2);
+        std::vector<QPointF> p;
+        for (int i = 0; i < n; ++i) {
+            const double a = 2 * M_PI * i / n;
+            const double rr = r * (1 + 0.2 * std::sin(3 * a)) + u(g);
+            p.emplace_back(cx + rr * std::cos(a), cy + rr * std::sin(a));
+        }
+        p.push_back(p.front());
+        return p;
+    };
+    UsageTable::Input in;
+    const auto& f = UsageTable::features();
+    for (const auto& x : f) {
+        in.layers << x.name;
+        in.layersOn << x.name;
+    }
+    in.polylines.push_back({suave(X0 + 5000, Y0 + 5000, 4500, 5000, 1), f[0].name});
+    std::mt19937 g(9);
+    std::uniform_real_distribution<double> u(-3000, 3000);
+    std::vector<std::vector<QPointF>> feicoes;
+    for (int i = 0; i < 300; ++i) {
+        feicoes.push_back(suave(X0 + 5000 + u(g), Y0 + 5000 + u(g), 150, 1000, 10 + i));
+        in.polylines.push_back({feicoes.back(), f[1 + i % 10].name});
+    }
+    double nossa = 0, segundos = 0;
+    for (auto _ : st) {
+        QElapsedTimer t;
+        t.start();
+        nossa = UsageTable::compute(in, f).remainingArea;
+        segundos += t.nsecsElapsed() / 1e9;
+    }
+    double deles = 0, tempoDeles = 0;
+    if (!areaPeloShapely({in.polylines[0].points}, feicoes, &deles, &tempoDeles)) {
+        st.SkipWithError("shapely falhou");
+        return;
+    }
+    if (std::abs(nossa - deles) > 1e-6 * deles + 1e-3)
+        st.SkipWithError("área restante diferente da do shapely");
+    st.counters["restante_m2"] = nossa;
+    st.counters["shapely_ms"] = tempoDeles * 1000;
+    st.counters["razao"] = segundos / double(st.iterations()) / tempoDeles;
+}
+BENCHMARK(BM_UsoDoSolo300FeicoesEShapely)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "machines/Mecanizacao.h"
 
+#include "formats/Configuracoes.h"
 #include "formats/Numeros.h"
 
 #include <QJsonDocument>
@@ -62,6 +63,11 @@ QString chaveReserva()
     return QStringLiteral("VINDRA/mecLimitesReserva");
 }
 
+QString chaveDaReserva(const QSettings& cfg)
+{
+    return Configuracoes::chaveDaReserva(cfg, chaveReserva(), bruto(cfg));
+}
+
 Limites lerLimites(const QSettings& cfg)
 {
     return interpretar(bruto(cfg));
@@ -98,18 +104,16 @@ bool gravarLimite(QSettings& cfg, const QString& maquina, double valor, QJsonObj
     cfg.sync();
     const QByteArray antes = bruto(cfg);
     const Limites atual = interpretar(antes);
-    if (atual.ilegivel && !cfg.contains(chaveReserva())) cfg.setValue(chaveReserva(), antes);
+    Configuracoes::Valores valores;
+    if (atual.ilegivel) valores.append({ chaveDaReserva(cfg), antes });
     QJsonObject novo = atual.maquinas;
     if (valor > 0)
         novo.insert(maquina, valor);
     else
         novo.remove(maquina);
-    cfg.setValue(chaveLimites(), bytesDosLimites(novo));
+    valores.append({ chaveLimites(), bytesDosLimites(novo) });
     if (resultado) *resultado = novo;
-    cfg.sync();
-    if (cfg.status() == QSettings::NoError) return true;
-    if (erro) *erro = QStringLiteral("Não foi possível gravar as configurações em %1.").arg(cfg.fileName());
-    return false;
+    return Configuracoes::gravar(cfg, valores, erro);
 }
 
 Figuras figuras(const Declividade::Resultado& r)

@@ -23,6 +23,9 @@ QString chaveLimites(); // "VINDRA/mecLimites": compact JSON object name → per
 QString chaveMaquina(); // "VINDRA/mecMaquina": the machine last chosen, trimmed
 QString chaveMinimo(); // "VINDRA/mecMinimo": smallest patch drawn, m² (default 0)
 QString chaveReserva(); // "VINDRA/mecLimitesReserva": an unreadable stored object, kept as it was
+// The spare key an unreadable stored object goes to: chaveReserva(), then numbered from 2 (the one
+// already holding it when kept before).
+QString chaveDaReserva(const QSettings& cfg);
 
 constexpr double kLimiteMaximo = 200.0; // percent
 
@@ -39,8 +42,9 @@ QString nomeParecido(const QJsonObject& limites, const QString& maquina);
 // Machine names sorted case-insensitively.
 QStringList nomesOrdenados(const QJsonObject& limites);
 // Re-reads the stored limits, sets (valor > 0) or removes (valor <= 0) the member `maquina` and stores
-// them; an unreadable stored value is copied to chaveReserva() first. The object as stored through
-// `resultado`; false with a message when the settings store reports a failure.
+// them; an unreadable stored value is copied to chaveDaReserva() first. The object as stored through
+// `resultado`; false with a message when the object read back from the settings file is not the one
+// written.
 bool gravarLimite(
     QSettings& cfg, const QString& maquina, double valor, QJsonObject* resultado, QString* erro = nullptr);
 // The compact JSON bytes of a limits object.

@@ -1,7 +1,11 @@
 #include "machines/Perfis.h"
 
+#include "formats/Configuracoes.h"
+
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -92,12 +96,59 @@ Leitura interpretar(const QByteArray& bytes)
     return l;
 }
 
-bool conferirStatus(QSettings& cfg, QString* erro)
+// The names of a list ignoring case, and for each base the number its next copy is tried with: names
+// are only added, so a number found taken stays taken and the search goes on from there.
+class NomesTomados {
+public:
+    explicit NomesTomados(const QJsonArray& lista)
+    {
+        tomados_.reserve(lista.size());
+        for (int i = 0; i < lista.size(); ++i)
+            tomados_.insert(nome(objeto(lista, i)).toCaseFolded());
+    }
+
+    QString livre(const QString& base)
+    {
+        const QString chave = base.toCaseFolded();
+        if (!tomados_.contains(chave)) return tomar(base);
+        int& n = proximo_[chave];
+        n = std::max(n, 2);
+        QString candidato = QStringLiteral("%1 (%2)").arg(base).arg(n);
+        while (tomados_.contains(candidato.toCaseFolded()))
+            candidato = QStringLiteral("%1 (%2)").arg(base).arg(++n);
+        ++n;
+        return tomar(candidato);
+    }
+
+private:
+    QString tomar(const QString& n)
+    {
+        tomados_.insert(n.toCaseFolded());
+        return n;
+    }
+
+    QSet<QString> tomados_;
+    QHash<QString, int> proximo_;
+};
+
+// The entry a change refers to: the stored name exactly (at `posicao` first), else the profile at
+// `posicao` or the only one with that name ignoring case; -1 when none.
+int indiceDaAlteracao(const QJsonArray& lista, const QString& n, int posicao)
 {
-    cfg.sync();
-    if (cfg.status() == QSettings::NoError) return true;
-    if (erro) *erro = QStringLiteral("Não foi possível gravar as configurações em %1.").arg(cfg.fileName());
-    return false;
+    auto exato = [&](int i) { return nome(objeto(lista, i)) == n; };
+    auto parecido = [&](int i) { return nome(objeto(lista, i)).compare(n, Qt::CaseInsensitive) == 0; };
+    const bool temPosicao = posicao >= 0 && posicao < lista.size();
+    if (temPosicao && exato(posicao)) return posicao;
+    int parecidos = 0, ultimoParecido = -1;
+    for (int i = 0; i < lista.size(); ++i) {
+        if (exato(i)) return i;
+        if (parecido(i)) {
+            ++parecidos;
+            ultimoParecido = i;
+        }
+    }
+    if (temPosicao && parecido(posicao)) return posicao;
+    return parecidos == 1 ? ultimoParecido : -1;
 }
 
 } // namespace
@@ -115,6 +166,11 @@ QString chaveSemPadrao()
 QString chaveReserva()
 {
     return QStringLiteral("VINDRA/perfisImplementoReserva");
+}
+
+QString chaveDaReserva(const QSettings& cfg)
+{
+    return Configuracoes::chaveDaReserva(cfg, chaveReserva(), bruto(cfg));
 }
 
 QJsonObject emBranco()
@@ -171,12 +227,15 @@ int indiceDoNome(const QJsonArray& lista, const QString& n, int excluido)
     return achado;
 }
 
+int indiceEscolhido(const QJsonArray& lista, const QString& n, int posicao)
+{
+    const int i = indiceDaAlteracao(lista, n, posicao);
+    return i >= 0 ? i : indiceDoNome(lista, n);
+}
+
 QString nomeLivre(const QJsonArray& lista, const QString& base)
 {
-    QString candidato = base;
-    for (int n = 2; indiceDoNome(lista, candidato) >= 0; ++n)
-        candidato = QStringLiteral("%1 (%2)").arg(base).arg(n);
-    return candidato;
+    return NomesTomados(lista).livre(base);
 }
 
 QJsonArray semObsoletos(const QJsonArray& lista)
@@ -205,15 +264,16 @@ Leitura ler(QSettings& cfg)
 bool gravar(QSettings& cfg, const QJsonArray& lista, QString* erro)
 {
     const QByteArray antes = bruto(cfg);
-    if (interpretar(antes).ilegivel && !cfg.contains(chaveReserva())) cfg.setValue(chaveReserva(), antes);
-    cfg.setValue(chaveLista(), QJsonDocument(lista).toJson(QJsonDocument::Compact));
-    return conferirStatus(cfg, erro);
+    Configuracoes::Valores valores;
+    if (interpretar(antes).ilegivel) valores.append({ chaveDaReserva(cfg), antes });
+    valores.append({ chaveLista(), QJsonDocument(lista).toJson(QJsonDocument::Compact) });
+    return Configuracoes::gravar(cfg, valores, erro);
 }
 
 QJsonArray aplicar(const QJsonArray& lista, const Alteracao& a)
 {
     QJsonArray out = lista;
-    const int i = a.operacao == Operacao::Inserir ? -1 : indiceDoNome(lista, a.nome);
+    const int i = a.operacao == Operacao::Inserir ? -1 : indiceDaAlteracao(lista, a.nome, a.posicao);
     switch (a.operacao) {
     case Operacao::Inserir:
         out.append(a.perfil);
@@ -300,9 +360,10 @@ Importacao lerTroca(const QByteArray& bytes)
 int juntar(QJsonArray& lista, const QJsonArray& importados)
 {
     int n = 0;
+    NomesTomados tomados(lista);
     for (const QJsonValue& v : importados) {
         QJsonObject o = v.toObject();
-        o.insert(QStringLiteral("nome"), nomeLivre(lista, nome(o)));
+        o.insert(QStringLiteral("nome"), tomados.livre(nome(o)));
         lista.append(o);
         ++n;
     }

@@ -14,6 +14,9 @@ namespace Perfis {
 QString chaveLista(); // "VINDRA/perfisImplemento": compact JSON array, stored as bytes
 QString chaveSemPadrao(); // "VINDRA/perfisSemPadrao": the obsolete defaults were removed
 QString chaveReserva(); // "VINDRA/perfisImplementoReserva": an unreadable stored list, kept as it was
+// The spare key the stored value goes to when it is unreadable: chaveReserva(), then the same key
+// numbered from 2, so that each unreadable value is kept (the one already holding it when kept before).
+QString chaveDaReserva(const QSettings& cfg);
 
 // The profile with every key but "nome" at its blank value.
 QJsonObject emBranco();
@@ -27,6 +30,9 @@ QString nome(const QJsonObject& perfil);
 
 // Index of the last profile named `nome` ignoring case, other than `excluido`; -1 when none.
 int indiceDoNome(const QJsonArray& lista, const QString& nome, int excluido = -1);
+// Index of the profile the user chose by its stored name and its position: the name exactly (at
+// `posicao` first), else the same name ignoring case (at `posicao` first, then the last); -1 when none.
+int indiceEscolhido(const QJsonArray& lista, const QString& nome, int posicao = -1);
 // `base`, or the first of "base (2)", "base (3)", ... that no profile of the list has, ignoring case.
 QString nomeLivre(const QJsonArray& lista, const QString& base);
 // The list without the five obsolete default profiles (named, with their width and headland passes,
@@ -39,20 +45,23 @@ struct Leitura {
 };
 // The stored list; on the first read (flag unset) the obsolete defaults are removed and the flag set.
 Leitura ler(QSettings& cfg);
-// Replaces the stored list. An unreadable stored value is first copied to chaveReserva() (unless a copy
-// is there already). False with a message when the settings store reports a failure.
+// Replaces the stored list. An unreadable stored value is first copied to chaveDaReserva(). False with
+// a message when the list read back from the settings file is not the one written.
 bool gravar(QSettings& cfg, const QJsonArray& lista, QString* erro = nullptr);
 
 // One writer's change, applied to the list as stored just before the write.
 enum class Operacao {
     Inserir, // appends `perfil`
-    Substituir, // replaces the profile named `nome` (ignoring case) by `perfil`; appends when none
-    Excluir, // removes the profile named `nome` (ignoring case)
+    Substituir, // replaces the profile the change refers to by `perfil`; appends when none
+    Excluir, // removes the profile the change refers to
 };
+// The profile a change refers to is the one named `nome` exactly (the one at `posicao` first); without
+// one, the profile at `posicao` or the only profile named so ignoring case.
 struct Alteracao {
     Operacao operacao = Operacao::Inserir;
     QString nome; // the stored name the change refers to (Substituir, Excluir)
     QJsonObject perfil; // the new profile (Inserir, Substituir)
+    int posicao = -1; // the position of that profile in the list the writer holds; -1 when unknown
 };
 // The list `lista` with the change applied.
 QJsonArray aplicar(const QJsonArray& lista, const Alteracao& alteracao);

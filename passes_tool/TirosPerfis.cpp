@@ -78,7 +78,7 @@ void salvarNoPerfil(const EstadoPtr& sp)
         return;
     // Against the list as stored now, so that what another window saved meanwhile is kept.
     const QJsonArray lista = vindraPerfisMaquina();
-    const int i = Perfis::indiceDoNome(lista, nome);
+    const int i = Perfis::indiceEscolhido(lista, nome);
     QJsonObject p;
     QString anterior = nome;
     if (i >= 0) {

@@ -55,10 +55,16 @@ QPointF centroide(const std::vector<QPointF>& anel)
 }
 
 // Whether `candidato` extends the current choice: longer, and starting with it once both are normalised
-// ("T-1 A" after "T-1", "Pivô Norte A" after "Pivô Norte").
+// ("T-1 A" after "T-1", "Pivô Norte A" after "Pivô Norte"), or the name of one of its pieces where the
+// choice was too long to take a letter whole.
 bool estende(const QString& candidato, const QString& escolha)
 {
-    return candidato.size() > escolha.size() && normal(candidato).startsWith(normal(escolha));
+    if (candidato.size() > escolha.size() && normal(candidato).startsWith(normal(escolha)))
+        return true;
+    const QString base = baseDasPecas(escolha);
+    return base.size() < escolha.size() && candidato.size() == base.size() + 2
+           && candidato.at(base.size()) == QLatin1Char(' ') && candidato.back().isUpper()
+           && normal(candidato.left(base.size())) == normal(base);
 }
 
 // The name a plot takes from the texts inside it (`perto`: indices into `textos` of those whose point may

@@ -135,6 +135,11 @@ Guardados comFichasDe(Guardados g, const QString& camada, const QStringList& nom
 std::vector<Texto> rotulosGravados(const Guardados& g, const QString& camada, bool* gravados = nullptr);
 // The stored data with `rotulos` recorded as the labels written for `camada`.
 Guardados comRotulos(Guardados g, const QString& camada, const std::vector<Texto>& rotulos);
+// The stored data with `rotulos` added to the labels recorded for `camada` (the split tool's piece labels),
+// when that layer keeps a list; as stored otherwise (the position rule still finds them).
+Guardados comMaisRotulos(Guardados g, const QString& camada, const std::vector<Texto>& rotulos);
+// Whether a text at `p` is one of the labels recorded for a plots layer other than `camada`.
+bool rotuloDeOutraCamada(const Guardados& g, const QString& camada, const QString& texto, const QPointF& p);
 
 // ---- Plots window output ----
 
@@ -145,6 +150,10 @@ std::vector<Rotulo> rotulosDoTalhao(const Talhao& t);
 // Whether a label at `p` lies where the window writes the labels of `t` or inside its ring (the rule for
 // labels written before they were recorded).
 bool rotuloNoLugarDe(const Talhao& t, const QPointF& p);
+// The rule for labels written before they were recorded, which may have been left behind by an outline
+// that moved since: at the place of rotuloNoLugarDe, or reading as one of the lines the window writes for
+// `t` (its name, its crop, a net area "… ha") anywhere in t's box grown by half its size on every side.
+bool rotuloAntigoDe(const Talhao& t, const QString& texto, const QPointF& p);
 // Whether a text is one of the recorded labels (same text, anchor within 1e-6).
 bool rotuloGravado(const std::vector<Texto>& gravados, const QString& texto, const QPointF& p);
 // Layer of the crop map of a plots layer ("TALHÕES" -> "TALHÕES - MAPA").
@@ -170,8 +179,11 @@ bool escreverXlsx(const QString& caminho, const std::vector<Talhao>& talhoes, QS
 // failure, a cut line that crosses itself included.
 std::vector<std::vector<QPointF>> dividir(const std::vector<QPointF>& anel, const std::vector<QPointF>& linha,
                                           QString* erro = nullptr);
-// The names of the pieces of plot `nome`, largest first: "nome A", "nome B", ..., from the 26th on "nome Z".
+// The names of the pieces of plot `nome`, largest first: "nome A", "nome B", ..., from the 26th on "nome Z";
+// a name too long for the naming limit of 30 characters is cut to 28 first (baseDasPecas).
 QStringList nomesDasPecas(const QString& nome, int pecas);
+// The part of `nome` the piece names start with: its first 28 characters, trailing blanks dropped.
+QString baseDasPecas(const QString& nome);
 // A point well inside a piece for its label: of the 23 × 23 inner points of a grid over its box, the one
 // inside it farthest from its outline (the earlier on a tie); the box centre when none lies inside.
 QPointF pontoDoRotulo(const std::vector<QPointF>& peca);

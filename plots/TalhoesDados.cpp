@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QLineF>
 #include <QPolygonF>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -133,6 +134,24 @@ Guardados comRotulos(Guardados g, const QString& camada, const std::vector<Texto
     return g;
 }
 
+Guardados comMaisRotulos(Guardados g, const QString& camada, const std::vector<Texto>& rotulos)
+{
+    bool gravados = false;
+    std::vector<Texto> todos = rotulosGravados(g, camada, &gravados);
+    if (!gravados)
+        return g;
+    todos.insert(todos.end(), rotulos.begin(), rotulos.end());
+    return comRotulos(std::move(g), camada, todos);
+}
+
+bool rotuloDeOutraCamada(const Guardados& g, const QString& camada, const QString& texto, const QPointF& p)
+{
+    for (auto it = g.porCamada.begin(); it != g.porCamada.end(); ++it)
+        if (it.key() != camada && rotuloGravado(rotulosGravados(g, it.key()), texto, p))
+            return true;
+    return false;
+}
+
 // ---- Plots window output ----
 
 double alturaDoRotulo(const Talhao& t)
@@ -165,6 +184,19 @@ bool rotuloNoLugarDe(const Talhao& t, const QPointF& p)
     if (!Espacial::caixaDe(t.anel).contem(p))
         return false;
     return QPolygonF(QVector<QPointF>(t.anel.begin(), t.anel.end())).containsPoint(p, Qt::OddEvenFill);
+}
+
+bool rotuloAntigoDe(const Talhao& t, const QString& texto, const QPointF& p)
+{
+    if (rotuloNoLugarDe(t, p))
+        return true;
+    static const QRegularExpression area(QStringLiteral("^\\d{1,3}(\\.\\d{3})*,\\d{4} ha$"));
+    const bool linha = texto == t.nome || (!t.cultura.isEmpty() && texto == t.cultura) || area.match(texto).hasMatch();
+    if (!linha)
+        return false;
+    const Espacial::Caixa c = Espacial::caixaDe(t.anel);
+    const double mx = (c.maxX - c.minX) / 2, my = (c.maxY - c.minY) / 2;
+    return p.x() >= c.minX - mx && p.x() <= c.maxX + mx && p.y() >= c.minY - my && p.y() <= c.maxY + my;
 }
 
 bool rotuloGravado(const std::vector<Texto>& gravados, const QString& texto, const QPointF& p)

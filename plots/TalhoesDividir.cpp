@@ -360,11 +360,19 @@ std::vector<std::vector<QPointF>> dividir(const std::vector<QPointF>& anel, cons
     return pecas;
 }
 
+QString baseDasPecas(const QString& nome)
+{
+    // A blank and a letter follow, and the whole must stay a name plot assembly accepts.
+    constexpr int kLimite = 30 - 2;
+    return nome.size() <= kLimite ? nome : nome.left(kLimite).trimmed();
+}
+
 QStringList nomesDasPecas(const QString& nome, int pecas)
 {
+    const QString base = baseDasPecas(nome);
     QStringList nomes;
     for (int k = 0; k < pecas; ++k)
-        nomes << nome + QLatin1Char(' ') + QChar(QLatin1Char('A').unicode() + std::min(k, 25));
+        nomes << base + QLatin1Char(' ') + QChar(QLatin1Char('A').unicode() + std::min(k, 25));
     return nomes;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace UsageTable {
@@ -13,8 +14,10 @@ struct Aresta {
     double yAlto = 0;
     double xBaixo = 0;
     double xAlto = 0;
+    double inclinacao = 0; // dx/dy, taken once
     int anel = 0;
     bool regiao = true;
+    bool anelFechado = true; // its ring closes, every point a number: it crosses each height an even number of times
 };
 
 // One active edge in the current slab: its crossing x at the heights being evaluated.
@@ -25,7 +28,7 @@ struct Cruzamento {
 
 double xEm(const Aresta& a, double y)
 {
-    return a.xBaixo + (y - a.yBaixo) / (a.yAlto - a.yBaixo) * (a.xAlto - a.xBaixo);
+    return a.xBaixo + (y - a.yBaixo) * a.inclinacao;
 }
 
 // The uncovered length at one height, the crossings given in x order. Each ring fills by the even-odd
@@ -62,6 +65,318 @@ bool porX(const Cruzamento& p, const Cruzamento& q)
     return p.x < q.x;
 }
 
+// Insertion sort, cheap on a nearly ordered list; `aoTrocar` sees each pair it exchanges (left, right),
+// which are exactly the pairs the given order had inverted.
+template<typename T, typename Menor, typename AoTrocar>
+void ordenarQuaseOrdenado(std::vector<T>& k, Menor menor, AoTrocar aoTrocar)
+{
+    for (size_t i = 1; i < k.size(); ++i)
+        for (size_t j = i; j > 0 && menor(k[j], k[j - 1]); --j) {
+            aoTrocar(k[j - 1], k[j]);
+            std::swap(k[j - 1], k[j]);
+        }
+}
+
+// Where two edges of a slab meet: the height, and the two edges by their place in the slab's order at its
+// foot (left one first).
+struct Encontro {
+    double y = 0;
+    size_t esquerda = 0;
+    size_t direita = 0;
+};
+
+// The edges of one slab in x order, with the uncovered length as a line in y kept up to date while
+// neighbouring edges swap places: a swap changes only the three gaps around the pair.
+class Faixa {
+public:
+    Faixa(std::vector<int>& contagem, std::vector<int>& vistos) : contagem_(contagem), vistos_(vistos) {}
+
+    // Takes the edges in their x order at height `base` (where the line is evaluated from).
+    void comecar(const std::vector<Cruzamento>& c, double base)
+    {
+        base_ = base;
+        const size_t n = c.size();
+        e_.resize(n);
+        onde_.resize(n);
+        for (size_t k = 0; k < n; ++k) {
+            const Aresta& a = *c[k].aresta;
+            e_[k] = {&a, c[k].x, a.inclinacao, k, 0, 0};
+            onde_[k] = k;
+        }
+        refazerEstados();
+        valida_ = true;
+    }
+
+    // Carries the order of the slab below into the next one, whose foot is at `base` above the vertex
+    // height `l`: each edge that ends at l gives its place to the edge of its ring that goes on from the
+    // same vertex (`entram`, the edges that start at l); two neighbouring edges of a closed ring that end
+    // at one vertex leave, two that start at one vertex come in side by side. False, with nothing
+    // changed, unless that accounts for every edge ending and starting there, every edge reaches `m` and
+    // the order holds at `base`: the slab is then started again from its edges (comecar).
+    bool continuar(const std::vector<const Aresta*>& entram, double l, double m, double base)
+    {
+        if (!valida_)
+            return false;
+        // The plan: which edge goes on from which, which pairs leave and which come in.
+        usadas_.assign(entram.size(), 0);
+        seguem_.clear();
+        saem_.clear();
+        for (size_t k = 0; k < e_.size(); ++k) {
+            const Aresta* a = e_[k].aresta;
+            if (a->yAlto > l)
+                continue;
+            size_t j = 0;
+            while (j < entram.size()
+                   && (usadas_[j] || entram[j]->anel != a->anel || entram[j]->yBaixo != a->yAlto
+                       || entram[j]->xBaixo != a->xAlto))
+                ++j;
+            if (j < entram.size()) {
+                usadas_[j] = 1;
+                seguem_.push_back({k, entram[j]});
+            } else {
+                saem_.push_back(k);
+            }
+        }
+        for (size_t i = 0; i < saem_.size(); i += 2) {
+            if (i + 1 >= saem_.size())
+                return false;
+            const Aresta& a = *e_[saem_[i]].aresta;
+            const Aresta& b = *e_[saem_[i + 1]].aresta;
+            if (saem_[i + 1] != saem_[i] + 1 || a.anel != b.anel || !a.anelFechado || a.xAlto != b.xAlto
+                || a.yAlto != b.yAlto)
+                return false;
+        }
+        novas_.clear();
+        for (size_t j = 0; j < entram.size(); ++j) {
+            if (usadas_[j])
+                continue;
+            size_t par = j + 1;
+            while (par < entram.size()
+                   && (usadas_[par] || entram[par]->anel != entram[j]->anel || entram[par]->xBaixo != entram[j]->xBaixo
+                       || entram[par]->yBaixo != entram[j]->yBaixo))
+                ++par;
+            if (par >= entram.size() || !entram[j]->anelFechado || !novas_.empty())
+                return false;
+            usadas_[j] = usadas_[par] = 1;
+            novas_.push_back({entram[j], entram[par]});
+        }
+        // The order at the foot of the slab, with the plan applied.
+        auto xDe = [&](size_t k) {
+            for (const auto& [i, f] : seguem_)
+                if (i == k)
+                    return xEm(*f, base);
+            return xEm(*e_[k].aresta, base);
+        };
+        double anterior = -std::numeric_limits<double>::infinity();
+        size_t s = 0;
+        for (size_t k = 0; k < e_.size(); ++k) {
+            if (s < saem_.size() && saem_[s] == k) {
+                ++s;
+                continue;
+            }
+            const Aresta* a = e_[k].aresta;
+            for (const auto& [i, f] : seguem_)
+                if (i == k)
+                    a = f;
+            const double x = seguem_.empty() ? xEm(*a, base) : xDe(k);
+            if (a->yAlto < m || x < anterior)
+                return false;
+            e_[k].xOrdem = x;
+            anterior = x;
+        }
+        // A pair that comes in takes its place side by side: no edge held lies between the two.
+        const Aresta* esquerda = nullptr;
+        const Aresta* direita = nullptr;
+        double xe = 0, xd = 0;
+        if (!novas_.empty()) {
+            esquerda = novas_[0].first;
+            direita = novas_[0].second;
+            xe = xEm(*esquerda, base);
+            xd = xEm(*direita, base);
+            if (xd < xe || (xd == xe && direita->inclinacao < esquerda->inclinacao)) {
+                std::swap(esquerda, direita);
+                std::swap(xe, xd);
+            }
+            if (esquerda->yAlto < m || direita->yAlto < m)
+                return false;
+            s = 0;
+            for (size_t k = 0; k < e_.size(); ++k) {
+                if (s < saem_.size() && saem_[s] == k) {
+                    ++s;
+                    continue;
+                }
+                if (e_[k].xOrdem > xe && e_[k].xOrdem < xd)
+                    return false;
+            }
+        }
+
+        // Applied: edges that go on, pairs that leave, pairs that come in.
+        for (const auto& [k, f] : seguem_)
+            e_[k].aresta = f;
+        for (size_t i = saem_.size(); i > 0; i -= 2) {
+            const size_t k = saem_[i - 2];
+            e_.erase(e_.begin() + std::ptrdiff_t(k), e_.begin() + std::ptrdiff_t(k + 2));
+            estados_.erase(estados_.begin() + std::ptrdiff_t(k), estados_.begin() + std::ptrdiff_t(k + 2));
+        }
+        if (esquerda) {
+            size_t p = 0;
+            int doAnel = 0;
+            while (p < e_.size() && e_[p].xOrdem <= xe) {
+                doAnel += e_[p].aresta->anel == esquerda->anel;
+                ++p;
+            }
+            // A closed ring: the pair's counts are the next two of its ring, and cancel out to its right.
+            const int d = doAnel % 2 == 0 ? 1 : -1;
+            const Estado antes = p == 0 ? Estado {} : estados_[p - 1];
+            const Estado dd = esquerda->regiao ? Estado {d, 0} : Estado {0, d};
+            const Elemento ea {esquerda, xe, esquerda->inclinacao, 0, dd.regioes, dd.coberturas, xe};
+            const Elemento eb {direita, xd, direita->inclinacao, 0, -dd.regioes, -dd.coberturas, xd};
+            e_.insert(e_.begin() + std::ptrdiff_t(p), {ea, eb});
+            estados_.insert(estados_.begin() + std::ptrdiff_t(p), {antes + dd, antes});
+        }
+        base_ = base;
+        onde_.resize(e_.size());
+        for (size_t k = 0; k < e_.size(); ++k) {
+            Elemento& x = e_[k];
+            x.xBase = x.xOrdem;
+            x.inclinacao = x.aresta->inclinacao;
+            x.origem = k;
+            onde_[k] = k;
+        }
+        a_ = b_ = 0;
+        for (size_t g = 0; g + 1 < e_.size(); ++g)
+            somarVao(g, +1);
+        return true;
+    }
+
+    // The edges held and those of `entram` that reach above `l`, in the order held, then the new ones.
+    void ativas(double l, const std::vector<const Aresta*>& entram, std::vector<Cruzamento>& c) const
+    {
+        c.clear();
+        for (const Elemento& x : e_)
+            if (x.aresta->yAlto > l)
+                c.push_back({x.xBase, x.aresta});
+        for (const Aresta* f : entram)
+            if (f->yAlto > l)
+                c.push_back({0, f});
+    }
+
+    // Holds `c` as the set of edges only: the next slab starts again from it.
+    void guardarSemOrdem(const std::vector<Cruzamento>& c)
+    {
+        comecar(c, base_);
+        valida_ = false;
+    }
+
+    size_t tamanho() const { return e_.size(); }
+    const Aresta& aresta(size_t k) const { return *e_[k].aresta; }
+    double xNaBase(size_t k) const { return e_[k].xBase; }
+
+    // The uncovered length at `y`.
+    double comprimento(double y) const { return a_ + b_ * (y - base_); }
+
+    // Brings the two edges that meet next side by side in their new order; false when they are not
+    // neighbours in the order held (edges meeting in one point, rounding): see reordenar.
+    bool trocar(const Encontro& t)
+    {
+        const size_t p = onde_[t.esquerda];
+        if (p + 1 >= e_.size() || onde_[t.direita] != p + 1)
+            return false;
+        for (size_t g = p == 0 ? 0 : p - 1; g <= p + 1; ++g)
+            somarVao(g, -1);
+        const bool mesmoAnel = e_[p].aresta->anel == e_[p + 1].aresta->anel;
+        std::swap(e_[p], e_[p + 1]);
+        // An edge's share of its ring's count stays with the place when the ring is the same.
+        if (mesmoAnel) {
+            std::swap(e_[p].dRegiao, e_[p + 1].dRegiao);
+            std::swap(e_[p].dCobertura, e_[p + 1].dCobertura);
+        }
+        onde_[e_[p].origem] = p;
+        onde_[e_[p + 1].origem] = p + 1;
+        estados_[p] = (p == 0 ? Estado {} : estados_[p - 1]) + Estado { e_[p].dRegiao, e_[p].dCobertura };
+        for (size_t g = p == 0 ? 0 : p - 1; g <= p + 1; ++g)
+            somarVao(g, +1);
+        return true;
+    }
+
+    // Puts the edges in their x order at `y` and counts everything again.
+    void reordenar(double y)
+    {
+        for (Elemento& x : e_)
+            x.xOrdem = x.xBase + x.inclinacao * (y - base_);
+        ordenarQuaseOrdenado(e_, [](const Elemento& p, const Elemento& q) { return p.xOrdem < q.xOrdem; },
+                             [](const Elemento&, const Elemento&) {});
+        for (size_t k = 0; k < e_.size(); ++k)
+            onde_[e_[k].origem] = k;
+        refazerEstados();
+    }
+
+private:
+    struct Estado {
+        int regioes = 0;
+        int coberturas = 0;
+        Estado operator+(const Estado& o) const { return {regioes + o.regioes, coberturas + o.coberturas}; }
+    };
+    struct Elemento {
+        const Aresta* aresta = nullptr;
+        double xBase = 0;
+        double inclinacao = 0; // dx/dy
+        size_t origem = 0;     // place in the order at the foot
+        int dRegiao = 0;       // what crossing it changes in the filled counts
+        int dCobertura = 0;
+        double xOrdem = 0;
+    };
+
+    // The even-odd count of each ring by place (an odd last crossing of a ring ignored), the filled
+    // counts after each place, and the length line.
+    void refazerEstados()
+    {
+        for (const Elemento& x : e_)
+            contagem_[x.aresta->anel] = vistos_[x.aresta->anel] = 0;
+        for (const Elemento& x : e_)
+            ++contagem_[x.aresta->anel];
+        estados_.resize(e_.size());
+        Estado dentro;
+        for (size_t k = 0; k < e_.size(); ++k) {
+            Elemento& x = e_[k];
+            const int n = contagem_[x.aresta->anel];
+            const int v = vistos_[x.aresta->anel]++;
+            const int d = (n % 2 == 1 && v == n - 1) ? 0 : (v % 2 == 0) ? 1 : -1;
+            x.dRegiao = x.aresta->regiao ? d : 0;
+            x.dCobertura = x.aresta->regiao ? 0 : d;
+            dentro = dentro + Estado {x.dRegiao, x.dCobertura};
+            estados_[k] = dentro;
+        }
+        a_ = b_ = 0;
+        for (size_t g = 0; g + 1 < e_.size(); ++g)
+            somarVao(g, +1);
+    }
+
+    // Adds (sinal 1) or takes out (-1) the gap after place g when it is uncovered.
+    void somarVao(size_t g, int sinal)
+    {
+        if (g + 1 >= e_.size() || !(estados_[g].regioes > 0 && estados_[g].coberturas == 0))
+            return;
+        a_ += sinal * (e_[g + 1].xBase - e_[g].xBase);
+        b_ += sinal * (e_[g + 1].inclinacao - e_[g].inclinacao);
+    }
+
+    std::vector<int>& contagem_;
+    std::vector<int>& vistos_;
+    std::vector<Elemento> e_;
+    std::vector<size_t> onde_;
+    std::vector<Estado> estados_;
+    // The plan of continuar.
+    std::vector<char> usadas_;
+    std::vector<std::pair<size_t, const Aresta*>> seguem_;
+    std::vector<size_t> saem_;
+    std::vector<std::pair<const Aresta*, const Aresta*>> novas_;
+    bool valida_ = false; // e_ holds the order the slab below ended with
+    double base_ = 0;
+    double a_ = 0; // length at base_
+    double b_ = 0; // its change per unit of y
+};
+
 } // namespace
 
 double uncoveredArea(const std::vector<std::vector<QPointF>>& regioes,
@@ -80,6 +395,10 @@ double uncoveredArea(const std::vector<std::vector<QPointF>>& regioes,
     int aneis = 0;
     auto juntarAnel = [&](const std::vector<QPointF>& anel, bool regiao) {
         const int numero = aneis++;
+        const bool fechado = anel.size() >= 2 && anel.front() == anel.back()
+                             && std::all_of(anel.begin(), anel.end(), [](const QPointF& p) {
+                                    return std::isfinite(p.x()) && std::isfinite(p.y());
+                                });
         for (size_t i = 1; i < anel.size(); ++i) {
             const QPointF p = anel[i - 1] - origem;
             const QPointF q = anel[i] - origem;
@@ -92,11 +411,13 @@ double uncoveredArea(const std::vector<std::vector<QPointF>>& regioes,
             Aresta a;
             a.anel = numero;
             a.regiao = regiao;
+            a.anelFechado = fechado;
             if (p.y() < q.y()) {
                 a.yBaixo = p.y(); a.xBaixo = p.x(); a.yAlto = q.y(); a.xAlto = q.x();
             } else {
                 a.yBaixo = q.y(); a.xBaixo = q.x(); a.yAlto = p.y(); a.xAlto = p.x();
             }
+            a.inclinacao = (a.xAlto - a.xBaixo) / (a.yAlto - a.yBaixo);
             arestas.push_back(a);
         }
     };
@@ -122,94 +443,106 @@ double uncoveredArea(const std::vector<std::vector<QPointF>>& regioes,
     Varredura v;
     v.contagem.assign(aneis, 0);
     v.vistos.assign(aneis, 0);
-    std::vector<const Aresta*> ativas;
+    // The edges that cross the current slab, kept in x order from one height to the next: the order
+    // changes little between heights, so an insertion sort restores it in about one pass.
     std::vector<Cruzamento> c;
+    std::vector<Cruzamento> parcial;
+    std::vector<const Aresta*> entram;
     std::vector<double> xFim;
-    std::vector<double> cortes;
+    std::vector<size_t> ordemNoTopo;
+    std::vector<Encontro> encontros;
+    Faixa faixa(v.contagem, v.vistos);
     size_t proxima = 0;
     double total = 0;
+    auto reordenar = [](std::vector<Cruzamento>& k, double y) {
+        for (Cruzamento& x : k)
+            x.x = xEm(*x.aresta, y);
+        ordenarQuaseOrdenado(k, porX, [](const Cruzamento&, const Cruzamento&) {});
+    };
     for (size_t h = 0; h + 1 < alturas.size(); ++h) {
         const double l = std::max(alturas[h], yMin);
         const double m = std::min(alturas[h + 1], yMax);
         if (l >= m)
             continue;
+        entram.clear();
         while (proxima < arestas.size() && arestas[proxima].yBaixo <= l)
-            ativas.push_back(&arestas[proxima++]);
-        ativas.erase(std::remove_if(ativas.begin(), ativas.end(), [l](const Aresta* a) { return a->yAlto <= l; }),
-                     ativas.end());
+            entram.push_back(&arestas[proxima++]);
 
-        // Trapezoid rule over 8 sub-intervals, ends nudged inward so no evaluation falls on a vertex height.
+        // Ends nudged inward so no evaluation falls on a vertex height.
         const double w = (m - l) / 8.0;
         const double t = (m - l) * 1e-9;
         const double base = std::max(l + t, std::nextafter(l, m));
         const double topo = std::min(m - t, std::nextafter(m, l));
-        bool inteiras = true; // every active edge spans the slab (not so for a ring left open)
-        c.clear();
-        for (const Aresta* a : ativas) {
-            inteiras = inteiras && a->yAlto >= m;
-            if (a->yBaixo <= base && base < a->yAlto)
-                c.push_back({xEm(*a, base), a});
-        }
-        std::sort(c.begin(), c.end(), porX);
-        const double inicio = v.comprimento(c);
-
-        // When the same edges cross the whole slab and no two of them swap places, the length is linear
-        // in y and the 8-interval rule reduces to the mean of its ends.
-        bool linear = inteiras;
-        xFim.clear();
-        for (size_t i = 0; i < c.size() && inteiras; ++i) {
-            xFim.push_back(xEm(*c[i].aresta, topo));
-            linear = linear && (i == 0 || xFim[i - 1] <= xFim[i]);
-        }
-        if (linear) {
-            for (size_t i = 0; i < c.size(); ++i)
-                c[i].x = xFim[i];
-            total += (inicio + v.comprimento(c)) / 2.0 * (m - l);
-            continue;
-        }
-        if (inteiras) {
-            // Every edge spans the slab but some swap places: between the heights where two of them
-            // cross, the order holds and the length is linear again.
-            cortes.clear();
-            for (size_t i = 0; i < c.size(); ++i)
-                for (size_t j = i + 1; j < c.size(); ++j) {
-                    const double fi = c[j].x - c[i].x, ff = xFim[j] - xFim[i];
-                    if (!(fi >= 0 && ff < 0))
-                        continue;
-                    const double s = fi / (fi - ff); // fraction of base..topo where they meet
-                    const double y = base + s * (topo - base);
-                    if (y > base && y < topo)
-                        cortes.push_back(y);
+        if (!faixa.continuar(entram, l, m, base)) {
+            faixa.ativas(l, entram, c);
+            // Every active edge spans the slab (not so for a ring left open).
+            const bool inteiras
+                = std::all_of(c.begin(), c.end(), [m](const Cruzamento& k) { return k.aresta->yAlto >= m; });
+            if (!inteiras) {
+                // Trapezoid rule over 8 sub-intervals, each height with the edges that reach it.
+                double anterior = 0;
+                for (int k = 0; k <= 8; ++k) {
+                    const double y = k == 0 ? base : (k == 8) ? topo : l + k * w;
+                    parcial.clear();
+                    for (const Cruzamento& a : c)
+                        if (a.aresta->yBaixo <= y && y < a.aresta->yAlto)
+                            parcial.push_back({xEm(*a.aresta, y), a.aresta});
+                    std::sort(parcial.begin(), parcial.end(), porX);
+                    const double atual = v.comprimento(parcial);
+                    if (k > 0)
+                        total += (anterior + atual) / 2.0 * w;
+                    anterior = atual;
                 }
-            std::sort(cortes.begin(), cortes.end());
-            cortes.erase(std::unique(cortes.begin(), cortes.end()), cortes.end());
-            cortes.push_back(topo);
-            double y0 = l, anterior = inicio;
-            for (double y : cortes) {
-                c.clear();
-                for (const Aresta* a : ativas)
-                    c.push_back({xEm(*a, y), a});
-                std::sort(c.begin(), c.end(), porX);
-                const double atual = v.comprimento(c);
-                const double y1 = (y == topo) ? m : y;
-                total += (anterior + atual) / 2.0 * (y1 - y0);
-                anterior = atual;
-                y0 = y1;
+                faixa.guardarSemOrdem(c);
+                continue;
             }
-            continue;
+            reordenar(c, base);
+            faixa.comecar(c, base);
         }
-        double anterior = inicio;
-        for (int k = 1; k <= 8; ++k) {
-            const double y = (k == 8) ? topo : l + k * w;
-            c.clear();
-            for (const Aresta* a : ativas)
-                if (a->yBaixo <= y && y < a->yAlto)
-                    c.push_back({xEm(*a, y), a});
-            std::sort(c.begin(), c.end(), porX);
-            const double atual = v.comprimento(c);
-            total += (anterior + atual) / 2.0 * w;
-            anterior = atual;
+
+        // While no two edges swap places the length is linear in y. The pairs that swap within the slab
+        // are those an insertion sort by the top crossings exchanges; at each meeting the pair swaps in
+        // the order and the length line follows.
+        const size_t n = faixa.tamanho();
+        xFim.resize(n);
+        ordemNoTopo.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            xFim[i] = xEm(faixa.aresta(i), topo);
+            ordemNoTopo[i] = i;
         }
+        encontros.clear();
+        ordenarQuaseOrdenado(
+            ordemNoTopo, [&](size_t p, size_t q) { return xFim[p] < xFim[q]; },
+            [&](size_t i, size_t j) {
+                const double fi = faixa.xNaBase(j) - faixa.xNaBase(i), ff = xFim[j] - xFim[i];
+                if (!(fi >= 0 && ff < 0))
+                    return;
+                const double s = fi / (fi - ff); // fraction of base..topo where they meet
+                const double y = base + s * (topo - base);
+                if (y > base && y < topo)
+                    encontros.push_back({y, i, j});
+            });
+        std::sort(encontros.begin(), encontros.end(),
+                  [](const Encontro& p, const Encontro& q) { return p.y < q.y; });
+        double y0 = l, anterior = faixa.comprimento(base);
+        for (size_t k = 0; k < encontros.size();) {
+            const double y = encontros[k].y;
+            size_t fim = k;
+            while (fim < encontros.size() && encontros[fim].y == y)
+                ++fim;
+            const double atual = faixa.comprimento(y);
+            total += (anterior + atual) / 2.0 * (y - y0);
+            bool trocados = true;
+            for (size_t e = k; e < fim; ++e)
+                trocados = faixa.trocar(encontros[e]) && trocados;
+            // Pairs that were not neighbours: the order of the edges a little above this height.
+            if (!trocados)
+                faixa.reordenar((y + (fim < encontros.size() ? encontros[fim].y : topo)) / 2);
+            anterior = faixa.comprimento(y);
+            y0 = y;
+            k = fim;
+        }
+        total += (anterior + faixa.comprimento(topo)) / 2.0 * (m - y0);
     }
     return total;
 }

@@ -18,6 +18,8 @@ namespace Declividade {
 namespace {
 
 constexpr double kSemLimite = 1e9;
+// Relative tolerance of a slope at the machine limit: rounding noise of the gradient stays accepted.
+constexpr double kTolerancia = 1e-9;
 constexpr double kPi = 3.14159265358979323846;
 
 Classe classe(const QString& nome, double limite, QRgb cor)
@@ -34,13 +36,26 @@ QString pctMaquina(double limite)
 int indiceDaClasse(Tema tema, const std::vector<double>& limites, double pct, double limite)
 {
     if (tema == Tema::Maquina)
-        return pct <= limite ? 0 : 1;
+        return acimaDoLimite(pct, limite) ? 1 : 0;
     const double v = tema == Tema::Legislacao ? paraGraus(pct) : pct;
     for (std::size_t i = 0; i < limites.size(); ++i) {
         if (limites[i] > v)
             return static_cast<int>(i);
     }
     return static_cast<int>(limites.size()) - 1;
+}
+
+// The slope kept in the grid: as a float, on the same side of a machine limit as the double it rounds.
+float valorDaCelula(Tema tema, double pct, double limite)
+{
+    float v = static_cast<float>(pct);
+    if (tema != Tema::Maquina || !std::isfinite(pct))
+        return v;
+    const bool acima = acimaDoLimite(pct, limite);
+    const float passo = acima ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+    while (acimaDoLimite(v, limite) != acima)
+        v = std::nextafter(v, passo);
+    return v;
 }
 
 std::vector<double> limitesDe(const std::vector<Classe>& cls)
@@ -104,10 +119,15 @@ std::vector<Classe> classes(Tema tema, double limiteMaquina)
     };
 }
 
+bool acimaDoLimite(double pct, double limite)
+{
+    return !(pct <= limite + kTolerancia * std::fabs(limite));
+}
+
 int classeDe(Tema tema, double pct, double limiteMaquina)
 {
     if (tema == Tema::Maquina)
-        return pct <= limiteMaquina ? 0 : 1;
+        return acimaDoLimite(pct, limiteMaquina) ? 1 : 0;
     return indiceDaClasse(tema, limitesDe(classes(tema, limiteMaquina)), pct, limiteMaquina);
 }
 
@@ -199,7 +219,7 @@ Resultado calcular(const Terreno::Mdt& mdt, const std::vector<std::vector<QPoint
             const double gy = gradiente(temS, zs, temN, zn, z0, h);
             const double pct = 100.0 * std::hypot(gx, gy);
 
-            r.valores[static_cast<std::size_t>(lin) * r.colunas + k] = static_cast<float>(pct);
+            r.valores[static_cast<std::size_t>(lin) * r.colunas + k] = valorDaCelula(tema, pct, limite);
             r.areaPorClasse[indiceDaClasse(tema, limites, pct, limite)] += areaCelula;
             r.areaTotal += areaCelula;
             soma += pct;
@@ -275,21 +295,48 @@ QImage legenda(const Resultado& r)
     return img;
 }
 
-std::vector<std::vector<QPointF>> manchas(const Resultado& r, double grausMin, double grausMax,
-                                          double areaMinima)
+namespace {
+
+// The cells of the grid that `dentro` takes, NaN cells never; empty when the result has no grid.
+template<typename Regra>
+std::vector<char> mascaraDe(const Resultado& r, Regra dentro)
 {
-    if (r.colunas <= 0 || r.linhas <= 0)
+    const std::size_t total = static_cast<std::size_t>(std::max(r.colunas, 0)) * std::max(r.linhas, 0);
+    if (total == 0 || r.valores.size() < total)
         return {};
-    const std::size_t total = static_cast<std::size_t>(r.colunas) * r.linhas;
-    if (r.valores.size() < total)
-        return {};
-    const double baixo = paraPct(grausMin);
-    const double alto = grausMax > 0.0 ? paraPct(grausMax) : 1e18;
     std::vector<char> mascara(total, 0);
     for (std::size_t i = 0; i < total; ++i) {
         const double v = r.valores[i];
-        mascara[i] = !std::isnan(v) && baixo <= v && v < alto;
+        mascara[i] = !std::isnan(v) && dentro(v);
     }
+    return mascara;
+}
+
+std::vector<std::vector<QPointF>> contornosDe(const Resultado& r, std::vector<char> mascara, double areaMinima);
+
+} // namespace
+
+std::vector<std::vector<QPointF>> manchas(const Resultado& r, double grausMin, double grausMax,
+                                          double areaMinima)
+{
+    const double baixo = paraPct(grausMin);
+    const double alto = grausMax > 0.0 ? paraPct(grausMax) : 1e18;
+    return contornosDe(r, mascaraDe(r, [&](double v) { return baixo <= v && v < alto; }), areaMinima);
+}
+
+std::vector<std::vector<QPointF>> manchasAcimaDoLimite(const Resultado& r, double areaMinima)
+{
+    return contornosDe(r, mascaraDe(r, [&](double v) { return acimaDoLimite(v, r.limite); }), areaMinima);
+}
+
+namespace {
+
+// Outlines of the patches of a mask, patches smaller than areaMinima (m²) dropped.
+std::vector<std::vector<QPointF>> contornosDe(const Resultado& r, std::vector<char> mascara, double areaMinima)
+{
+    if (mascara.empty())
+        return {};
+    const std::size_t total = mascara.size();
 
     const double razao = areaMinima / (r.celula * r.celula);
     const double minimo = std::isfinite(razao) ? std::ceil(razao) : (razao > 0 ? 1e18 : 0.0);
@@ -327,6 +374,8 @@ std::vector<std::vector<QPointF>> manchas(const Resultado& r, double grausMin, d
     return Terraplenagem::contornoDeMascara(mascara, r.colunas, r.linhas,
                                            QRectF(r.x0, r.y0, r.largura, r.altura), r.celula);
 }
+
+} // namespace
 
 bool escreverXlsx(const QString& caminho, const Resultado& r, QString* erro)
 {

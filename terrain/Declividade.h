@@ -58,6 +58,9 @@ double paraPct(double graus);
 
 // Classes of a scheme, ascending by bound; the limit (percent) is used by Maquina only.
 std::vector<Classe> classes(Tema tema, double limiteMaquina);
+// Whether a slope (percent) is above a machine's limit; a slope at the limit within a relative 1e-9
+// (rounding noise) is accepted; NaN is above.
+bool acimaDoLimite(double pct, double limite);
 // Index into classes(tema, limiteMaquina) of a slope given in percent.
 int classeDe(Tema tema, double pct, double limiteMaquina);
 // The default machines with their slope limits.
@@ -76,6 +79,10 @@ QImage legenda(const Resultado& r);
 // limit), patches smaller than areaMinima (m²) dropped.
 std::vector<std::vector<QPointF>> manchas(const Resultado& r, double grausMin, double grausMax,
                                           double areaMinima);
+
+// Closed outlines of the patches above the result's machine limit, by the rule of its areas
+// (acimaDoLimite), patches smaller than areaMinima (m²) dropped.
+std::vector<std::vector<QPointF>> manchasAcimaDoLimite(const Resultado& r, double areaMinima);
 
 // Writes the result as a one-sheet XLSX report; false with the writer's message on failure.
 bool escreverXlsx(const QString& caminho, const Resultado& r, QString* erro = nullptr);

@@ -1,5 +1,6 @@
 #include "machines/ui/MecanizacaoTool.h"
 
+#include "formats/Configuracoes.h"
 #include "formats/Numeros.h"
 #include "formats/XlsxSimples.h"
 #include "host_sdk/KorvHost.h"
@@ -62,13 +63,12 @@ QString br(double v, int decimais)
 void salvarAjustes(const Estado& s)
 {
     QSettings cfg = vindraSettings();
-    cfg.setValue(Mecanizacao::chaveMaquina(), s.maquina->currentText().trimmed());
-    cfg.setValue(Mecanizacao::chaveMinimo(), s.minimo->value());
-    cfg.sync();
-    if (cfg.status() != QSettings::NoError) {
-        s.janela.host->warning(s.janela.janela, kTitulo,
-            QStringLiteral("Não foi possível gravar as configurações em %1.").arg(cfg.fileName()));
-    }
+    QString erro;
+    if (!Configuracoes::gravar(cfg,
+            { { Mecanizacao::chaveMaquina(), s.maquina->currentText().trimmed() },
+                { Mecanizacao::chaveMinimo(), s.minimo->value() } },
+            &erro))
+        s.janela.host->warning(s.janela.janela, kTitulo, erro);
 }
 
 // Stores one machine's limit (0 removes it) against the limits as stored now; false after a warning.
@@ -240,7 +240,7 @@ void desenharAreas(const EstadoPtr& sp)
     const QString camada = Mecanizacao::camadaDaMaquina(s.geral.maquina);
     if (d->layers().contains(camada)) d->removeLayer(camada);
     const auto manchas
-        = Declividade::manchas(s.geral, Declividade::paraGraus(s.geral.limite), 0, s.minimo->value());
+        = Declividade::manchasAcimaDoLimite(s.geral, s.minimo->value());
     std::vector<KorvLinha> linhas;
     for (const auto& contorno : manchas) {
         KorvLinha k;
@@ -333,7 +333,7 @@ void montarDialogo(const EstadoPtr& sp, QDialog* dlg, const QStringList& camadas
         auto* aviso
             = new QLabel(QStringLiteral("<span style='color:%1'>Os limites das máquinas gravados estavam "
                                         "ilegíveis: ficam guardados em %2 e a lista começa vazia.</span>")
-                             .arg(PluginTema::alerta(), Mecanizacao::chaveReserva()));
+                             .arg(PluginTema::alerta(), Mecanizacao::chaveDaReserva(cfg)));
         aviso->setObjectName(QStringLiteral("mecAviso"));
         aviso->setWordWrap(true);
         raiz->addWidget(aviso);

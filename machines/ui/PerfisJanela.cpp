@@ -148,7 +148,7 @@ bool guardar(Estado& s, const std::function<void(QJsonArray&)>& mudanca, const Q
     QString erro;
     const bool ok = Perfis::gravar(cfg, lista, &erro);
     s.perfis = lista;
-    s.atual = nomeDoAtual.isEmpty() ? -1 : Perfis::indiceDoNome(lista, nomeDoAtual);
+    s.atual = nomeDoAtual.isEmpty() ? -1 : Perfis::indiceEscolhido(lista, nomeDoAtual, s.atual);
     if (ok)
         s.aviso.clear();
     else
@@ -303,9 +303,11 @@ bool salvarFormulario(Estado& s)
         QSettings cfg = vindraSettings();
         cfg.sync();
         const QJsonArray agora = Perfis::ler(cfg).perfis;
-        const int meu = Perfis::indiceDoNome(agora, anterior);
-        if (Perfis::indiceDoNome(s.perfis, nome, s.atual) >= 0
-            || Perfis::indiceDoNome(agora, nome, meu) >= 0) {
+        const int meu = Perfis::indiceEscolhido(agora, anterior, s.atual);
+        // A name kept as it is clashes with nothing new, even where the list holds it in another case.
+        if (nome != anterior
+            && (Perfis::indiceDoNome(s.perfis, nome, s.atual) >= 0
+                || Perfis::indiceDoNome(agora, nome, meu) >= 0)) {
             aviso(s.janela, kTitulo, QStringLiteral("Já existe um perfil com o nome \"%1\".").arg(nome));
             s.nome->setFocus();
             return false;
@@ -332,7 +334,7 @@ bool salvarFormulario(Estado& s)
     p.insert(QStringLiteral("tempoManobra"), s.tempoManobra->value());
     p.insert(QStringLiteral("obs"), s.obs->toPlainText());
 
-    const Perfis::Alteracao a { Perfis::Operacao::Substituir, anterior, p };
+    const Perfis::Alteracao a { Perfis::Operacao::Substituir, anterior, p, s.atual };
     if (!guardar(
             s, [&a](QJsonArray& l) { l = Perfis::aplicar(l, a); }, nome)) {
         preencherLista(s);
@@ -366,7 +368,7 @@ void aoMudarItem(Estado& s, QTreeWidgetItem* item)
     // Saving may re-read the list: keep the chosen profile by its name.
     const QString escolhido = Perfis::nome(Perfis::objeto(s.perfis, i));
     if (confirmarDescarte(s)) {
-        const int j = Perfis::indiceDoNome(s.perfis, escolhido);
+        const int j = Perfis::indiceEscolhido(s.perfis, escolhido, i);
         selecionar(s, j >= 0 ? j : std::min(i, int(s.perfis.size()) - 1));
     } else {
         preencherLista(s);
@@ -475,7 +477,7 @@ void excluirPerfil(const EstadoPtr& sp)
         if (b != caixa->button(QMessageBox::Yes)) return;
         if (s.atual < 0 || s.atual >= s.perfis.size()) return;
         const QString alvo = nomeAtual(s);
-        const Perfis::Alteracao a { Perfis::Operacao::Excluir, alvo, {} };
+        const Perfis::Alteracao a { Perfis::Operacao::Excluir, alvo, {}, s.atual };
         const bool ok = guardar(
             s, [&a](QJsonArray& l) { l = Perfis::aplicar(l, a); }, QString());
         s.alterado = false;
@@ -770,7 +772,7 @@ QDialog* vindraPerfisMaquinaJanela(
         s.perfis = l.perfis;
         if (l.ilegivel) {
             s.aviso = QStringLiteral("A lista de perfis gravada estava ilegível: ela fica guardada em %1.")
-                          .arg(Perfis::chaveReserva());
+                          .arg(Perfis::chaveDaReserva(cfg));
         }
     }
 
@@ -799,7 +801,7 @@ QDialog* vindraPerfisMaquinaJanela(
     ligar(sp);
 
     int escolhido = -1;
-    if (!selecionado.isEmpty()) escolhido = Perfis::indiceDoNome(s.perfis, selecionado);
+    if (!selecionado.isEmpty()) escolhido = Perfis::indiceEscolhido(s.perfis, selecionado);
     if (escolhido >= 0)
         selecionar(s, escolhido);
     else if (s.perfis.isEmpty())

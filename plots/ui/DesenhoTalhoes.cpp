@@ -45,6 +45,24 @@ std::vector<Talhoes::Talhao> talhoesDoDesenho(const KorvDesenho* d, const QStrin
     return Talhoes::montar(fechadasDaCamada(d, camada), textosDaMontagem(d));
 }
 
+namespace {
+
+const QString kChave = QStringLiteral("vindraTalhoes");
+const QString kChaveCamadas = QStringLiteral("vindraTalhoesCamadas");
+
+} // namespace
+
+Talhoes::Guardados guardadosDoDesenho(const KorvDesenho* d)
+{
+    return {d->readData(kChave), d->readData(kChaveCamadas)};
+}
+
+void gravarGuardados(KorvDesenho* d, const Talhoes::Guardados& g)
+{
+    d->writeData(kChave, g.geral);
+    d->writeData(kChaveCamadas, g.porCamada);
+}
+
 QStringList camadasDeTalhoesOuAviso(KorvHost* host, const KorvDesenho* d, const QString& titulo,
                                     const QString& aviso)
 {

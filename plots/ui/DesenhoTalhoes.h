@@ -25,3 +25,7 @@ std::vector<std::vector<QPointF>> fechadasDaCamada(const KorvDesenho* d, const Q
 std::vector<Talhoes::Texto> textosDaMontagem(const KorvDesenho* d);
 // The plots of `camada`: its closed polylines and the assembly texts through Talhoes::montar.
 std::vector<Talhoes::Talhao> talhoesDoDesenho(const KorvDesenho* d, const QString& camada);
+// What the drawing stores for the plots window ("vindraTalhoes" and "vindraTalhoesCamadas").
+Talhoes::Guardados guardadosDoDesenho(const KorvDesenho* d);
+// Replaces both stored objects.
+void gravarGuardados(KorvDesenho* d, const Talhoes::Guardados& g);

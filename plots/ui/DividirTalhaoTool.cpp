@@ -56,11 +56,23 @@ bool mesmosPontos(const Anel& a, const Anel& b)
 
 bool dentro(const Anel& anel, const QPointF& p);
 
-// The polyline of the drawing with the ring's points: of several (a copy on a hidden layer), the first on
-// a visible layer that holds the click, else the first on a visible layer, else the first; -1 when none.
+// The plots layer of the drawing as the plots window chooses it (the one it stored, else the default
+// rule); empty when the drawing has none.
+QString camadaDosTalhoes(const KorvDesenho* d)
+{
+    const QStringList camadas = Talhoes::camadasDeTalhoes(camadasDasFechadas(d));
+    const int i = Talhoes::camadaPadrao(
+        camadas, guardadosDoDesenho(d).geral.value(QStringLiteral("camada")).toString());
+    return i >= 0 ? camadas.at(i) : QString();
+}
+
+// The polyline of the drawing with the ring's points: of several (a copy on a hidden layer, the same
+// outline on another layer), the first on the plots layer, visible and holding the click; else the first
+// on a visible layer that holds the click, else the first on a visible layer, else the first; -1 when none.
 int acharPolilinha(const KorvDesenho* d, const Anel& anel, const QPointF& clique)
 {
-    int primeira = -1, visivel = -1;
+    const QString talhoes = camadaDosTalhoes(d);
+    int primeira = -1, visivel = -1, comClique = -1;
     const int n = d->polylineCount();
     for (int i = 0; i < n; ++i) {
         const Anel p = d->polylinePoints(i);
@@ -68,14 +80,19 @@ int acharPolilinha(const KorvDesenho* d, const Anel& anel, const QPointF& clique
             continue;
         if (primeira < 0)
             primeira = i;
-        if (!d->isLayerVisible(d->polylineLayer(i)))
+        const QString camada = d->polylineLayer(i);
+        if (!d->isLayerVisible(camada))
             continue;
-        if (dentro(p, clique))
-            return i;
+        if (dentro(p, clique)) {
+            if (camada == talhoes)
+                return i;
+            if (comClique < 0)
+                comClique = i;
+        }
         if (visivel < 0)
             visivel = i;
     }
-    return visivel >= 0 ? visivel : primeira;
+    return comClique >= 0 ? comClique : visivel >= 0 ? visivel : primeira;
 }
 
 bool dentro(const Anel& anel, const QPointF& p)
@@ -188,6 +205,14 @@ void dividirCom(const CortePtr& c, const Anel& linha)
     }
     d->addLayer(c->modelo.camada, c->modelo.cor.isValid() ? c->modelo.cor : kCorCamadaRotulos);
     d->addTexts(rotulos);
+    // The plots window replaces the labels it recorded when it writes its own: the pieces' labels on its
+    // label layer are recorded with them, so that one label set stands for the current plots.
+    if (c->modelo.camada == Talhoes::camadaRotulos()) {
+        std::vector<Talhoes::Texto> escritos;
+        for (const KorvTexto& t : rotulos)
+            escritos.push_back({t.texto, t.posicao});
+        gravarGuardados(d, Talhoes::comMaisRotulos(guardadosDoDesenho(d), c->camada, escritos));
+    }
     host->commitChanges();
     host->showMessage(QStringLiteral("Dividir talhão — %1 dividido em %2 partes: %3. O original está na camada %4 "
                                      "(desligada).")

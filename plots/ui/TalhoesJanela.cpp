@@ -30,8 +30,6 @@
 namespace {
 
 const QString kTitulo = QStringLiteral("Talhões");
-const QString kChave = QStringLiteral("vindraTalhoes");
-const QString kChaveCamadas = QStringLiteral("vindraTalhoesCamadas");
 const QColor kCorRotulos(QStringLiteral("#fff3c4"));
 const QColor kCorMapa(QStringLiteral("#9ccc65"));
 const QColor kCorDestaque(QStringLiteral("#ffb300"));
@@ -43,6 +41,9 @@ struct Estado {
     std::vector<Talhoes::Talhao> talhoes; // row r of the table shows plot r
     QString camadaDosTalhoes;             // the plots layer of `talhoes`
     std::vector<Talhoes::Alteracao> pendentes; // fields edited since the last save
+    // Choices made here since the last save; the first save writes those the window opened with.
+    bool camadaMudou = true;              // the plots layer
+    bool descontosMudaram = true;         // the discount layers checked
     bool preenchendo = false;             // the recompute is filling the table
     QComboBox* camada = nullptr;
     QListWidget* descontos = nullptr;
@@ -79,12 +80,12 @@ QStringList textosDoArray(const QJsonValue& v)
 
 Talhoes::Guardados guardados(const KorvDesenho* d)
 {
-    return {d->readData(kChave), d->readData(kChaveCamadas)};
+    return guardadosDoDesenho(d);
 }
 
 // Re-reads the stored data and writes back only what this window changed: the fields edited since its
-// last save, records for plots that had none, and the labels it just wrote. Another window open on the
-// same drawing loses nothing.
+// last save, records for plots that had none, the choices of layers made here (or the first ones, when
+// none are stored) and the labels it just wrote. Another window open on the same drawing loses nothing.
 void salvar(const EstadoPtr& s, const std::vector<Talhoes::Texto>* rotulos = nullptr)
 {
     if (!janelaAtiva(s->janela))
@@ -102,10 +103,18 @@ void salvar(const EstadoPtr& s, const std::vector<Talhoes::Texto>* rotulos = nul
     QJsonObject obj;
     obj.insert(QStringLiteral("v"), 1);
     obj.insert(QStringLiteral("fichas"), g.geral.value(QStringLiteral("fichas")).toObject());
-    obj.insert(QStringLiteral("camada"), s->camada->currentText());
-    obj.insert(QStringLiteral("descontos"), QJsonArray::fromStringList(marcados(s->descontos)));
-    d->writeData(kChave, obj);
-    d->writeData(kChaveCamadas, g.porCamada);
+    const QString kCamada = QStringLiteral("camada"), kDescontos = QStringLiteral("descontos");
+    if (s->camadaMudou || !g.geral.value(kCamada).isString())
+        obj.insert(kCamada, s->camada->currentText());
+    else
+        obj.insert(kCamada, g.geral.value(kCamada));
+    if (s->descontosMudaram || !g.geral.value(kDescontos).isArray())
+        obj.insert(kDescontos, QJsonArray::fromStringList(marcados(s->descontos)));
+    else
+        obj.insert(kDescontos, g.geral.value(kDescontos));
+    s->camadaMudou = s->descontosMudaram = false;
+    g.geral = obj;
+    gravarGuardados(d, g);
 }
 
 void atualizarResumo(const EstadoPtr& s)
@@ -132,7 +141,7 @@ void refazerDescontos(const EstadoPtr& s, const QString& camada)
     QStringList manter = marcados(lista);
     bool guardada = false;
     if (anterior.isEmpty()) {
-        const QJsonValue salvos = s->janela.desenho->readData(kChave).value(QStringLiteral("descontos"));
+        const QJsonValue salvos = guardados(s->janela.desenho).geral.value(QStringLiteral("descontos"));
         if (!salvos.toArray().isEmpty()) {
             manter = textosDoArray(salvos);
             guardada = true;
@@ -298,12 +307,14 @@ void mostrar(const EstadoPtr& s)
 }
 
 // Labels already on the label layer that are not this layer's own: those this window recorded when it
-// wrote them, or, for a drawing labelled before labels were recorded, those where it writes them.
+// wrote them (the split tool records its piece labels there too), or, for a drawing labelled before
+// labels were recorded, those that read and lie as its labels (Talhoes::rotuloAntigoDe).
 std::vector<KorvTexto> rotulosDeFora(const KorvDesenho* d, const QString& camada,
                                      const std::vector<Talhoes::Talhao>& talhoes)
 {
     bool gravados = false;
-    const std::vector<Talhoes::Texto> proprios = Talhoes::rotulosGravados(guardados(d), camada, &gravados);
+    const Talhoes::Guardados g = guardados(d);
+    const std::vector<Talhoes::Texto> proprios = Talhoes::rotulosGravados(g, camada, &gravados);
     const QString rotulos = Talhoes::camadaRotulos();
     std::vector<KorvTexto> fora;
     for (const KorvTexto& t : d->texts()) {
@@ -312,9 +323,9 @@ std::vector<KorvTexto> rotulosDeFora(const KorvDesenho* d, const QString& camada
         bool proprio = false;
         if (gravados)
             proprio = Talhoes::rotuloGravado(proprios, t.texto, t.posicao);
-        else
+        else if (!Talhoes::rotuloDeOutraCamada(g, camada, t.texto, t.posicao))
             for (size_t i = 0; i < talhoes.size() && !proprio; ++i)
-                proprio = Talhoes::rotuloNoLugarDe(talhoes[i], t.posicao);
+                proprio = Talhoes::rotuloAntigoDe(talhoes[i], t.texto, t.posicao);
         if (!proprio)
             fora.push_back(t);
     }
@@ -331,8 +342,12 @@ void escrever(const EstadoPtr& s)
     if (d->layers().contains(camada))
         d->removeLayer(camada);
     d->addLayer(camada, kCorRotulos);
+    // The attributes as stored now: another window may have changed them since this one read them.
+    salvar(s);
+    std::vector<Talhoes::Talhao> talhoes = s->talhoes;
+    Talhoes::aplicarFichas(talhoes, Talhoes::fichasDaCamada(guardados(d), s->camadaDosTalhoes));
     std::vector<Talhoes::Texto> escritos;
-    for (const Talhoes::Talhao& t : s->talhoes) {
+    for (const Talhoes::Talhao& t : talhoes) {
         for (const Talhoes::Rotulo& r : Talhoes::rotulosDoTalhao(t)) {
             KorvTexto k;
             k.texto = r.texto;
@@ -457,7 +472,7 @@ void talhoesJanela(KorvHost* host)
                                          "SHP dos talhões."));
     if (camadas.isEmpty())
         return;
-    const QJsonObject guardado = d->readData(kChave);
+    const QJsonObject guardado = guardadosDoDesenho(d).geral;
 
     auto s = std::make_shared<Estado>();
     s->janela = JanelaDeDesenho{host, d, nullptr, kTitulo};
@@ -523,8 +538,15 @@ void talhoesJanela(KorvHost* host)
     botoes->addWidget(btFechar);
     raiz->addLayout(botoes);
 
-    QObject::connect(s->camada, &QComboBox::currentIndexChanged, dlg, [s] { recalcular(s); });
-    QObject::connect(s->descontos, &QListWidget::itemChanged, dlg, [s] { recalcular(s); });
+    QObject::connect(s->camada, &QComboBox::currentIndexChanged, dlg, [s] {
+        // The discount list is rebuilt for the new layer: both choices are this window's now.
+        s->camadaMudou = s->descontosMudaram = true;
+        recalcular(s);
+    });
+    QObject::connect(s->descontos, &QListWidget::itemChanged, dlg, [s] {
+        s->descontosMudaram = true;
+        recalcular(s);
+    });
     QObject::connect(s->tabela, &QTableWidget::cellChanged, dlg,
                      [s](int linha, int coluna) { editarCelula(s, linha, coluna); });
     QObject::connect(btMostrar, &QPushButton::clicked, dlg, [s] { mostrar(s); });

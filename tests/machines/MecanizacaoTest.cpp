@@ -94,6 +94,31 @@ TEST_F(LimitesTest, IlegiveisLidosVaziosEGuardadosAntesDeGravar)
     EXPECT_FALSE(Mecanizacao::lerLimites(c).ilegivel);
 }
 
+TEST_F(LimitesTest, CadaObjetoIlegivelGuardadoEGravacaoJulgadaPeloArquivo)
+{
+    QSettings c = cfg();
+    c.setValue("VINDRA/outra", "x");
+    c.sync();
+    {
+        // A malformed line written by hand leaves the store's status in error for good.
+        QFile f(c.fileName());
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write("[SECAO SEM FIM\n");
+    }
+    QSettings d = cfg();
+    ASSERT_NE(d.status(), QSettings::NoError);
+    QJsonObject r;
+    for (const QByteArray& quebrado : { QByteArray("{um"), QByteArray("{dois") }) {
+        d.setValue("VINDRA/mecLimites", quebrado);
+        QString erro;
+        EXPECT_TRUE(Mecanizacao::gravarLimite(d, "A", 10, &r, &erro)) << erro.toStdString();
+    }
+    const QSettings lido = cfg();
+    EXPECT_EQ(lido.value("VINDRA/mecLimitesReserva").toByteArray(), QByteArray("{um"));
+    EXPECT_EQ(lido.value("VINDRA/mecLimitesReserva2").toByteArray(), QByteArray("{dois"));
+    EXPECT_EQ(Mecanizacao::lerLimites(lido).maquinas, QJsonObject({ { "A", 10 } }));
+}
+
 TEST(Mecanizacao, NomesQueSoDiferemNaCaixa)
 {
     const QJsonObject l { { "Colhedora", 12 }, { "Trator", 18 } };
@@ -136,6 +161,61 @@ TEST(Mecanizacao, AnaliseEmPlanosDeDeclividadeConhecida)
     EXPECT_NEAR(Mecanizacao::figuras(noLimite.porTalhao[0].resultado).acima, 0, 1e-9);
     EXPECT_TRUE(Mecanizacao::analisar(mdt, {}, 10, "Trator").porTalhao.empty());
     EXPECT_EQ(Mecanizacao::analisar(mdt, {}, 10, "Trator").geral.colunas, 0);
+}
+
+// A plane rising by dx % eastwards and dy % northwards, a point every 10 m over 300 × 300 m.
+Terreno::Mdt plano(double dx, double dy)
+{
+    std::vector<Terreno::Ponto3> pts;
+    for (int i = 0; i <= 30; ++i) {
+        for (int j = 0; j <= 30; ++j) {
+            const double x = 600000 + i * 10.0, y = 7400000 + j * 10.0;
+            pts.push_back({ x, y, 100 + (i * 10.0 * dx + j * 10.0 * dy) / 100 });
+        }
+    }
+    return Terreno::gerarMdt(pts, Terreno::OpcoesMdt());
+}
+
+double areaDosContornos(const std::vector<std::vector<QPointF>>& contornos)
+{
+    double soma = 0;
+    for (const auto& c : contornos) {
+        double a = 0;
+        for (std::size_t i = 0; i + 1 < c.size(); ++i) {
+            const QPointF p = c[i] - c[0], q = c[i + 1] - c[0];
+            a += p.x() * q.y() - q.x() * p.y();
+        }
+        soma += a / 2;
+    }
+    return std::fabs(soma);
+}
+
+TEST(Mecanizacao, CelulaNoLimiteAceitaNaTabelaENoDesenho)
+{
+    struct Caso {
+        double dx, dy, limite;
+        bool acima;
+    };
+    const Caso casos[] = {
+        { 10, 0, 10, false }, // exactly at the limit, with the rounding noise of the gradient
+        { 6, 8, 10, false }, // the same slope along a diagonal
+        { 0, 15, 15, false },
+        { 10, 0, 9.9999, true }, // past the tolerance
+        { 6, 8, 9.9999, true },
+    };
+    for (const Caso& c : casos) {
+        const Mecanizacao::Analise a = Mecanizacao::analisar(
+            plano(c.dx, c.dy), { talhao("T", quadrado(600000, 7400000, 300)) }, c.limite, "Trator");
+        const Mecanizacao::Figuras f = Mecanizacao::figuras(a.porTalhao.at(0).resultado);
+        const double desenhada = areaDosContornos(Declividade::manchasAcimaDoLimite(a.geral, 0));
+        ASSERT_GT(f.area, 85000) << c.dx << " " << c.dy;
+        EXPECT_EQ(f.acima, c.acima ? f.area : 0.0) << c.dx << " " << c.dy << " " << c.limite;
+        EXPECT_NEAR(desenhada, c.acima ? a.geral.areaTotal : 0.0, 1e-4 * f.area)
+            << c.dx << " " << c.dy << " " << c.limite;
+        EXPECT_EQ(Declividade::classeDe(Declividade::Tema::Maquina, a.geral.maxima, c.limite), c.acima ? 1 : 0);
+    }
+    EXPECT_FALSE(Declividade::acimaDoLimite(10 * (1 + 5e-10), 10));
+    EXPECT_TRUE(Declividade::acimaDoLimite(10 * (1 + 5e-9), 10));
 }
 
 TEST(Mecanizacao, PosicaoDoMapaEDaLegenda)

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 namespace {
 
@@ -138,6 +139,76 @@ TEST_F(PerfisTest, NomesLivresSemDistinguirMaiusculas)
     EXPECT_EQ(Perfis::indiceDoNome({ perfil("x"), perfil("X") }, "x", 1), 0);
 }
 
+// The free-name rule as written first: the whole list searched again for each candidate.
+QString nomeLivreRelendo(const QJsonArray& lista, const QString& base)
+{
+    QString candidato = base;
+    for (int n = 2; Perfis::indiceDoNome(lista, candidato) >= 0; ++n)
+        candidato = QStringLiteral("%1 (%2)").arg(base).arg(n);
+    return candidato;
+}
+
+TEST_F(PerfisTest, JuntarDaOsMesmosNomesQueAReleituraDaLista)
+{
+    // Few bases in mixed case, some already numbered, so that clashes and gaps abound.
+    std::mt19937 gerador(20261227);
+    const QStringList bases { "Trator", "trator", "TRATOR", u("Pulverizador Ágil"), u("pulverizador ágil"),
+        "Trator (3)", "trator (2)", "Grade (2)", "Grade" };
+    auto sorteio = [&](int n) {
+        QJsonArray l;
+        for (int i = 0; i < n; ++i) {
+            QString b = bases.at(int(gerador() % bases.size()));
+            if (gerador() % 5 == 0) b += QStringLiteral(" (%1)").arg(2 + gerador() % 6);
+            l.append(perfil(b));
+        }
+        return l;
+    };
+    for (int rodada = 0; rodada < 4; ++rodada) {
+        const QJsonArray inicial = sorteio(40 * rodada);
+        const QJsonArray importados = sorteio(300);
+        QJsonArray esperado = inicial;
+        for (const QJsonValue& v : importados)
+            esperado.append(perfil(nomeLivreRelendo(esperado, Perfis::nome(v.toObject()))));
+        QJsonArray lista = inicial;
+        EXPECT_EQ(Perfis::juntar(lista, importados), importados.size());
+        EXPECT_EQ(nomes(lista), nomes(esperado)) << "rodada " << rodada;
+        EXPECT_EQ(Perfis::nomeLivre(lista, "trator"), nomeLivreRelendo(lista, "trator"));
+    }
+}
+
+TEST_F(PerfisTest, AlteracaoAtingeOPerfilEscolhido)
+{
+    const QJsonArray lista { perfil("Trator"), perfil("TRATOR"), perfil("Grade") };
+    using Perfis::Operacao;
+    struct Caso {
+        Operacao operacao;
+        const char* nome;
+        int posicao;
+        QStringList esperado;
+    };
+    const Caso casos[] = {
+        { Operacao::Excluir, "Trator", 0, { "TRATOR", "Grade" } },
+        { Operacao::Excluir, "Trator", -1, { "TRATOR", "Grade" } },
+        { Operacao::Excluir, "Trator", 1, { "TRATOR", "Grade" } }, // the exact name outweighs a stale position
+        { Operacao::Excluir, "TRATOR", 1, { "Trator", "Grade" } },
+        { Operacao::Excluir, "trator", 1, { "Trator", "Grade" } }, // no exact name: the position
+        { Operacao::Excluir, "trator", -1, { "Trator", "TRATOR", "Grade" } }, // two alike and no position
+        { Operacao::Excluir, "grade", -1, { "Trator", "TRATOR" } }, // the only one alike
+        { Operacao::Excluir, "Arado", 0, { "Trator", "TRATOR", "Grade" } },
+        { Operacao::Substituir, "Trator", 0, { "Novo", "TRATOR", "Grade" } },
+        { Operacao::Substituir, "TRATOR", -1, { "Trator", "Novo", "Grade" } },
+        { Operacao::Substituir, "trator", -1, { "Trator", "TRATOR", "Grade", "Novo" } },
+    };
+    for (const Caso& c : casos) {
+        const Perfis::Alteracao a { c.operacao, c.nome, perfil("Novo"), c.posicao };
+        EXPECT_EQ(nomes(Perfis::aplicar(lista, a)), c.esperado) << c.nome << " em " << c.posicao;
+    }
+    EXPECT_EQ(Perfis::indiceEscolhido(lista, "Trator"), 0);
+    EXPECT_EQ(Perfis::indiceEscolhido(lista, "trator", 0), 0);
+    EXPECT_EQ(Perfis::indiceEscolhido(lista, "trator"), 1); // alike, no position: the last
+    EXPECT_EQ(Perfis::indiceEscolhido(lista, "Arado"), -1);
+}
+
 TEST_F(PerfisTest, DoisEscritoresComCopiasAntigasNaoPerdemMudancas)
 {
     {
@@ -178,6 +249,39 @@ TEST_F(PerfisTest, ListaIlegivelGuardadaAntesDeGravar)
     // An object where an array belongs is unreadable as well.
     c.setValue("VINDRA/perfisImplemento", QByteArray("{}"));
     EXPECT_TRUE(Perfis::ler(c).ilegivel);
+}
+
+TEST_F(PerfisTest, CadaListaIlegivelGuardadaNumaReservaNumerada)
+{
+    QSettings c = cfg();
+    c.setValue("VINDRA/perfisSemPadrao", true);
+    for (const QByteArray& quebrado : { QByteArray("[{um"), QByteArray("[{dois"), QByteArray("[{um") }) {
+        c.setValue("VINDRA/perfisImplemento", quebrado);
+        ASSERT_TRUE(Perfis::gravar(c, { perfil("A") }));
+    }
+    EXPECT_EQ(c.value("VINDRA/perfisImplementoReserva").toByteArray(), QByteArray("[{um"));
+    EXPECT_EQ(c.value("VINDRA/perfisImplementoReserva2").toByteArray(), QByteArray("[{dois"));
+    EXPECT_FALSE(c.contains("VINDRA/perfisImplementoReserva3")); // the same value is kept once
+    c.setValue("VINDRA/perfisImplemento", QByteArray("{}"));
+    EXPECT_EQ(Perfis::chaveDaReserva(c), "VINDRA/perfisImplementoReserva3");
+    c.setValue("VINDRA/perfisImplemento", QByteArray("[{dois"));
+    EXPECT_EQ(Perfis::chaveDaReserva(c), "VINDRA/perfisImplementoReserva2");
+}
+
+TEST_F(PerfisTest, GravacaoJulgadaPeloQueOArquivoGuarda)
+{
+    {
+        QFile f(ini());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[VINDRA]\nperfisSemPadrao=true\n[SECAO SEM FIM\n");
+    }
+    QSettings c = cfg();
+    ASSERT_NE(c.status(), QSettings::NoError); // the malformed line leaves its mark on the store
+    QString erro;
+    EXPECT_TRUE(Perfis::gravar(c, { perfil("A") }, &erro)) << erro.toStdString();
+    EXPECT_EQ(nomes(Perfis::ler(c).perfis), QStringList({ "A" }));
+    QSettings outro = cfg();
+    EXPECT_EQ(nomes(Perfis::ler(outro).perfis), QStringList({ "A" }));
 }
 
 TEST_F(PerfisTest, GravacaoQueFalhaERelatada)

@@ -105,6 +105,21 @@ TEST_F(TirosPerfis, SalvarNovoEExistente)
     EXPECT_EQ(vindraPerfisMaquina().size(), 4);
 }
 
+TEST_F(TirosPerfis, SalvarNoPerfilDeNomeExatoEntreNomesSoDiferentesNaCaixa)
+{
+    duasGlebas();
+    ASSERT_TRUE(vindraSalvarPerfisMaquina({ QJsonObject {{"nome", "Trator"}, {"consumo", 1.0}},
+        QJsonObject {{"nome", "TRATOR"}, {"consumo", 2.0}} }));
+    ASSERT_NE(abrirCom(12, 1), nullptr);
+    implemento()->setText(QStringLiteral("Trator"));
+    dspin("tirosConsumo")->setValue(30);
+    clicar("tirosSalvarPerfil");
+    EXPECT_EQ(guardado(0).value("nome").toString(), QStringLiteral("Trator"));
+    EXPECT_EQ(guardado(0).value("consumo").toDouble(), 30);
+    EXPECT_EQ(guardado(1).value("nome").toString(), QStringLiteral("TRATOR"));
+    EXPECT_EQ(guardado(1).value("consumo").toDouble(), 2);
+}
+
 TEST_F(TirosPerfis, PedidoDoComandoDePerfis)
 {
     duasGlebas();

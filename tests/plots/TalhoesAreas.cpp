@@ -3,6 +3,7 @@
 #include "plots/UsageTable.h"
 
 #include "TalhoesApoio.h"
+#include "VarreduraAntiga.h"
 
 #include <gtest/gtest.h>
 
@@ -280,6 +281,74 @@ TEST(TalhoesAreas, FormasGrossasConferemComShapelyExatamente)
         EXPECT_NEAR(UsageTable::uncoveredArea(casos[i].first, casos[i].second), esperado, 1e-7 * esperado + 1e-3)
             << "caso " << i;
         EXPECT_NEAR(liquida(casos[i].first[0], casos[i].second), esperado, 1e-7 * esperado + 1e-3) << "caso " << i;
+    }
+}
+
+TEST(TalhoesAreas, VarreduraIncrementalDaAsAreasDaAntiga)
+{
+    // Receiver-noisy outlines whose sides cross one another within a slab, overlapping covers, covers
+    // left open, squares whose sides share their heights, at UTM coordinates.
+    std::mt19937 g(20261227);
+    std::uniform_real_distribution<double> u(-1, 1);
+    auto ruidoso = [&](double cx, double cy, double r, int n, double ruido) {
+        std::vector<QPointF> a;
+        for (int i = 0; i < n; ++i) {
+            const double ang = 2 * M_PI * i / n;
+            const double rr = r * (1 + 0.2 * std::sin(3 * ang) + ruido * u(g));
+            a.push_back({cx + rr * std::cos(ang), cy + rr * std::sin(ang)});
+        }
+        a.push_back(a.front());
+        return a;
+    };
+    struct Caso {
+        Aneis regioes;
+        Aneis coberturas;
+    };
+    std::vector<Caso> casos;
+    for (int i = 0; i < 8; ++i) {
+        const double cx = 600000 + 5000 * i, cy = 7400000;
+        Caso c;
+        c.regioes.push_back(ruidoso(cx, cy, 1500, 400 + 100 * i, i % 2 ? 0.05 : 0.002));
+        if (i % 3 == 2)
+            c.regioes.push_back(ruidoso(cx + 300, cy, 600, 200, 0.03));
+        for (int k = 0; k < 20 + 5 * i; ++k)
+            c.coberturas.push_back(ruidoso(cx + 1500 * u(g), cy + 1500 * u(g), 100 + 150 * std::abs(u(g)),
+                                           50 + 10 * k, 0.05));
+        if (i % 4 == 1) {
+            std::vector<QPointF> aberto = c.coberturas.back();
+            aberto.resize(aberto.size() / 2);
+            c.coberturas.push_back(aberto);
+        }
+        casos.push_back(std::move(c));
+    }
+    Caso grade;
+    grade.regioes.push_back(retangulo(600000, 7400000, 900, 900));
+    for (int i = 0; i < 9; ++i)
+        for (int j = 0; j < 9; ++j)
+            if ((i + j) % 2 == 0)
+                grade.coberturas.push_back(retangulo(600000 + 100 * i - 50, 7400000 + 100 * j, 150, 100));
+    // Covers reaching below the plot, with sides that end before its lowest point.
+    for (double cx : {600000.0, 600450.0})
+        grade.coberturas.push_back({{cx, 7399870}, {cx + 100, 7399970}, {cx, 7400070}, {cx - 100, 7399970}, {cx, 7399870}});
+    casos.push_back(grade);
+    // Outlines on a whole-metre lattice: many vertices at one height, sides that touch and overlap.
+    for (int i = 0; i < 4; ++i) {
+        Caso c;
+        auto redondo = [&](std::vector<QPointF> a) {
+            for (QPointF& p : a)
+                p = QPointF(std::round(p.x()), std::round(p.y()));
+            return a;
+        };
+        c.regioes.push_back(redondo(ruidoso(600000, 7400000, 200, 120, 0.1)));
+        for (int k = 0; k < 30; ++k)
+            c.coberturas.push_back(redondo(ruidoso(600000 + 200 * u(g), 7400000 + 200 * u(g), 10 + 30 * std::abs(u(g)),
+                                                   6 + k % 9, 0.2)));
+        casos.push_back(std::move(c));
+    }
+    for (size_t i = 0; i < casos.size(); ++i) {
+        const double antiga = VarreduraAntiga::uncoveredArea(casos[i].regioes, casos[i].coberturas);
+        EXPECT_NEAR(UsageTable::uncoveredArea(casos[i].regioes, casos[i].coberturas), antiga, 1e-9 * antiga + 1e-6)
+            << "caso " << i;
     }
 }
 

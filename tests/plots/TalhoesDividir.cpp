@@ -314,3 +314,35 @@ TEST(TalhoesDividir, CortesAleatoriosSomamOTalhao)
     }
     EXPECT_GT(divididos, 100);
 }
+
+TEST(TalhoesDividir, NomesDasPecasCabemNoLimiteEAMontagemOsLe)
+{
+    struct Caso {
+        const char* nome;
+        const char* base;
+    };
+    const Caso casos[] = {
+        {"T-01", "T-01"},
+        {"Fazenda Boa Vista Gleba Nort", "Fazenda Boa Vista Gleba Nort"},   // 28: whole
+        {"Fazenda Boa Vista Gleba Norte", "Fazenda Boa Vista Gleba Nort"},  // 29: cut to 28
+        {"Fazenda Boa Vista Gleb Norte 1", "Fazenda Boa Vista Gleb Norte"}, // 30
+        {"Fazenda da Serra Grande Alt 12", "Fazenda da Serra Grande Alt"},  // the cut ends on a blank: dropped
+    };
+    for (const Caso& c : casos) {
+        const QString nome = QString::fromUtf8(c.nome);
+        SCOPED_TRACE(c.nome);
+        const QStringList nomes = Talhoes::nomesDasPecas(nome, 28);
+        EXPECT_EQ(nomes.at(0), QString::fromUtf8(c.base) + " A");
+        EXPECT_EQ(nomes.at(27), QString::fromUtf8(c.base) + " Z");
+        for (const QString& n : nomes)
+            EXPECT_LE(n.size(), 30);
+        // The original text stays inside piece A beside its label; piece B has its label only.
+        const std::vector<std::vector<QPointF>> pecas{{{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}},
+                                                      {{100, 0}, {200, 0}, {200, 100}, {100, 100}, {100, 0}}};
+        const std::vector<Talhoes::Texto> textos{{nome, {20, 50}}, {nomes[0], {50, 50}}, {nomes[1], {150, 50}}};
+        const std::vector<Talhoes::Talhao> t = Talhoes::montar(pecas, textos);
+        ASSERT_EQ(t.size(), 2u);
+        EXPECT_EQ(t[0].nome, nomes[0]);
+        EXPECT_EQ(t[1].nome, nomes[1]);
+    }
+}

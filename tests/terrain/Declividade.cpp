@@ -76,7 +76,8 @@ TEST(DeclividadeTemas, ClasseDeUmaDeclividade)
         {Tema::Relevo, 5e9, 0, 5},       {Tema::Relevo, nan, 0, 5},   {Tema::Relevo, 0, 0, 0},
         {Tema::Legislacao, 100, 0, 2},   {Tema::Legislacao, 46.63, 0, 0},
         {Tema::Legislacao, 46.64, 0, 1}, {Tema::Legislacao, nan, 0, 2},
-        {Tema::Maquina, 12, 12, 0},      {Tema::Maquina, std::nextafter(12.0, 13.0), 12, 1},
+        {Tema::Maquina, 12, 12, 0},      {Tema::Maquina, std::nextafter(12.0, 13.0), 12, 0},
+        {Tema::Maquina, 12 * (1 + 0.9e-9), 12, 0}, {Tema::Maquina, 12 * (1 + 1.1e-9), 12, 1},
         {Tema::Maquina, nan, 12, 1},     {Tema::Maquina, 0, 12, 0},
     };
     for (const Caso& c : casos) {
@@ -271,7 +272,7 @@ TEST(DeclividadeCalcular, MaquinaAceitaODeclivioIgualAoLimite)
     const Resultado igual = Declividade::calcular(mdt, {quadrado(0, 0, 100)}, Tema::Maquina, 5, base.maxima, {});
     EXPECT_DOUBLE_EQ(igual.areaPorClasse[0], igual.areaTotal);
     const Resultado abaixo = Declividade::calcular(mdt, {quadrado(0, 0, 100)}, Tema::Maquina, 5,
-                                                   std::nextafter(base.maxima, 0.0), {});
+                                                   base.maxima * (1 - 2e-9), {});
     EXPECT_GT(abaixo.areaPorClasse[1], 0.0);
 }
 

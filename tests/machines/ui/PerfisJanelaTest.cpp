@@ -287,6 +287,31 @@ TEST_F(PerfisJanela, DuplicarEExcluir)
     EXPECT_FALSE(b(j, "perfisExcluir")->isEnabled());
 }
 
+TEST_F(PerfisJanela, ExcluirESalvarAtingemOPerfilEscolhidoEntreNomesSoDiferentesNaCaixa)
+{
+    for (const char* escolhido : { "Trator", "TRATOR" }) {
+        guardar({ perfil("Trator", { { "tipo", "A" } }), perfil("TRATOR", { { "tipo", "A" } }) });
+        QDialog* j = abrir(escolhido);
+        lista(j)->setCurrentItem(item(lista(j), escolhido));
+        ASSERT_EQ(w<QLineEdit>(j, "perfilNome")->text(), escolhido);
+        w<QDoubleSpinBox>(j, "perfilVelocidade")->setValue(9);
+        b(j, "perfisSalvar")->click();
+        const QJsonArray salvos = guardados();
+        ASSERT_EQ(nomes(salvos), QStringList({ "Trator", "TRATOR" })) << escolhido;
+        for (const QJsonValue& v : salvos)
+            EXPECT_EQ(v.toObject().value("velocidade").toDouble(),
+                v.toObject().value("nome").toString() == escolhido ? 9 : 0) << escolhido;
+
+        b(j, "perfisExcluir")->click();
+        j->findChild<QMessageBox*>("perfisConfirmarExcluir")->button(QMessageBox::Yes)->click();
+        processarExclusoes();
+        const QString outro = QString(escolhido) == "Trator" ? "TRATOR" : "Trator";
+        EXPECT_EQ(nomes(guardados()), QStringList({ outro })) << escolhido;
+        EXPECT_EQ(host.ultimaMensagem(), u("Perfis de Máquina — \"%1\" excluído").arg(escolhido));
+        delete j;
+    }
+}
+
 TEST_F(PerfisJanela, UsarSalvaFechaEEntregaONome)
 {
     guardar({ perfil("A") });

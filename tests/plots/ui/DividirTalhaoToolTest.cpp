@@ -586,3 +586,61 @@ TEST_F(Dividir, ContornoIgualNumaCamadaDesligadaNaoEhCortado)
     EXPECT_EQ(d->polilinhasDaCamada(QStringLiteral("ARQUIVO"))[0].pontos, retangulo(0, 0, 400, 250));
     ASSERT_EQ(d->polilinhasDaCamada(kOriginal).size(), 1u);
 }
+
+// Free-text names up to the 30-character naming limit: the pieces the split reports are the plots the
+// plots window shows, each within the limit.
+TEST_F(Dividir, NomeLivreLongoDaAsMesmasPecasNoAvisoENaJanela)
+{
+    for (const char* nome : {"Fazenda Boa Vista Gleba Nort", "Fazenda Boa Vista Gleba Norte",
+                             "Fazenda Boa Vista Gleba Nortes"}) {
+        SCOPED_TRACE(nome);
+        SimDesenho* d = host.novoDesenho();
+        d->adicionarPolilinha(retangulo(0, 0, 400, 250), kTalhoes);
+        d->adicionarTexto(texto(QString::fromUtf8(nome), {300, 125}, QStringLiteral("0")));
+        escolher(d, {50, 50});
+        host.responderPergunta(true);
+        ASSERT_TRUE(d->terminarDesenho({{150, -50}, {150, 300}}));
+        const QString aviso = host.ultimaMensagem();
+        const qsizetype de = aviso.indexOf(QStringLiteral("partes: ")) + 8;
+        QStringList avisados = aviso.mid(de, aviso.indexOf(QStringLiteral(". O original")) - de).split(", ");
+        QStringList daJanela;
+        for (const Talhoes::Talhao& t : talhoesDoDesenho(d, kTalhoes)) {
+            daJanela << t.nome;
+            EXPECT_LE(t.nome.size(), 30) << t.nome.toStdString();
+        }
+        avisados.sort();
+        daJanela.sort();
+        EXPECT_EQ(daJanela, avisados);
+    }
+}
+
+// The same outline on a visible layer listed before the plots layer: the plot on the plots layer is cut.
+TEST_F(Dividir, ContornoIgualNumaCamadaVisivelCortaODaCamadaDosTalhoes)
+{
+    struct Caso {
+        const char* guardada; // the plots window's stored layer; "" = none
+        const char* cortada;
+        const char* outra;
+    };
+    const Caso casos[] = {
+        {"", "TALHÕES", "APP"},
+        {"GLEBAS", "GLEBAS", "TALHÕES"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.guardada);
+        const QString cortada = QString::fromUtf8(c.cortada), outra = QString::fromUtf8(c.outra);
+        SimDesenho* d = host.novoDesenho();
+        d->adicionarPolilinha(retangulo(0, 0, 400, 250), outra);
+        d->adicionarPolilinha(retangulo(0, 0, 400, 250), cortada);
+        if (*c.guardada)
+            d->writeData(QStringLiteral("vindraTalhoes"), QJsonObject{{"camada", QString::fromUtf8(c.guardada)}});
+        escolher(d, {50, 50});
+        host.responderPergunta(true);
+        ASSERT_TRUE(d->terminarDesenho({{150, -50}, {150, 300}}));
+        EXPECT_EQ(areasDaCamada(d, cortada), (std::vector<double>{62500, 37500}));
+        EXPECT_EQ(areasDaCamada(d, outra), (std::vector<double>{100000}));
+        EXPECT_TRUE(host.ultimaMensagem().endsWith(
+            QStringLiteral("O original está na camada %1 - ORIGINAL (desligada).").arg(cortada)))
+            << host.ultimaMensagem().toStdString();
+    }
+}

@@ -2,6 +2,9 @@
 // the five actions and a drawing that goes away while the window is open.
 #include "plots/ui/TalhoesJanela.h"
 
+#include "plots/ui/DesenhoTalhoes.h"
+#include "plots/ui/DividirTalhaoTool.h"
+
 #include "host_sim/SimHost.h"
 #include "tests/common/Ferramentas.h"
 #include "tests/common/TestSupport.h"
@@ -212,12 +215,13 @@ TEST_F(JanelaTalhoes, FecharGuardaAoTerminar)
     SimDesenho* d = fazenda();
     Janela j = abrir();
     ASSERT_TRUE(j.dlg);
-    // Another writer changed the stored object after the window's last save.
+    // Another writer changed the stored object after the window's last save: its choice stays, what it
+    // left out is the window's.
     d->writeData(kChave, QJsonObject{{"camada", "Quadras"}});
     Ferramentas::clicarBotao(j.dlg, QStringLiteral("Fechar"));
     processarExclusoes();
     EXPECT_FALSE(j.dlg);
-    EXPECT_EQ(d->readData(kChave).value("camada").toString(), QStringLiteral("TALHÕES"));
+    EXPECT_EQ(d->readData(kChave).value("camada").toString(), QStringLiteral("Quadras"));
     EXPECT_EQ(d->readData(kChave).value("descontos").toArray(), (QJsonArray{"APP", "Estradas"}));
 }
 
@@ -962,4 +966,86 @@ TEST_F(JanelaTalhoes, RotulosReconhecidosPeloQueAJanelaEscreveu)
         EXPECT_EQ(t[2].texto, QStringLiteral("T-01"));
         delete j.dlg.data();
     }
+}
+
+// Written, split by the split tool, written again: each piece keeps one name label; the plot redrawn whole
+// and written keeps no piece label.
+TEST_F(JanelaTalhoes, RotulosDasPecasDaDivisaoSaoRefeitosAoEscrever)
+{
+    SimDesenho* d = host.novoDesenho();
+    d->adicionarPolilinha(retangulo(0, 0, 400, 250), QStringLiteral("TALHÕES"));
+    auto nomesEscritos = [&] {
+        QStringList r;
+        for (const KorvTexto& t : d->textosDaCamada(kRotulos))
+            r << t.texto;
+        return r;
+    };
+    auto escrever = [&] {
+        Janela j = abrir();
+        ASSERT_TRUE(j.dlg);
+        j.botao("vindraEscrever")->click();
+        delete j.dlg.data();
+    };
+    escrever();
+    ASSERT_EQ(nomesEscritos(), (QStringList{"T-01", "10,0000 ha"}));
+    vindraDividirTalhao(&host);
+    ASSERT_TRUE(d->clicarDentro({50, 50}));
+    host.responderPergunta(true);
+    ASSERT_TRUE(d->terminarDesenho({{150, -50}, {150, 300}}));
+    ASSERT_EQ(nomesEscritos(), (QStringList{"T-01", "10,0000 ha", "T-01 A", "T-01 B"}));
+    escrever();
+    QStringList nomes = nomesEscritos();
+    nomes.sort();
+    EXPECT_EQ(nomes, (QStringList{"3,7500 ha", "6,2500 ha", "T-01 A", "T-01 B"}));
+
+    // Redrawn whole, the plot takes its name from the labels inside it, as assembly reads them; one set stays.
+    d->removeLayer(QStringLiteral("TALHÕES"));
+    d->adicionarPolilinha(retangulo(0, 0, 400, 250), QStringLiteral("TALHÕES"));
+    const QString nome = talhoesDoDesenho(d, QStringLiteral("TALHÕES")).at(0).nome;
+    escrever();
+    EXPECT_EQ(nomesEscritos(), (QStringList{nome, "10,0000 ha"}));
+}
+
+// Labels written before the window kept records, for an outline that has moved since: the first write
+// takes them as its own all the same; other texts of the layer stay.
+TEST_F(JanelaTalhoes, RotulosAntigosDeContornoQueMudouSaoRefeitos)
+{
+    SimDesenho* d = host.novoDesenho();
+    d->adicionarPolilinha(retangulo(60, 0, 100, 100), QStringLiteral("TALHÕES"));
+    d->adicionarTexto(texto(QStringLiteral("T-01"), {50, 56}, kRotulos));      // the old block, left of
+    d->adicionarTexto(texto(QStringLiteral("1,0000 ha"), {50, 44}, kRotulos)); // the moved outline
+    d->adicionarTexto(texto(QStringLiteral("T-01"), {1050, 50}, kRotulos));    // another farm's: far away
+    d->adicionarTexto(texto(QStringLiteral("Sede"), {40, 40}, kRotulos));      // typed by the user
+    Janela j = abrir();
+    ASSERT_TRUE(j.dlg);
+    j.botao("vindraEscrever")->click();
+    QStringList r;
+    for (const KorvTexto& t : d->textosDaCamada(kRotulos))
+        r << t.texto;
+    EXPECT_EQ(r, (QStringList{"T-01", "Sede", "T-01", "1,0000 ha"}));
+    EXPECT_EQ(d->textosDaCamada(kRotulos)[0].posicao, QPointF(1050, 50));
+}
+
+// An older window closed after a newer one changed the discounts keeps them, and writes labels with the
+// crop the newer one stored.
+TEST_F(JanelaTalhoes, JanelaMaisAntigaNaoDesfazOQueANovaGuardou)
+{
+    SimDesenho* d = fazenda();
+    Janela velha = abrir();
+    Janela nova = abrir();
+    ASSERT_TRUE(velha.dlg && nova.dlg);
+    nova.itemDesconto(QStringLiteral("Quadras"))->setCheckState(Qt::Checked);
+    nova.tabela->item(0, 2)->setText(QStringLiteral("Milho"));
+    velha.botao("vindraEscrever")->click();
+    QStringList r;
+    for (const KorvTexto& t : d->textosDaCamada(kRotulos))
+        r << t.texto;
+    EXPECT_TRUE(r.contains(QStringLiteral("Milho"))) << r.join(" | ").toStdString();
+    velha.dlg->close();
+    processarExclusoes();
+    EXPECT_EQ(dados().value("descontos").toArray(), (QJsonArray{"APP", "Estradas", "Quadras"}));
+    EXPECT_EQ(dados().value("camada").toString(), QStringLiteral("TALHÕES"));
+    // A choice the older window makes afterwards is its own again.
+    nova.itemDesconto(QStringLiteral("APP"))->setCheckState(Qt::Unchecked);
+    EXPECT_EQ(dados().value("descontos").toArray(), (QJsonArray{"Estradas", "Quadras"}));
 }
