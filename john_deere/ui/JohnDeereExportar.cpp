@@ -4,6 +4,7 @@
 #include "host_sdk/KorvHost.h"
 #include "john_deere/JohnDeereGen4.h"
 #include "frame/DesenhoVivo.h"
+#include "frame/Formulario.h"
 #include "frame/Settings.h"
 
 #include <QComboBox>
@@ -574,16 +575,12 @@ void vindraJohnDeereExportar(KorvHost* host)
     s->arvore->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
     vLista->addWidget(s->arvore, 1);
     auto* linhaBotoes = new QHBoxLayout;
-    auto* addTalhao = new QPushButton(kBotaoTalhao);
-    addTalhao->setObjectName(QStringLiteral("jdExpAddTalhao"));
-    auto* addLinha = new QPushButton(QStringLiteral("Adicionar linha do desenho <<"));
-    addLinha->setObjectName(QStringLiteral("jdExpAddLinha"));
-    auto* remover_ = new QPushButton(QStringLiteral("Remover"));
-    remover_->setObjectName(QStringLiteral("jdExpRemover"));
-    for (QPushButton* b : {addTalhao, addLinha, remover_}) {
-        b->setAutoDefault(false);
+    auto* addTalhao = Formulario::botao(QStringLiteral("jdExpAddTalhao"), kBotaoTalhao);
+    auto* addLinha = Formulario::botao(QStringLiteral("jdExpAddLinha"),
+        QStringLiteral("Adicionar linha do desenho <<"));
+    auto* remover_ = Formulario::botao(QStringLiteral("jdExpRemover"), QStringLiteral("Remover"));
+    for (QPushButton* b : {addTalhao, addLinha, remover_})
         linhaBotoes->addWidget(b);
-    }
     linhaBotoes->addStretch();
     s->contagem = new QLabel;
     s->contagem->setObjectName(QStringLiteral("jdExpContagem"));
@@ -610,18 +607,14 @@ void vindraJohnDeereExportar(KorvHost* host)
     s->pasta->setObjectName(QStringLiteral("jdExpPasta"));
     s->pasta->setPlaceholderText(QStringLiteral("pasta do pendrive"));
     linhaPasta->addWidget(s->pasta, 1);
-    auto* escolher = new QPushButton(QStringLiteral("Escolher..."));
-    escolher->setAutoDefault(false);
+    auto* escolher = Formulario::botao(QString(), QStringLiteral("Escolher..."));
     linhaPasta->addWidget(escolher);
     form->addRow(QStringLiteral("Pasta do pendrive:"), linhaPasta);
     auto* linhaVert = new QHBoxLayout;
     const auto spin = [](const char* nome, double de, double ate, double padrao, const QString& chave, const char* dica) {
-        auto* b = new QDoubleSpinBox;
-        b->setObjectName(QLatin1String(nome));
-        b->setDecimals(1);
-        b->setRange(de, ate);
-        b->setSuffix(QStringLiteral(" m"));
-        b->setToolTip(QString::fromUtf8(dica));
+        auto* b = Formulario::decimal(
+            QLatin1String(nome), ate, 1, QStringLiteral(" m"), QString(), QString::fromUtf8(dica));
+        b->setMinimum(de);
         b->setValue(vindraSettings().value(chave, padrao).toDouble());
         return b;
     };
@@ -652,8 +645,7 @@ void vindraJohnDeereExportar(KorvHost* host)
     auto* exportar_ = new QPushButton(QStringLiteral("Exportar"));
     exportar_->setObjectName(QStringLiteral("jdExpExportar"));
     exportar_->setDefault(true);
-    auto* fechar = new QPushButton(QStringLiteral("Fechar"));
-    fechar->setAutoDefault(false);
+    auto* fechar = Formulario::botao(QString(), QStringLiteral("Fechar"));
     linhaFim->addWidget(exportar_);
     linhaFim->addWidget(fechar);
     raiz->addLayout(linhaFim);

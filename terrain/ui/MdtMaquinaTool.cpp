@@ -6,6 +6,7 @@
 #include "frame/AjustesGuardados.h"
 #include "plots/ui/DesenhoTalhoes.h"
 #include "frame/DesenhoVivo.h"
+#include "frame/Formulario.h"
 #include "frame/PluginTema.h"
 #include "spatial/Espacial.h"
 #include "terrain/Declividade.h"
@@ -567,19 +568,9 @@ void gerar(const EstadoPtr& s)
 
 QDoubleSpinBox* spin(const QString& nome, double min, double max)
 {
-    auto* s = new QDoubleSpinBox;
-    s->setObjectName(nome);
-    s->setRange(min, max);
-    s->setDecimals(1);
-    s->setSuffix(QStringLiteral(" m"));
+    auto* s = Formulario::decimal(nome, max, 1, QStringLiteral(" m"), QString());
+    s->setMinimum(min);
     return s;
-}
-
-QCheckBox* caixa(const QString& nome, const QString& texto)
-{
-    auto* c = new QCheckBox(texto);
-    c->setObjectName(nome);
-    return c;
 }
 
 } // namespace
@@ -617,7 +608,8 @@ void vindraMdtMaquina(KorvHost* host)
     s->infoPontos = new QLabel;
     s->infoPontos->setObjectName(QStringLiteral("mdtInfoPontos"));
     s->infoPontos->setWordWrap(true);
-    s->suavizar = caixa(QStringLiteral("mdtSuavizar"), QStringLiteral("Suavizar a cota num raio de"));
+    s->suavizar = Formulario::caixa(QStringLiteral("mdtSuavizar"),
+        QStringLiteral("Suavizar a cota num raio de"));
     s->suavizar->setToolTip(
         QStringLiteral("Média da cota dos pontos vizinhos: tira a diferença de altitude entre as "
                        "passadas de ida e volta (terreno em dente de serra)"));
@@ -666,7 +658,7 @@ void vindraMdtMaquina(KorvHost* host)
     // Output.
     auto* grpSaida = new QGroupBox(QStringLiteral("Saída"));
     auto* gs = new QGridLayout(grpSaida);
-    s->geoTiff = caixa(QStringLiteral("mdtGeoTiff"), QStringLiteral("GeoTIFF de altitude"));
+    s->geoTiff = Formulario::caixa(QStringLiteral("mdtGeoTiff"), QStringLiteral("GeoTIFF de altitude"));
     s->pixel = spin(QStringLiteral("mdtPixel"), 0.1, 100);
     s->arquivo = new QLineEdit;
     s->arquivo->setObjectName(QStringLiteral("mdtArquivo"));
@@ -678,15 +670,12 @@ void vindraMdtMaquina(KorvHost* host)
     s->salvarEm->setObjectName(QStringLiteral("mdtSalvarEm"));
     s->sistema = new QLabel(MdtMaquina::textoSistema(s->fuso));
     s->sistema->setObjectName(QStringLiteral("mdtSistema"));
-    s->mostrar = caixa(QStringLiteral("mdtMostrar"),
+    s->mostrar = Formulario::caixa(QStringLiteral("mdtMostrar"),
         QStringLiteral("Mostrar no desenho: mapa hipsométrico (cores por altitude) + legenda, em"));
-    s->classes = new QSpinBox;
-    s->classes->setObjectName(QStringLiteral("mdtClasses"));
-    s->classes->setRange(2, 9);
-    s->classes->setSuffix(QStringLiteral(" faixas"));
-    s->declividade = caixa(QStringLiteral("mdtDeclividade"),
+    s->classes = Formulario::inteiro(QStringLiteral("mdtClasses"), 2, 9, QStringLiteral(" faixas"));
+    s->declividade = Formulario::caixa(QStringLiteral("mdtDeclividade"),
         QStringLiteral("Mapa de declividade (%) também (GeoTIFF + desenho)"));
-    s->curvas = caixa(QStringLiteral("mdtCurvas"), QStringLiteral("Curvas de nível a cada"));
+    s->curvas = Formulario::caixa(QStringLiteral("mdtCurvas"), QStringLiteral("Curvas de nível a cada"));
     s->equidistancia = spin(QStringLiteral("mdtEquidistancia"), 0.1, 100);
     auto* linhaTif = new QHBoxLayout;
     linhaTif->addWidget(s->geoTiff);
