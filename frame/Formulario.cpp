@@ -1,16 +1,143 @@
 #include "frame/Formulario.h"
 
 #include "frame/PluginTema.h"
+#include "host_sdk/KorvHost.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTableWidget>
 
+#include <algorithm>
+#include <vector>
+
 namespace Formulario {
+
+namespace {
+
+// The columns of the helper's own sizing (Fixed) share what the viewport has beyond their natural width:
+// that of the contents and the header where it fits, else that of the header. Columns a dialog gives
+// another mode keep the size their header gives them.
+class TabelaDeLeitura : public QTableWidget {
+public:
+    explicit TabelaDeLeitura(int colunas)
+        : QTableWidget(0, colunas)
+    {
+        horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        const auto mudou = [this] {
+            repartir();
+            updateGeometry();
+        };
+        QAbstractItemModel* m = model();
+        connect(m, &QAbstractItemModel::rowsInserted, this, mudou);
+        connect(m, &QAbstractItemModel::rowsRemoved, this, mudou);
+        connect(m, &QAbstractItemModel::modelReset, this, mudou);
+        connect(m, &QAbstractItemModel::dataChanged, this, mudou);
+        connect(m, &QAbstractItemModel::headerDataChanged, this, mudou);
+    }
+
+    // The model is cleared while the table is destroyed: the sizing no longer follows it.
+    ~TabelaDeLeitura() override { model()->disconnect(this); }
+
+    QSize sizeHint() const override { return tamanho(true); }
+    QSize minimumSizeHint() const override { return tamanho(false); }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QTableWidget::resizeEvent(e);
+        repartir();
+    }
+
+private:
+    bool propria(int c) const { return horizontalHeader()->sectionResizeMode(c) == QHeaderView::Fixed; }
+
+    int natural(int c, bool comConteudo) const
+    {
+        if (!propria(c))
+            return horizontalHeader()->sectionSize(c);
+        const int cabecalho = horizontalHeader()->sectionSizeHint(c);
+        return comConteudo ? std::max(cabecalho, sizeHintForColumn(c)) : cabecalho;
+    }
+
+    int larguraNatural(bool comConteudo) const
+    {
+        int w = 0;
+        for (int c = 0; c < columnCount(); ++c)
+            w += natural(c, comConteudo);
+        return w;
+    }
+
+    // Every row with the contents, one row without; room for the vertical scroll bar either way, so that
+    // its appearing never narrows the columns below their headers.
+    QSize tamanho(bool comConteudo) const
+    {
+        const int quadro = 2 * frameWidth();
+        int h = horizontalHeader()->sizeHint().height();
+        if (comConteudo && rowCount() > 0) {
+            for (int r = 0; r < rowCount(); ++r)
+                h += rowHeight(r);
+        } else {
+            h += verticalHeader()->defaultSectionSize();
+        }
+        const int barra = verticalScrollBar()->sizeHint().width();
+        return QSize(quadro + larguraNatural(comConteudo) + barra, quadro + h);
+    }
+
+    void repartir()
+    {
+        const int n = columnCount();
+        if (n == 0)
+            return;
+        const int largura = viewport()->width();
+        bool comConteudo = larguraNatural(true) <= largura;
+        int livre = largura - larguraNatural(comConteudo);
+        int proprias = 0;
+        for (int c = 0; c < n; ++c)
+            proprias += propria(c) ? 1 : 0;
+        livre = std::max(0, livre);
+        for (int c = 0, k = 0; c < n; ++c) {
+            if (!propria(c))
+                continue;
+            const int parte = proprias > 0 ? livre / proprias + (k < livre % proprias ? 1 : 0) : 0;
+            horizontalHeader()->resizeSection(c, natural(c, comConteudo) + parte);
+            ++k;
+        }
+    }
+};
+
+class Rolagem : public QScrollArea {
+public:
+    QSize sizeHint() const override
+    {
+        const QWidget* w = widget();
+        if (!w)
+            return QScrollArea::sizeHint();
+        const int quadro = 2 * frameWidth();
+        const QSize s = w->sizeHint().expandedTo(w->minimumSizeHint());
+        return QSize(s.width() + quadro + verticalScrollBar()->sizeHint().width(), s.height() + quadro);
+    }
+    QSize minimumSizeHint() const override
+    {
+        const QWidget* w = widget();
+        const QSize base = QScrollArea::minimumSizeHint();
+        if (!w)
+            return base;
+        const int quadro = 2 * frameWidth();
+        return QSize(w->minimumSizeHint().width() + quadro + verticalScrollBar()->sizeHint().width(),
+            base.height());
+    }
+};
+
+} // namespace
 
 QString semValor()
 {
@@ -62,12 +189,64 @@ QLabel* nota(const QString& texto)
 
 QTableWidget* tabela(const QString& nome, const QStringList& cabecalhos)
 {
-    auto* t = nomeado(new QTableWidget(0, int(cabecalhos.size())), nome);
+    auto* t = nomeado(new TabelaDeLeitura(int(cabecalhos.size())), nome);
     t->setHorizontalHeaderLabels(cabecalhos);
     t->verticalHeader()->setVisible(false);
-    t->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     return t;
+}
+
+int larguraSemCortar(const QTableView* tabela)
+{
+    const QHeaderView* h = tabela->horizontalHeader();
+    int fixas = 0, esticadas = 0, maiorEsticada = 0;
+    for (int c = 0; c < h->count(); ++c) {
+        if (h->isSectionHidden(c))
+            continue;
+        const int natural = std::max(h->sectionSizeHint(c), static_cast<const QAbstractItemView*>(tabela)->sizeHintForColumn(c));
+        if (h->sectionResizeMode(c) == QHeaderView::Stretch) {
+            ++esticadas;
+            maiorEsticada = std::max(maiorEsticada, h->sectionSizeHint(c));
+        } else {
+            fixas += std::max(natural, h->sectionSize(c));
+        }
+    }
+    return 2 * tabela->frameWidth() + tabela->verticalScrollBar()->sizeHint().width() + fixas
+        + esticadas * maiorEsticada;
+}
+
+QScrollArea* rolagem(QWidget* conteudo)
+{
+    auto* r = new Rolagem;
+    r->setWidgetResizable(true);
+    r->setFrameShape(QFrame::NoFrame);
+    r->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    r->setStyleSheet(PluginTema::estiloRolagemTransparente());
+    r->setWidget(conteudo);
+    return r;
+}
+
+QSize tamanhoNaTela(const QWidget* janela, const QSize& disponivel)
+{
+    const QLayout* l = janela->layout();
+    const QSize minimo
+        = (l ? l->totalMinimumSize() : janela->minimumSizeHint()).expandedTo(janela->minimumSize());
+    const QSize pedido = (l ? l->totalSizeHint() : janela->sizeHint()).expandedTo(minimo);
+    const int w = std::max(minimo.width(), std::min(pedido.width(), disponivel.width()));
+    const int h = l && l->hasHeightForWidth() ? std::max(l->totalHeightForWidth(w), pedido.height()) : pedido.height();
+    return QSize(w, std::max(minimo.height(), std::min(h, disponivel.height())));
+}
+
+void abrirNaTela(KorvHost* host, QWidget* janela)
+{
+    const QScreen* tela = !janela ? nullptr : janela->screen() ? janela->screen() : QGuiApplication::primaryScreen();
+    if (tela) {
+        if (QLayout* l = janela->layout())
+            l->activate();
+        const QSize area = tela->availableGeometry().size() - QSize(0, kBarraDeTitulo);
+        janela->resize(tamanhoNaTela(janela, area));
+    }
+    host->showToolWindow(janela);
 }
 
 } // namespace Formulario

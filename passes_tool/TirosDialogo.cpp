@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -226,7 +227,10 @@ QDialog* construirDialogo(Estado& s, QWidget* pai, const QStringList& camadas, c
     dlg->setObjectName(QStringLiteral("vindraTirosDialog"));
     dlg->setWindowTitle(QStringLiteral("Tiros da Máquina — Vindra"));
     dlg->setMinimumWidth(840);
-    auto* raiz = new QVBoxLayout(dlg);
+    // Everything but the actions scrolls where the screen is too short for it.
+    auto* controles = new QWidget;
+    auto* raiz = new QVBoxLayout(controles);
+    raiz->setContentsMargins(0, 0, 0, 0);
 
     // 1. Machine grid.
     c.camada = nomeado(new QComboBox, "tirosCamada");
@@ -351,7 +355,9 @@ QDialog* construirDialogo(Estado& s, QWidget* pai, const QStringList& camadas, c
     botoes->addWidget(c.comparar);
     botoes->addStretch();
     botoes->addWidget(c.fechar);
-    raiz->addLayout(botoes);
+    auto* janela = new QVBoxLayout(dlg);
+    janela->addWidget(Formulario::rolagem(controles), 1);
+    janela->addLayout(botoes);
 
     // Radio groups that share a parent widget but exclude only each other.
     for (std::initializer_list<QRadioButton*> grupo :

@@ -569,6 +569,8 @@ void vindraJohnDeereExportar(KorvHost* host)
     s->arvore = new QTreeWidget;
     s->arvore->setObjectName(QStringLiteral("jdExpArvore"));
     s->arvore->setColumnCount(3);
+    // A row is "cliente › fazenda › talhão": what tells the rows apart is at its end.
+    s->arvore->setTextElideMode(Qt::ElideLeft);
     s->arvore->setHeaderLabels({QStringLiteral("Cliente / Fazenda / Talhão / Linha"), QStringLiteral("Área (ha)"), QStringLiteral("Tipo")});
     s->arvore->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     s->arvore->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
@@ -667,5 +669,5 @@ void vindraJohnDeereExportar(KorvHost* host)
     });
     QObject::connect(exportar_, &QPushButton::clicked, dlg, [s] { exportar(s); });
     QObject::connect(fechar, &QPushButton::clicked, dlg, &QDialog::close);
-    host->showToolWindow(dlg);
+    Formulario::abrirNaTela(host, dlg);
 }

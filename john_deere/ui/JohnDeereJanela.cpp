@@ -716,5 +716,5 @@ void vindraJohnDeere(KorvHost* host)
     QObject::connect(s->linhas, &QCheckBox::toggled, dlg, [s](bool marcar) { marcarLinhas(s, marcar); });
     QObject::connect(s->importar, &QPushButton::clicked, dlg, [s] { importar(s); });
     QObject::connect(fechar, &QPushButton::clicked, dlg, &QDialog::close);
-    host->showToolWindow(dlg);
+    Formulario::abrirNaTela(host, dlg);
 }

@@ -470,5 +470,5 @@ void vindraMecanizacao(KorvHost* host)
     montarDialogo(sp, dlg, camadas, d->readData(QStringLiteral("vindraTalhoes")).value("camada").toString(),
         lidos.ilegivel);
     recalcular(sp);
-    host->showToolWindow(dlg);
+    Formulario::abrirNaTela(host, dlg);
 }

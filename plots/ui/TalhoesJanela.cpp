@@ -211,6 +211,7 @@ void preencherTabela(const EstadoPtr& s)
     }
     cab->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     cab->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    tab->setMinimumWidth(Formulario::larguraSemCortar(tab));
     s->preenchendo = false;
 }
 
@@ -533,5 +534,5 @@ void talhoesJanela(KorvHost* host)
     });
 
     recalcular(s);
-    host->showToolWindow(dlg);
+    Formulario::abrirNaTela(host, dlg);
 }

@@ -731,5 +731,5 @@ void vindraAmostragem(KorvHost* host)
     if (!amostrasDoDesenho(*s).empty())
         s->abas->setCurrentIndex(s->laudo.valores.empty() ? 1 : 2);
 
-    host->showToolWindow(dlg);
+    Formulario::abrirNaTela(host, dlg);
 }

@@ -607,8 +607,11 @@ void vindraIndices(KorvHost* host)
     dlg->setMinimumWidth(720);
 
     auto* raiz = new QVBoxLayout(dlg);
-    raiz->addWidget(grupoImagem(s, d));
-    raiz->addWidget(grupoIndice(s, d, camadas));
+    // Image and index side by side: one above the other they leave no room on a laptop screen.
+    auto* entradas = new QHBoxLayout;
+    entradas->addWidget(grupoImagem(s, d), 1);
+    entradas->addWidget(grupoIndice(s, d, camadas), 1);
+    raiz->addLayout(entradas);
     auto* botoes = new QHBoxLayout;
     auto* gerarIndiceBt = nomeado(new QPushButton(QStringLiteral("Gerar mapa do índice")), "ndviGerarIndice");
     auto* gerarZonasBt = nomeado(new QPushButton(QStringLiteral("Gerar zonas de manejo")), "ndviGerarZonas");
@@ -638,5 +641,5 @@ void vindraIndices(KorvHost* host)
 
     aplicarPredefinicao(s);
     atualizarInfo(s);
-    host->showToolWindow(dlg);
+    Formulario::abrirNaTela(host, dlg);
 }

@@ -738,5 +738,5 @@ void vindraMdtMaquina(KorvHost* host)
     QObject::connect(btFechar, &QPushButton::clicked, dlg, &QDialog::accept);
     QObject::connect(dlg, &QDialog::finished, dlg, [s] { salvarConfig(s); });
 
-    host->showToolWindow(dlg);
+    Formulario::abrirNaTela(host, dlg);
 }

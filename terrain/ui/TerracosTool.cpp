@@ -451,5 +451,5 @@ void vindraTerracos(KorvHost* host)
     QObject::connect(fechar, &QPushButton::clicked, dlg, &QDialog::close);
 
     recalcular(s);
-    host->showToolWindow(dlg);
+    Formulario::abrirNaTela(host, dlg);
 }
