@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTimer>
 
 #include <algorithm>
 #include <vector>
@@ -23,18 +24,25 @@ namespace Formulario {
 
 namespace {
 
-// The columns of the helper's own sizing (Fixed) share what the viewport has beyond their natural width:
-// that of the contents and the header where it fits, else that of the header. Columns a dialog gives
-// another mode keep the size their header gives them.
+// The columns left in the helper's own mode (Fixed) share what the viewport has beyond their natural
+// width: that of contents and header where it fits, else that of the header. Columns a dialog sets to
+// another mode keep the size that mode gives them.
 class TabelaDeLeitura : public QTableWidget {
 public:
     explicit TabelaDeLeitura(int colunas)
         : QTableWidget(0, colunas)
     {
         horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        // The columns are shared out once after a burst of changes (a table is filled cell by cell).
         const auto mudou = [this] {
-            repartir();
             updateGeometry();
+            if (agendado)
+                return;
+            agendado = true;
+            QTimer::singleShot(0, this, [this] {
+                agendado = false;
+                repartir();
+            });
         };
         QAbstractItemModel* m = model();
         connect(m, &QAbstractItemModel::rowsInserted, this, mudou);
@@ -76,14 +84,15 @@ private:
         return w;
     }
 
-    // Every row with the contents, one row without; room for the vertical scroll bar either way, so that
-    // its appearing never narrows the columns below their headers.
+    // The rows with the contents (beyond kLinhasPedidas the table scrolls), one row without; room for the
+    // vertical scroll bar either way, so that its appearing never narrows the columns below their headers.
     QSize tamanho(bool comConteudo) const
     {
+        constexpr int kLinhasPedidas = 15;
         const int quadro = 2 * frameWidth();
         int h = horizontalHeader()->sizeHint().height();
         if (comConteudo && rowCount() > 0) {
-            for (int r = 0; r < rowCount(); ++r)
+            for (int r = 0; r < std::min(rowCount(), kLinhasPedidas); ++r)
                 h += rowHeight(r);
         } else {
             h += verticalHeader()->defaultSectionSize();
@@ -98,7 +107,7 @@ private:
         if (n == 0)
             return;
         const int largura = viewport()->width();
-        bool comConteudo = larguraNatural(true) <= largura;
+        const bool comConteudo = larguraNatural(true) <= largura;
         int livre = largura - larguraNatural(comConteudo);
         int proprias = 0;
         for (int c = 0; c < n; ++c)
@@ -112,6 +121,8 @@ private:
             ++k;
         }
     }
+
+    bool agendado = false;
 };
 
 class Rolagem : public QScrollArea {
