@@ -44,8 +44,8 @@ QPushButton* botao(const QString& nome, const QString& texto, const QString& dic
 // A word-wrapped note in the theme's note colour.
 QLabel* nota(const QString& texto);
 // A read-only table of those columns, without row numbers. Its columns share the width but are never
-// narrower than their header text; it asks for the room of all its rows and columns and needs at least
-// the room of the headers and one row.
+// narrower than their header text; it asks for the room of its rows (up to fifteen) and columns and
+// needs at least the room of the headers and one row.
 QTableWidget* tabela(const QString& nome, const QStringList& cabecalhos);
 // The width `tabela` needs for no header text to be cut, its columns keeping their resize modes: the
 // stretched ones share the width equally, the others keep their contents' size.

@@ -123,26 +123,28 @@ std::string nomeDe(const QWidget* w)
 // shows it: it scrolls), and no two controls that a layout places overlap.
 void conferirGeometria(const QWidget* janela)
 {
-    const auto filhos = janela->findChildren<QWidget*>();
-    for (const QWidget* w : filhos) {
-        if (!w->isVisible() || w->isWindow() || dentroDeViewDeItens(w))
+    QList<const QWidget*> pais{janela};
+    for (const QWidget* w : janela->findChildren<QWidget*>())
+        pais << w;
+    for (const QWidget* pai : pais) {
+        if (!pai->isVisible() || qobject_cast<const QAbstractItemView*>(pai) || dentroDeViewDeItens(pai))
             continue;
-        const QWidget* pai = w->parentWidget();
-        const bool conteudoRolado = pai && pai->parentWidget()
-            && qobject_cast<const QScrollArea*>(pai->parentWidget())
-            && qobject_cast<const QScrollArea*>(pai->parentWidget())->widget() == w;
-        if (!conteudoRolado) {
-            EXPECT_TRUE(pai->rect().contains(w->geometry()))
-                << nomeDe(w) << " fora de " << nomeDe(pai) << ": " << w->geometry().x() << ","
-                << w->geometry().y() << " " << w->width() << "×" << w->height() << " em " << pai->width()
-                << "×" << pai->height();
-        }
-        if (!pai->layout())
-            continue;
-        for (const QWidget* v : pai->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-            if (v == w || !v->isVisible() || v->isWindow() || v < w)
-                continue;
-            EXPECT_FALSE(w->geometry().intersects(v->geometry())) << nomeDe(w) << " sobre " << nomeDe(v);
+        QList<const QWidget*> filhos;
+        for (const QWidget* w : pai->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (w->isVisible() && !w->isWindow())
+                filhos << w;
+        const auto* rolagem = qobject_cast<const QScrollArea*>(pai->parentWidget());
+        for (int i = 0; i < filhos.size(); ++i) {
+            const QWidget* w = filhos[i];
+            if (!(rolagem && rolagem->widget() == w)) {
+                EXPECT_TRUE(pai->rect().contains(w->geometry()))
+                    << nomeDe(w) << " fora de " << nomeDe(pai) << ": " << w->geometry().x() << ","
+                    << w->geometry().y() << " " << w->width() << "×" << w->height() << " em " << pai->width()
+                    << "×" << pai->height();
+            }
+            for (int k = i + 1; pai->layout() && k < filhos.size(); ++k)
+                EXPECT_FALSE(w->geometry().intersects(filhos[k]->geometry()))
+                    << nomeDe(w) << " sobre " << nomeDe(filhos[k]);
         }
     }
 }
