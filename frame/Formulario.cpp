@@ -214,7 +214,8 @@ int larguraSemCortar(const QTableView* tabela)
     for (int c = 0; c < h->count(); ++c) {
         if (h->isSectionHidden(c))
             continue;
-        const int natural = std::max(h->sectionSizeHint(c), static_cast<const QAbstractItemView*>(tabela)->sizeHintForColumn(c));
+        const auto* vista = static_cast<const QAbstractItemView*>(tabela);
+        const int natural = std::max(h->sectionSizeHint(c), vista->sizeHintForColumn(c));
         if (h->sectionResizeMode(c) == QHeaderView::Stretch) {
             ++esticadas;
             maiorEsticada = std::max(maiorEsticada, h->sectionSizeHint(c));
@@ -244,13 +245,16 @@ QSize tamanhoNaTela(const QWidget* janela, const QSize& disponivel)
         = (l ? l->totalMinimumSize() : janela->minimumSizeHint()).expandedTo(janela->minimumSize());
     const QSize pedido = (l ? l->totalSizeHint() : janela->sizeHint()).expandedTo(minimo);
     const int w = std::max(minimo.width(), std::min(pedido.width(), disponivel.width()));
-    const int h = l && l->hasHeightForWidth() ? std::max(l->totalHeightForWidth(w), pedido.height()) : pedido.height();
+    const bool alturaPelaLargura = l && l->hasHeightForWidth();
+    const int h = alturaPelaLargura ? std::max(l->totalHeightForWidth(w), pedido.height()) : pedido.height();
     return QSize(w, std::max(minimo.height(), std::min(h, disponivel.height())));
 }
 
 void abrirNaTela(KorvHost* host, QWidget* janela)
 {
-    const QScreen* tela = !janela ? nullptr : janela->screen() ? janela->screen() : QGuiApplication::primaryScreen();
+    const QScreen* tela = janela ? janela->screen() : nullptr;
+    if (janela && !tela)
+        tela = QGuiApplication::primaryScreen();
     if (tela) {
         if (QLayout* l = janela->layout())
             l->activate();

@@ -59,17 +59,18 @@ const std::vector<Caso>& casos()
         {"talhoes", vindraTalhoes, {"Mostrar no desenho", "Excel...", "Fechar"}, {"vindraTabela"}, {}, {}},
         {"perfis", perfis, {"Salvar", "Fechar"}, {}, {}, {}},
         {"amostragem", vindraAmostragem, {"Gerar pontos no desenho", "Fechar"}, {}, {}, {}},
-        {"indices", vindraIndices, {"Gerar mapa do índice", "Exportar SHP de prescrição...", "Fechar"}, {}, {}, {},
-            nullptr,
-            {{"ndviResultado", "<b>3 zonas de manejo</b> (NDVI) na camada ZONAS DE MANEJO - NDVI — zona 1: 61,20 ha "
-                               "· zona 2: 102,44 ha · zona 3: 68,26 ha.<br>Informe a dose de cada zona para "
-                               "exportar a prescrição."},
+        {"indices", vindraIndices, {"Gerar mapa do índice", "Exportar SHP de prescrição...", "Fechar"},
+            {}, {}, {}, nullptr,
+            {{"ndviResultado", "<b>3 zonas de manejo</b> (NDVI) na camada ZONAS DE MANEJO - NDVI — "
+                               "zona 1: 61,20 ha · zona 2: 102,44 ha · zona 3: 68,26 ha.<br>Informe a "
+                               "dose de cada zona para exportar a prescrição."},
                 {"ndviTotal", "Total de Ureia: <b>23.190,2 kg</b>"}}},
         {"mecanizacao", vindraMecanizacao, {"Desenhar mapa", "Excel...", "Fechar"}, {"mecTabela"}, {},
             {{"VINDRA/mecMaquina", "Trator"}, {"VINDRA/mecLimites", QByteArray("{\"Trator\":12}")}}},
         {"mdt", vindraMdtMaquina, {"Gerar", "Fechar"}, {}, {}, {}},
         {"terracos", vindraTerracos, {"Gerar no desenho", "Inserir tabela", "Fechar"}, {"terTabela"}, {},
-            {{"VINDRA/terK", 1.1}, {"VINDRA/terU", 1.0}, {"VINDRA/terM", 1.0}, {"VINDRA/terPlantioACada", 20.0}}},
+            {{"VINDRA/terK", 1.1}, {"VINDRA/terU", 1.0}, {"VINDRA/terM", 1.0},
+                {"VINDRA/terPlantioACada", 20.0}}},
         {"tiros", vindraTiros, {"Desenhar tiros e cabeceira", "Comparar reto × desnível", "Fechar"},
             {"tirosTabela"}, {}, {{"VINDRA/tirosLargura", 12.0}}},
         {"tiros-comparacao", vindraTiros, {"Desenhar tiros e cabeceira", "Fechar"}, {"tirosTabela"}, {},
@@ -211,7 +212,8 @@ void conferirCaminhos(const QWidget* janela, const Caso& c)
         for (int i = 0; i < arvore->topLevelItemCount(); ++i) {
             const QString texto = arvore->topLevelItem(i)->text(0);
             const QString fim = texto.section(QStringLiteral(" › "), -1);
-            const QString curto = fm.elidedText(texto, arvore->textElideMode(), fm.horizontalAdvance(fim) + 40);
+            const QString curto
+                = fm.elidedText(texto, arvore->textElideMode(), fm.horizontalAdvance(fim) + 40);
             EXPECT_TRUE(curto.endsWith(fim)) << texto.toStdString() << " → " << curto.toStdString();
         }
     }
@@ -252,7 +254,8 @@ TEST(JanelasNaTela, CabemNaTelaDoNotebookEMostramTudo)
             Ferramentas::achar<QLabel>(j, nome)->setText(QString::fromUtf8(texto));
         assentar(j);
         const QSize minimo = j->layout()->totalMinimumSize();
-        EXPECT_TRUE(minimo.boundedTo(kTela) == minimo) << "precisa de " << minimo.width() << "×" << minimo.height();
+        EXPECT_TRUE(minimo.boundedTo(kTela) == minimo)
+            << "precisa de " << minimo.width() << "×" << minimo.height();
         EXPECT_LE(j->width(), kTela.width());
         EXPECT_LE(j->height(), kTela.height());
         if (!saida.isEmpty())
