@@ -190,6 +190,13 @@ QPushButton* botao(const QString& nome, const QString& texto, const QString& dic
     return b;
 }
 
+QPushButton* botaoPadrao(const QString& nome, const QString& texto)
+{
+    auto* b = nomeado(new QPushButton(texto), nome);
+    b->setDefault(true);
+    return b;
+}
+
 QLabel* nota(const QString& texto)
 {
     auto* l = new QLabel(texto);

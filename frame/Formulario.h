@@ -41,6 +41,8 @@ QSpinBox* inteiro(const QString& nome, int minimo, int maximo, const QString& su
 QCheckBox* caixa(const QString& nome, const QString& texto, const QString& dica = {});
 // A button that Enter never presses: Enter stays with the window's default button.
 QPushButton* botao(const QString& nome, const QString& texto, const QString& dica = {});
+// The window's default button, the one Enter presses.
+QPushButton* botaoPadrao(const QString& nome, const QString& texto);
 // A word-wrapped note in the theme's note colour.
 QLabel* nota(const QString& texto);
 // A read-only table of those columns, without row numbers. Its columns share the width but are never

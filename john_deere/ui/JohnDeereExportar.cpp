@@ -644,9 +644,7 @@ void vindraJohnDeereExportar(KorvHost* host)
                          QStringLiteral("color:#f2994a;")));
     auto* linhaFim = new QHBoxLayout;
     linhaFim->addStretch();
-    auto* exportar_ = new QPushButton(QStringLiteral("Exportar"));
-    exportar_->setObjectName(QStringLiteral("jdExpExportar"));
-    exportar_->setDefault(true);
+    auto* exportar_ = Formulario::botaoPadrao(QStringLiteral("jdExpExportar"), QStringLiteral("Exportar"));
     auto* fechar = Formulario::botao(QString(), QStringLiteral("Fechar"));
     linhaFim->addWidget(exportar_);
     linhaFim->addWidget(fechar);

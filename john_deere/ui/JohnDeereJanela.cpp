@@ -694,9 +694,7 @@ void vindraJohnDeere(KorvHost* host)
 
     auto* botoes = new QHBoxLayout;
     botoes->addStretch();
-    s->importar = new QPushButton(QStringLiteral("Importar"));
-    s->importar->setObjectName(QStringLiteral("jdImportar"));
-    s->importar->setDefault(true);
+    s->importar = Formulario::botaoPadrao(QStringLiteral("jdImportar"), QStringLiteral("Importar"));
     s->importar->setEnabled(false);
     auto* fechar = Formulario::botao(QString(), QStringLiteral("Fechar"));
     botoes->addWidget(s->importar);

@@ -401,9 +401,7 @@ void novoPerfil(const EstadoPtr& sp)
     auto* botoes = new QHBoxLayout;
     botoes->addStretch();
     auto* cancelar = new QPushButton(QStringLiteral("Cancelar"));
-    auto* criar = new QPushButton(QStringLiteral("Criar"));
-    criar->setObjectName(QStringLiteral("perfisNovoCriar"));
-    criar->setDefault(true);
+    auto* criar = Formulario::botaoPadrao(QStringLiteral("perfisNovoCriar"), QStringLiteral("Criar"));
     botoes->addWidget(cancelar);
     botoes->addWidget(criar);
     lay->addLayout(botoes);

@@ -600,9 +600,8 @@ void vindraMdtMaquina(KorvHost* host)
     auto* gp = new QGridLayout(grpPontos);
     s->camada = new QComboBox;
     s->camada->setObjectName(QStringLiteral("mdtCamada"));
-    auto* importarShp = new QPushButton(QStringLiteral("Importar SHP da máquina..."));
-    importarShp->setObjectName(QStringLiteral("mdtImportarShp"));
-    importarShp->setToolTip(
+    auto* importarShp = Formulario::nomeado(new QPushButton(QStringLiteral("Importar SHP da máquina...")),
+        QStringLiteral("mdtImportarShp"),
         QStringLiteral("SHP (ou .zip) da operação de plantio/colheita com a cota de cada ponto — "
                        "arquivos grandes são resumidos em grade ao importar"));
     s->infoPontos = new QLabel;
@@ -666,8 +665,7 @@ void vindraMdtMaquina(KorvHost* host)
     const QString arquivoGuardado = guardado.value(QStringLiteral("arquivo")).toString();
     if (!arquivoGuardado.isEmpty())
         s->arquivo->setText(QDir::toNativeSeparators(arquivoGuardado));
-    s->salvarEm = new QPushButton(QStringLiteral("Salvar em..."));
-    s->salvarEm->setObjectName(QStringLiteral("mdtSalvarEm"));
+    s->salvarEm = Formulario::nomeado(new QPushButton(QStringLiteral("Salvar em...")), "mdtSalvarEm");
     s->sistema = new QLabel(MdtMaquina::textoSistema(s->fuso));
     s->sistema->setObjectName(QStringLiteral("mdtSistema"));
     s->mostrar = Formulario::caixa(QStringLiteral("mdtMostrar"),
@@ -709,9 +707,7 @@ void vindraMdtMaquina(KorvHost* host)
     raiz->addStretch();
 
     auto* botoes = new QHBoxLayout;
-    auto* btGerar = new QPushButton(QStringLiteral("Gerar"));
-    btGerar->setObjectName(QStringLiteral("mdtGerar"));
-    btGerar->setDefault(true);
+    auto* btGerar = Formulario::botaoPadrao(QStringLiteral("mdtGerar"), QStringLiteral("Gerar"));
     auto* btFechar = new QPushButton(QStringLiteral("Fechar"));
     botoes->addStretch();
     botoes->addWidget(btGerar);

@@ -424,10 +424,8 @@ void vindraTerracos(KorvHost* host)
     raiz->addWidget(s->resumo);
 
     auto* botoes = new QHBoxLayout;
-    s->gerar = new QPushButton(QStringLiteral("Gerar no desenho"));
-    s->gerar->setObjectName(QStringLiteral("terGerar"));
-    auto* btTabela = new QPushButton(QStringLiteral("Inserir tabela"));
-    btTabela->setObjectName(QStringLiteral("terTabelaDesenho"));
+    s->gerar = Formulario::nomeado(new QPushButton(QStringLiteral("Gerar no desenho")), "terGerar");
+    auto* btTabela = Formulario::nomeado(new QPushButton(QStringLiteral("Inserir tabela")), "terTabelaDesenho");
     auto* fechar = new QPushButton(QStringLiteral("Fechar"));
     botoes->addWidget(s->gerar);
     botoes->addWidget(btTabela);
