@@ -425,7 +425,8 @@ void vindraTerracos(KorvHost* host)
 
     auto* botoes = new QHBoxLayout;
     s->gerar = Formulario::nomeado(new QPushButton(QStringLiteral("Gerar no desenho")), "terGerar");
-    auto* btTabela = Formulario::nomeado(new QPushButton(QStringLiteral("Inserir tabela")), "terTabelaDesenho");
+    auto* btTabela
+        = Formulario::nomeado(new QPushButton(QStringLiteral("Inserir tabela")), "terTabelaDesenho");
     auto* fechar = new QPushButton(QStringLiteral("Fechar"));
     botoes->addWidget(s->gerar);
     botoes->addWidget(btTabela);
