@@ -2,7 +2,7 @@
 
 #include "host_sdk/KorvDesenho.h"
 #include "plots/Talhoes.h"
-#include "frame/PluginTema.h"
+#include "frame/Formulario.h"
 #include "frame/Settings.h"
 
 #include <QAbstractItemView>
@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -58,54 +59,13 @@ constexpr bool kPadraoContinuo = true;
 constexpr int kPadraoPularLinhas = 1;
 constexpr int kPadraoPlantioQtd = 1;
 
-const QString kTravessao = QStringLiteral("—");
 constexpr double kAnguloMaximo = 179.9;
 
-QDoubleSpinBox* decimal(const char* nome, double max, int dec, const QString& sufixo,
-    const QString& especial = kTravessao, const QString& dica = {})
-{
-    auto* s = new QDoubleSpinBox;
-    s->setObjectName(QString::fromLatin1(nome));
-    s->setRange(0, max);
-    s->setDecimals(dec);
-    s->setSuffix(sufixo);
-    if (!especial.isEmpty())
-        s->setSpecialValueText(especial);
-    if (!dica.isEmpty())
-        s->setToolTip(dica);
-    return s;
-}
-
-QSpinBox* inteiro(const char* nome, int min, int max, const QString& prefixo, const QString& sufixo,
-    bool especial, const QString& dica = {})
-{
-    auto* s = new QSpinBox;
-    s->setObjectName(QString::fromLatin1(nome));
-    s->setRange(min, max);
-    s->setPrefix(prefixo);
-    s->setSuffix(sufixo);
-    if (especial)
-        s->setSpecialValueText(kTravessao);
-    if (!dica.isEmpty())
-        s->setToolTip(dica);
-    return s;
-}
-
-template <class T> T* nomeado(T* w, const char* nome, const QString& dica = {})
-{
-    w->setObjectName(QString::fromLatin1(nome));
-    if (!dica.isEmpty())
-        w->setToolTip(dica);
-    return w;
-}
-
-QLabel* nota(const QString& texto)
-{
-    auto* l = new QLabel(texto);
-    l->setWordWrap(true);
-    l->setStyleSheet(QStringLiteral("color:") + PluginTema::nota() + QStringLiteral(";"));
-    return l;
-}
+using Formulario::decimal;
+using Formulario::inteiro;
+using Formulario::nomeado;
+using Formulario::nota;
+using Formulario::tabela;
 
 QLabel* rotuloVazio(const char* nome, bool quebra)
 {
@@ -126,16 +86,6 @@ QHBoxLayout* linhaSemMargem(std::initializer_list<QWidget*> ws, int esticarPrime
     if (esticarFim)
         h->addStretch();
     return h;
-}
-
-QTableWidget* tabela(const char* nome, const QStringList& cabecalhos)
-{
-    auto* t = nomeado(new QTableWidget(0, int(cabecalhos.size())), nome);
-    t->setHorizontalHeaderLabels(cabecalhos);
-    t->verticalHeader()->setVisible(false);
-    t->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    return t;
 }
 
 QGroupBox* caixaDoEditor(Controles& c)
@@ -192,7 +142,7 @@ QGroupBox* caixaDasLinhas(Controles& c)
     v->addWidget(c.linGuias);
     v->addWidget(c.linGuiasPlantio);
     v->addWidget(c.linPlantio);
-    c.plantioQtd = inteiro("tirosPlantioQtd", 1, 50, QString(), QStringLiteral(" por guia"), true);
+    c.plantioQtd = inteiro("tirosPlantioQtd", 1, 50, QStringLiteral(" por guia"), Formulario::semValor());
     c.plantioEsp = rotuloVazio("tirosPlantioEsp", false);
     auto* linha = new QHBoxLayout;
     linha->addWidget(new QLabel(QStringLiteral("Linhas de plantio:")));
@@ -211,7 +161,8 @@ QGroupBox* caixaDaDirecao(Controles& c, const QStringList& camadasLinhas)
     auto* box = new QGroupBox(QStringLiteral("Direção dos tiros"));
     auto* g = new QGridLayout(box);
     g->setColumnStretch(5, 1);
-    c.melhor = nomeado(new QRadioButton(QStringLiteral("Melhor de cada talhão (menos manobras)")), "tirosMelhor");
+    c.melhor = nomeado(new QRadioButton(QStringLiteral("Melhor de cada talhão (menos manobras)")),
+        "tirosMelhor");
     c.fixa = nomeado(new QRadioButton(QStringLiteral("Ângulo:")), "tirosFixa");
     // [0, 180): the largest value one decimal shows below 180 (179.99 would be rounded up to 180).
     c.angulo = decimal("tirosAngulo", kAnguloMaximo, 1, QStringLiteral("°"), QString());
@@ -279,7 +230,10 @@ QDialog* construirDialogo(Estado& s, QWidget* pai, const QStringList& camadas, c
     dlg->setObjectName(QStringLiteral("vindraTirosDialog"));
     dlg->setWindowTitle(QStringLiteral("Tiros da Máquina — Vindra"));
     dlg->setMinimumWidth(840);
-    auto* raiz = new QVBoxLayout(dlg);
+    // Everything but the actions scrolls where the screen is too short for it.
+    auto* controles = new QWidget;
+    auto* raiz = new QVBoxLayout(controles);
+    raiz->setContentsMargins(0, 0, 0, 0);
 
     // 1. Machine grid.
     c.camada = nomeado(new QComboBox, "tirosCamada");
@@ -298,7 +252,7 @@ QDialog* construirDialogo(Estado& s, QWidget* pai, const QStringList& camadas, c
         QStringLiteral("Grava os valores da tela no perfil com este nome (cria o perfil se não existir). Os "
                        "campos desta janela são ajustes só deste cálculo até salvar"));
     c.largura = decimal("tirosLargura", 100, 2, QStringLiteral(" m"));
-    c.voltas = inteiro("tirosVoltas", 0, 10, QString(), QStringLiteral(" passada(s)"), true,
+    c.voltas = inteiro("tirosVoltas", 0, 10, QStringLiteral(" passada(s)"), Formulario::semValor(),
         QStringLiteral("Passadas da cabeceira ao longo do limite de trabalho, feitas no fim"));
     c.cabDentro = nomeado(new QRadioButton(QStringLiteral("Para dentro")), "tirosCabDentro",
         QStringLiteral("Passadas da cabeceira dentro do limite de trabalho"));
@@ -310,12 +264,13 @@ QDialog* construirDialogo(Estado& s, QWidget* pai, const QStringList& camadas, c
                        "tempo por manobra"));
     c.consumo = decimal("tirosConsumo", 500, 1, QStringLiteral(" L/h"));
     c.manobra = decimal("tirosManobra", 600, 0, QStringLiteral(" s"));
-    c.raioGiro = decimal("tirosRaioGiro", 50, 1, QStringLiteral(" m"), kTravessao,
+    c.raioGiro = decimal("tirosRaioGiro", 50, 1, QStringLiteral(" m"), Formulario::semValor(),
         QStringLiteral("Raio de giro mínimo do conjunto (trator + implemento). Decide a manobra automática"));
     c.tipoManobra = nomeado(new QComboBox, "tirosTipoManobra");
     c.tipoManobra->addItems({QStringLiteral("Automática pelo raio de giro"), QStringLiteral("U"),
         QStringLiteral("Bulbo (ômega)"), QStringLiteral("Pular linhas")});
-    c.pularLinhas = inteiro("tirosPularLinhas", 1, 6, QStringLiteral("pular "), QStringLiteral(" linha(s)"), false);
+    c.pularLinhas = inteiro("tirosPularLinhas", 1, 6, QStringLiteral(" linha(s)"));
+    c.pularLinhas->setPrefix(QStringLiteral("pular "));
     c.manobraInfo = rotuloVazio("tirosManobraInfo", true);
 
     auto* grade = new QGridLayout;
@@ -403,7 +358,9 @@ QDialog* construirDialogo(Estado& s, QWidget* pai, const QStringList& camadas, c
     botoes->addWidget(c.comparar);
     botoes->addStretch();
     botoes->addWidget(c.fechar);
-    raiz->addLayout(botoes);
+    auto* janela = new QVBoxLayout(dlg);
+    janela->addWidget(Formulario::rolagem(controles), 1);
+    janela->addLayout(botoes);
 
     // Radio groups that share a parent widget but exclude only each other.
     for (std::initializer_list<QRadioButton*> grupo :

@@ -1,5 +1,6 @@
 #include "passes_tool/TirosEditor.h"
 
+#include "frame/Formulario.h"
 #include "host_sdk/KorvHost.h"
 #include "passes_tool/TirosLimites.h"
 #include "passes_tool/TirosPicks.h"
@@ -32,12 +33,7 @@ QString estiloManobra(int k)
 
 QDoubleSpinBox* caixaMetros(const QString& nome, double valor)
 {
-    auto* b = new QDoubleSpinBox;
-    b->setObjectName(nome);
-    b->setRange(0, 500);
-    b->setDecimals(2);
-    b->setSuffix(QStringLiteral(" m"));
-    b->setSpecialValueText(QStringLiteral("—"));
+    auto* b = Formulario::decimal(nome, 500, 2, QStringLiteral(" m"));
     b->setValue(valor);
     return b;
 }

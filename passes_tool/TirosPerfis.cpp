@@ -5,6 +5,7 @@
 #include "machines/ui/PerfisMaquina.h"
 #include "passes_tool/TirosDialogo.h"
 #include "passes_tool/TirosRecalculo.h"
+#include "frame/Formulario.h"
 #include "frame/Settings.h"
 
 #include <QComboBox>
@@ -157,7 +158,7 @@ void abrirPerfis(const EstadoPtr& sp)
         if (const EstadoPtr s = fraco.lock())
             recarregarPerfis(s);
     });
-    sp->janela.host->showToolWindow(janela);
+    Formulario::abrirNaTela(sp->janela.host, janela);
 }
 
 void aplicarPerfilPedido(const EstadoPtr& sp)

@@ -1,5 +1,6 @@
 #include "passes_tool/TirosTool.h"
 
+#include "frame/Formulario.h"
 #include "host_sdk/KorvHost.h"
 #include "machines/ui/PerfisMaquina.h"
 #include "passes_tool/TirosComparacao.h"
@@ -151,5 +152,5 @@ void vindraTiros(KorvHost* host)
     recalcular(s);
     listarTalhoesDoEditor(s);
     conferirDeclividade(s);
-    host->showToolWindow(dlg);
+    Formulario::abrirNaTela(host, dlg);
 }

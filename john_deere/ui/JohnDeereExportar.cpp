@@ -5,6 +5,7 @@
 #include "host_sdk/KorvHost.h"
 #include "john_deere/JohnDeereGen4.h"
 #include "frame/DesenhoVivo.h"
+#include "frame/Formulario.h"
 #include "frame/Settings.h"
 
 #include <QComboBox>
@@ -657,22 +658,20 @@ void vindraJohnDeereExportar(KorvHost* host)
     s->arvore = new QTreeWidget;
     s->arvore->setObjectName(QStringLiteral("jdExpArvore"));
     s->arvore->setColumnCount(3);
+    // A row is "cliente › fazenda › talhão": what tells the rows apart is at its end.
+    s->arvore->setTextElideMode(Qt::ElideLeft);
     s->arvore->setHeaderLabels({QStringLiteral("Cliente / Fazenda / Talhão / Linha"), QStringLiteral("Área (ha)"), QStringLiteral("Tipo")});
     s->arvore->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     s->arvore->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     s->arvore->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
     vLista->addWidget(s->arvore, 1);
     auto* linhaBotoes = new QHBoxLayout;
-    auto* addTalhao = new QPushButton(kBotaoTalhao);
-    addTalhao->setObjectName(QStringLiteral("jdExpAddTalhao"));
-    auto* addLinha = new QPushButton(QStringLiteral("Adicionar linha do desenho <<"));
-    addLinha->setObjectName(QStringLiteral("jdExpAddLinha"));
-    auto* remover_ = new QPushButton(QStringLiteral("Remover"));
-    remover_->setObjectName(QStringLiteral("jdExpRemover"));
-    for (QPushButton* b : {addTalhao, addLinha, remover_}) {
-        b->setAutoDefault(false);
+    auto* addTalhao = Formulario::botao(QStringLiteral("jdExpAddTalhao"), kBotaoTalhao);
+    auto* addLinha = Formulario::botao(QStringLiteral("jdExpAddLinha"),
+        QStringLiteral("Adicionar linha do desenho <<"));
+    auto* remover_ = Formulario::botao(QStringLiteral("jdExpRemover"), QStringLiteral("Remover"));
+    for (QPushButton* b : {addTalhao, addLinha, remover_})
         linhaBotoes->addWidget(b);
-    }
     linhaBotoes->addStretch();
     s->contagem = new QLabel;
     s->contagem->setObjectName(QStringLiteral("jdExpContagem"));
@@ -699,18 +698,14 @@ void vindraJohnDeereExportar(KorvHost* host)
     s->pasta->setObjectName(QStringLiteral("jdExpPasta"));
     s->pasta->setPlaceholderText(QStringLiteral("pasta do pendrive"));
     linhaPasta->addWidget(s->pasta, 1);
-    auto* escolher = new QPushButton(QStringLiteral("Escolher..."));
-    escolher->setAutoDefault(false);
+    auto* escolher = Formulario::botao(QString(), QStringLiteral("Escolher..."));
     linhaPasta->addWidget(escolher);
     form->addRow(QStringLiteral("Pasta do pendrive:"), linhaPasta);
     auto* linhaVert = new QHBoxLayout;
     const auto spin = [](const char* nome, double de, double ate, double padrao, const QString& chave, const char* dica) {
-        auto* b = new QDoubleSpinBox;
-        b->setObjectName(QLatin1String(nome));
-        b->setDecimals(1);
-        b->setRange(de, ate);
-        b->setSuffix(QStringLiteral(" m"));
-        b->setToolTip(QString::fromUtf8(dica));
+        auto* b = Formulario::decimal(
+            QLatin1String(nome), ate, 1, QStringLiteral(" m"), QString(), QString::fromUtf8(dica));
+        b->setMinimum(de);
         b->setValue(vindraSettings().value(chave, padrao).toDouble());
         return b;
     };
@@ -738,11 +733,8 @@ void vindraJohnDeereExportar(KorvHost* host)
                          QStringLiteral("color:#f2994a;")));
     auto* linhaFim = new QHBoxLayout;
     linhaFim->addStretch();
-    auto* exportar_ = new QPushButton(QStringLiteral("Exportar"));
-    exportar_->setObjectName(QStringLiteral("jdExpExportar"));
-    exportar_->setDefault(true);
-    auto* fechar = new QPushButton(QStringLiteral("Fechar"));
-    fechar->setAutoDefault(false);
+    auto* exportar_ = Formulario::botaoPadrao(QStringLiteral("jdExpExportar"), QStringLiteral("Exportar"));
+    auto* fechar = Formulario::botao(QString(), QStringLiteral("Fechar"));
     linhaFim->addWidget(exportar_);
     linhaFim->addWidget(fechar);
     raiz->addLayout(linhaFim);
@@ -764,5 +756,5 @@ void vindraJohnDeereExportar(KorvHost* host)
     });
     QObject::connect(exportar_, &QPushButton::clicked, dlg, [s] { exportar(s); });
     QObject::connect(fechar, &QPushButton::clicked, dlg, &QDialog::close);
-    host->showToolWindow(dlg);
+    Formulario::abrirNaTela(host, dlg);
 }

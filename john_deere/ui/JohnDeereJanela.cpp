@@ -6,6 +6,7 @@
 #include "john_deere/JohnDeereGen4.h"
 #include "frame/AjustesGuardados.h"
 #include "frame/DesenhoVivo.h"
+#include "frame/Formulario.h"
 #include "frame/Settings.h"
 
 #include <QCheckBox>
@@ -735,9 +736,7 @@ void vindraJohnDeere(KorvHost* host)
     s->arquivo->setReadOnly(true);
     s->arquivo->setPlaceholderText(QStringLiteral("Gen4\\MasterData.xml, GS3_2630\\…\\RCD\\EIC\\setup.fds ou o .zip"));
     linhaArquivo->addWidget(s->arquivo, 1);
-    auto* abrir = new QPushButton(QStringLiteral("Abrir..."));
-    abrir->setObjectName(QStringLiteral("jdAbrir"));
-    abrir->setAutoDefault(false);
+    auto* abrir = Formulario::botao(QStringLiteral("jdAbrir"), QStringLiteral("Abrir..."));
     linhaArquivo->addWidget(abrir);
     raiz->addLayout(linhaArquivo);
 
@@ -757,14 +756,10 @@ void vindraJohnDeere(KorvHost* host)
     raiz->addWidget(s->arvore, 1);
 
     auto* linhaMarcar = new QHBoxLayout;
-    auto* todos = new QPushButton(QStringLiteral("Marcar todos"));
-    todos->setObjectName(QStringLiteral("jdTodos"));
-    auto* nenhum = new QPushButton(QStringLiteral("Desmarcar todos"));
-    nenhum->setObjectName(QStringLiteral("jdNenhum"));
-    for (QPushButton* b : {todos, nenhum}) {
-        b->setAutoDefault(false);
-        linhaMarcar->addWidget(b);
-    }
+    auto* todos = Formulario::botao(QStringLiteral("jdTodos"), QStringLiteral("Marcar todos"));
+    auto* nenhum = Formulario::botao(QStringLiteral("jdNenhum"), QStringLiteral("Desmarcar todos"));
+    linhaMarcar->addWidget(todos);
+    linhaMarcar->addWidget(nenhum);
     linhaMarcar->addStretch();
     s->selecao = new QLabel;
     s->selecao->setObjectName(QStringLiteral("jdSelecao"));
@@ -779,15 +774,16 @@ void vindraJohnDeere(KorvHost* host)
                           QStringLiteral("Tudo na camada TALHÕES")});
     s->camadas->setCurrentIndex(vindraSettings().value(kAjusteCamadas, 0).toInt() == 1 ? 1 : 0);
     form->addRow(QStringLiteral("Limites (externos):"), s->camadas);
-    s->internas = new QCheckBox(QStringLiteral("Áreas internas (sede, lagoa, \"P1\"...) — camada ") + kInternas);
-    s->internas->setObjectName(QStringLiteral("jdInternas"));
+    s->internas = Formulario::caixa(QStringLiteral("jdInternas"),
+        QStringLiteral("Áreas internas (sede, lagoa, \"P1\"...) — camada ") + kInternas);
     form->addRow(s->internas);
-    s->nomes = new QCheckBox(QStringLiteral("Nome do talhão dentro dele — camada ") + kNomes);
-    s->nomes->setObjectName(QStringLiteral("jdNomes"));
+    s->nomes = Formulario::caixa(QStringLiteral("jdNomes"),
+        QStringLiteral("Nome do talhão dentro dele — camada ") + kNomes);
     form->addRow(s->nomes);
-    s->linhas = new QCheckBox(QStringLiteral("Linhas de direção, todas (curvas adaptativas e linhas AB) — camada ") + kLinhas);
-    s->linhas->setObjectName(QStringLiteral("jdLinhas"));
-    s->linhas->setToolTip(QStringLiteral("Marca / desmarca as linhas de todos os talhões. Para escolher uma a uma, abra o talhão na lista."));
+    s->linhas = Formulario::caixa(QStringLiteral("jdLinhas"),
+        QStringLiteral("Linhas de direção, todas (curvas adaptativas e linhas AB) — camada ") + kLinhas,
+        QStringLiteral("Marca / desmarca as linhas de todos os talhões. Para escolher uma a uma, abra o "
+                       "talhão na lista."));
     form->addRow(s->linhas);
     s->fuso = new QLabel;
     s->fuso->setObjectName(QStringLiteral("jdFuso"));
@@ -797,12 +793,9 @@ void vindraJohnDeere(KorvHost* host)
 
     auto* botoes = new QHBoxLayout;
     botoes->addStretch();
-    s->importar = new QPushButton(QStringLiteral("Importar"));
-    s->importar->setObjectName(QStringLiteral("jdImportar"));
-    s->importar->setDefault(true);
+    s->importar = Formulario::botaoPadrao(QStringLiteral("jdImportar"), QStringLiteral("Importar"));
     s->importar->setEnabled(false);
-    auto* fechar = new QPushButton(QStringLiteral("Fechar"));
-    fechar->setAutoDefault(false);
+    auto* fechar = Formulario::botao(QString(), QStringLiteral("Fechar"));
     botoes->addWidget(s->importar);
     botoes->addWidget(fechar);
     raiz->addLayout(botoes);
@@ -820,5 +813,5 @@ void vindraJohnDeere(KorvHost* host)
     QObject::connect(s->linhas, &QCheckBox::toggled, dlg, [s](bool marcar) { marcarLinhas(s, marcar); });
     QObject::connect(s->importar, &QPushButton::clicked, dlg, [s] { importar(s); });
     QObject::connect(fechar, &QPushButton::clicked, dlg, &QDialog::close);
-    host->showToolWindow(dlg);
+    Formulario::abrirNaTela(host, dlg);
 }

@@ -8,6 +8,7 @@
 #include "plots/Talhoes.h"
 #include "plots/ui/DesenhoTalhoes.h"
 #include "frame/DesenhoVivo.h"
+#include "frame/Formulario.h"
 #include "frame/PluginTema.h"
 #include "frame/Settings.h"
 
@@ -53,6 +54,7 @@ struct Estado {
     QLabel* resumo = nullptr;
 };
 using EstadoPtr = std::shared_ptr<Estado>;
+using Formulario::botao;
 
 QString br(double v, int decimais)
 {
@@ -307,14 +309,6 @@ void gravarPlanilha(const EstadoPtr& sp)
     host->openFile(caminho);
 }
 
-QPushButton* botao(const QString& texto, const QString& nome)
-{
-    auto* b = new QPushButton(texto);
-    b->setObjectName(nome);
-    b->setAutoDefault(false);
-    return b;
-}
-
 void montarDialogo(const EstadoPtr& sp, QDialog* dlg, const QStringList& camadas, const QString& guardada,
     bool limitesIlegiveis)
 {
@@ -357,18 +351,14 @@ void montarDialogo(const EstadoPtr& sp, QDialog* dlg, const QStringList& camadas
     s.maquina->addItems(Mecanizacao::nomesOrdenados(s.limites));
     s.maquina->setCurrentIndex(-1);
     s.maquina->setEditText(cfg.value(Mecanizacao::chaveMaquina()).toString());
-    s.limite = new QDoubleSpinBox;
-    s.limite->setObjectName(QStringLiteral("mecLimite"));
-    s.limite->setRange(0, Mecanizacao::kLimiteMaximo);
-    s.limite->setDecimals(1);
-    s.limite->setSuffix(QStringLiteral(" %"));
-    s.limite->setSpecialValueText(QStringLiteral("—"));
-    s.limite->setToolTip(QStringLiteral("Declividade máxima aceita por esta máquina, conforme o manual do "
-                                        "fabricante — fica salva com o nome da máquina"));
+    s.limite = Formulario::decimal(QStringLiteral("mecLimite"), Mecanizacao::kLimiteMaximo, 1,
+        QStringLiteral(" %"), Formulario::semValor(),
+        QStringLiteral("Declividade máxima aceita por esta máquina, conforme o manual do fabricante — fica "
+                       "salva com o nome da máquina"));
     s.limite->setValue(Mecanizacao::limiteDe(s.limites, s.maquina->currentText()));
     s.limiteGraus = new QLabel;
     s.limiteGraus->setObjectName(QStringLiteral("mecLimiteGraus"));
-    s.excluirMaquina = botao(QStringLiteral("Excluir máquina"), QStringLiteral("mecExcluirMaquina"));
+    s.excluirMaquina = botao(QStringLiteral("mecExcluirMaquina"), QStringLiteral("Excluir máquina"));
     ly->addWidget(s.maquina, 1);
     ly->addWidget(new QLabel(QStringLiteral("aceita até")));
     ly->addWidget(s.limite);
@@ -376,26 +366,18 @@ void montarDialogo(const EstadoPtr& sp, QDialog* dlg, const QStringList& camadas
     ly->addWidget(s.excluirMaquina);
     form->addRow(QStringLiteral("Máquina:"), linha);
 
-    s.minimo = new QDoubleSpinBox;
-    s.minimo->setObjectName(QStringLiteral("mecMinimo"));
-    s.minimo->setRange(0, 1000000);
-    s.minimo->setDecimals(0);
-    s.minimo->setSuffix(QStringLiteral(" m²"));
-    s.minimo->setSpecialValueText(QStringLiteral("—"));
-    s.minimo->setToolTip(QStringLiteral(
-        "Manchas acima do limite menores que isto não viram polígono (ruído do levantamento)"));
+    s.minimo = Formulario::decimal(QStringLiteral("mecMinimo"), 1000000, 0, QStringLiteral(" m²"),
+        Formulario::semValor(),
+        QStringLiteral("Manchas acima do limite menores que isto não viram polígono (ruído do "
+                       "levantamento)"));
     s.minimo->setValue(cfg.value(Mecanizacao::chaveMinimo(), 0.0).toDouble());
     form->addRow(QStringLiteral("Ignorar manchas menores que:"), s.minimo);
     raiz->addLayout(form);
 
-    s.tabela = new QTableWidget(0, 7);
-    s.tabela->setObjectName(QStringLiteral("mecTabela"));
-    s.tabela->setHorizontalHeaderLabels({ QStringLiteral("Talhão"), QStringLiteral("Área (ha)"),
-        QStringLiteral("Aceita (ha)"), QStringLiteral("Acima do limite (ha)"), QStringLiteral("% acima"),
-        QStringLiteral("Declividade média"), QStringLiteral("Declividade máxima") });
-    s.tabela->verticalHeader()->setVisible(false);
-    s.tabela->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    s.tabela->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    s.tabela = Formulario::tabela(QStringLiteral("mecTabela"),
+        { QStringLiteral("Talhão"), QStringLiteral("Área (ha)"), QStringLiteral("Aceita (ha)"),
+            QStringLiteral("Acima do limite (ha)"), QStringLiteral("% acima"),
+            QStringLiteral("Declividade média"), QStringLiteral("Declividade máxima") });
     s.tabela->setMinimumHeight(170);
     raiz->addWidget(s.tabela, 1);
 
@@ -406,12 +388,12 @@ void montarDialogo(const EstadoPtr& sp, QDialog* dlg, const QStringList& camadas
     raiz->addWidget(s.resumo);
 
     auto* botoes = new QHBoxLayout;
-    auto* mapa = botao(QStringLiteral("Desenhar mapa"), QStringLiteral("mecDesenharMapa"));
-    mapa->setToolTip(QStringLiteral("Verde = aceita, vermelho = acima do limite, com legenda"));
-    auto* areas = botao(QStringLiteral("Desenhar áreas acima do limite"), QStringLiteral("mecDesenharAreas"));
-    auto* quadro = botao(QStringLiteral("Inserir quadro"), QStringLiteral("mecQuadro"));
-    auto* excel = botao(QStringLiteral("Excel..."), QStringLiteral("mecExcel"));
-    auto* fechar = botao(QStringLiteral("Fechar"), QString());
+    auto* mapa = botao(QStringLiteral("mecDesenharMapa"), QStringLiteral("Desenhar mapa"),
+        QStringLiteral("Verde = aceita, vermelho = acima do limite, com legenda"));
+    auto* areas = botao(QStringLiteral("mecDesenharAreas"), QStringLiteral("Desenhar áreas acima do limite"));
+    auto* quadro = botao(QStringLiteral("mecQuadro"), QStringLiteral("Inserir quadro"));
+    auto* excel = botao(QStringLiteral("mecExcel"), QStringLiteral("Excel..."));
+    auto* fechar = botao(QString(), QStringLiteral("Fechar"));
     for (QPushButton* b : { mapa, areas, quadro, excel })
         botoes->addWidget(b);
     botoes->addStretch();
@@ -488,5 +470,5 @@ void vindraMecanizacao(KorvHost* host)
     montarDialogo(sp, dlg, camadas, d->readData(QStringLiteral("vindraTalhoes")).value("camada").toString(),
         lidos.ilegivel);
     recalcular(sp);
-    host->showToolWindow(dlg);
+    Formulario::abrirNaTela(host, dlg);
 }

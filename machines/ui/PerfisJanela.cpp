@@ -3,6 +3,7 @@
 #include "formats/Gravacao.h"
 #include "host_sdk/KorvHost.h"
 #include "machines/Perfis.h"
+#include "frame/Formulario.h"
 #include "frame/Settings.h"
 
 #include <QComboBox>
@@ -95,35 +96,6 @@ double numero(const QJsonObject& p, const char* chave, double padrao = 0.0)
 int inteiro(const QJsonObject& p, const char* chave, int padrao)
 {
     return p.value(QLatin1String(chave)).toInt(padrao);
-}
-
-QDoubleSpinBox* campoDecimal(const QString& nome, double maximo, int decimais, const QString& sufixo)
-{
-    auto* s = new QDoubleSpinBox;
-    s->setObjectName(nome);
-    s->setRange(0, maximo);
-    s->setDecimals(decimais);
-    s->setSuffix(sufixo);
-    s->setSpecialValueText(QStringLiteral("—"));
-    return s;
-}
-
-QSpinBox* campoInteiro(const QString& nome, int minimo, int maximo, const QString& sufixo)
-{
-    auto* s = new QSpinBox;
-    s->setObjectName(nome);
-    s->setRange(minimo, maximo);
-    s->setSuffix(sufixo);
-    return s;
-}
-
-QPushButton* botao(const QString& texto, const QString& nome, const QString& dica = QString())
-{
-    auto* b = new QPushButton(texto);
-    b->setObjectName(nome);
-    b->setAutoDefault(false);
-    if (!dica.isEmpty()) b->setToolTip(dica);
-    return b;
 }
 
 void aviso(QWidget* pai, const QString& titulo, const QString& texto)
@@ -431,9 +403,7 @@ void novoPerfil(const EstadoPtr& sp)
     auto* botoes = new QHBoxLayout;
     botoes->addStretch();
     auto* cancelar = new QPushButton(QStringLiteral("Cancelar"));
-    auto* criar = new QPushButton(QStringLiteral("Criar"));
-    criar->setObjectName(QStringLiteral("perfisNovoCriar"));
-    criar->setDefault(true);
+    auto* criar = Formulario::botaoPadrao(QStringLiteral("perfisNovoCriar"), QStringLiteral("Criar"));
     botoes->addWidget(cancelar);
     botoes->addWidget(criar);
     lay->addLayout(botoes);
@@ -589,12 +559,12 @@ QGroupBox* grupoLargura(Estado& s)
     s.porLinhas->setObjectName(QStringLiteral("perfilPorLinhas"));
     s.larguraDireta = new QRadioButton(QStringLiteral("Largura direta:"));
     s.larguraDireta->setObjectName(QStringLiteral("perfilLarguraDireta"));
-    s.linhas = campoInteiro(QStringLiteral("perfilLinhas"), 0, 200, QStringLiteral(" linhas"));
-    s.linhas->setSpecialValueText(QStringLiteral("—"));
-    s.espacamento = campoDecimal(QStringLiteral("perfilEspacamento"), 5, 2, QStringLiteral(" m"));
+    s.linhas = Formulario::inteiro(QStringLiteral("perfilLinhas"), 0, 200, QStringLiteral(" linhas"),
+        Formulario::semValor());
+    s.espacamento = Formulario::decimal(QStringLiteral("perfilEspacamento"), 5, 2, QStringLiteral(" m"));
     s.larguraCalc = new QLabel;
     s.larguraCalc->setObjectName(QStringLiteral("perfilLarguraCalc"));
-    s.largura = campoDecimal(QStringLiteral("perfilLargura"), 100, 2, QStringLiteral(" m"));
+    s.largura = Formulario::decimal(QStringLiteral("perfilLargura"), 100, 2, QStringLiteral(" m"));
     grade->addWidget(s.porLinhas, 0, 0);
     grade->addWidget(s.linhas, 0, 1);
     grade->addWidget(new QLabel(QStringLiteral("×")), 0, 2);
@@ -610,23 +580,23 @@ QGroupBox* grupoOperacao(Estado& s)
 {
     auto* g = new QGroupBox(QStringLiteral("Operação e manobra"));
     auto* grade = new QGridLayout(g);
-    s.bordaduras = campoInteiro(QStringLiteral("perfilBordaduras"), 0, 10, QStringLiteral(" passada(s)"));
-    s.bordaduras->setSpecialValueText(QStringLiteral("—"));
-    s.bordaduras->setToolTip(QStringLiteral("Passadas da cabeceira ao longo da divisa"));
-    s.raioGiro = campoDecimal(QStringLiteral("perfilRaioGiro"), 50, 1, QStringLiteral(" m"));
-    s.raioGiro->setToolTip(
+    s.bordaduras = Formulario::inteiro(QStringLiteral("perfilBordaduras"),
+        0, 10, QStringLiteral(" passada(s)"),
+        Formulario::semValor(), QStringLiteral("Passadas da cabeceira ao longo da divisa"));
+    s.raioGiro = Formulario::decimal(QStringLiteral("perfilRaioGiro"), 50, 1, QStringLiteral(" m"),
+        Formulario::semValor(),
         QStringLiteral("Raio de giro mínimo do conjunto (trator + implemento). Decide a manobra automática"));
-    s.velocidade = campoDecimal(QStringLiteral("perfilVelocidade"), 60, 1, QStringLiteral(" km/h"));
-    s.velManobra = campoDecimal(QStringLiteral("perfilVelManobra"), 30, 1, QStringLiteral(" km/h"));
-    s.velManobra->setSpecialValueText(QStringLiteral("— (tempo fixo)"));
-    s.consumo = campoDecimal(QStringLiteral("perfilConsumo"), 500, 1, QStringLiteral(" L/h"));
-    s.tempoManobra = campoDecimal(QStringLiteral("perfilTempoManobra"), 600, 0, QStringLiteral(" s"));
-    s.tempoManobra->setToolTip(QStringLiteral("Usado quando a velocidade na manobra fica em branco"));
+    s.velocidade = Formulario::decimal(QStringLiteral("perfilVelocidade"), 60, 1, QStringLiteral(" km/h"));
+    s.velManobra = Formulario::decimal(QStringLiteral("perfilVelManobra"), 30, 1, QStringLiteral(" km/h"),
+        QStringLiteral("— (tempo fixo)"));
+    s.consumo = Formulario::decimal(QStringLiteral("perfilConsumo"), 500, 1, QStringLiteral(" L/h"));
+    s.tempoManobra = Formulario::decimal(QStringLiteral("perfilTempoManobra"), 600, 0, QStringLiteral(" s"),
+        Formulario::semValor(), QStringLiteral("Usado quando a velocidade na manobra fica em branco"));
     s.manobra = new QComboBox;
     s.manobra->setObjectName(QStringLiteral("perfilManobra"));
     s.manobra->addItems({ QStringLiteral("Automática pelo raio de giro"), QStringLiteral("U"),
         QStringLiteral("Bulbo (ômega)"), QStringLiteral("Pular linhas") });
-    s.pular = campoInteiro(QStringLiteral("perfilPular"), 1, 6, QStringLiteral(" linha(s)"));
+    s.pular = Formulario::inteiro(QStringLiteral("perfilPular"), 1, 6, QStringLiteral(" linha(s)"));
     s.pular->setPrefix(QStringLiteral("pular "));
     grade->addWidget(new QLabel(QStringLiteral("Cabeceira:")), 0, 0);
     grade->addWidget(s.bordaduras, 0, 1);
@@ -682,19 +652,19 @@ QWidget* painelLista(Estado& s)
     lay->addWidget(s.paginaLista, 1);
 
     auto* linha1 = new QHBoxLayout;
-    s.novo = botao(QStringLiteral("+ Novo"), QStringLiteral("perfisNovo"));
+    s.novo = Formulario::botao(QStringLiteral("perfisNovo"), QStringLiteral("+ Novo"));
     s.novo->setDefault(false);
-    s.duplicar = botao(QStringLiteral("Duplicar"), QStringLiteral("perfisDuplicar"));
-    s.excluir = botao(QStringLiteral("Excluir"), QStringLiteral("perfisExcluir"));
+    s.duplicar = Formulario::botao(QStringLiteral("perfisDuplicar"), QStringLiteral("Duplicar"));
+    s.excluir = Formulario::botao(QStringLiteral("perfisExcluir"), QStringLiteral("Excluir"));
     linha1->addWidget(s.novo);
     linha1->addWidget(s.duplicar);
     linha1->addWidget(s.excluir);
     linha1->addStretch();
     lay->addLayout(linha1);
     auto* linha2 = new QHBoxLayout;
-    s.importar = botao(QStringLiteral("Importar..."), QStringLiteral("perfisImportar"),
+    s.importar = Formulario::botao(QStringLiteral("perfisImportar"), QStringLiteral("Importar..."),
         QStringLiteral("Ler perfis de um arquivo .kperfil (de outro computador)"));
-    s.exportar = botao(QStringLiteral("Exportar..."), QStringLiteral("perfisExportar"),
+    s.exportar = Formulario::botao(QStringLiteral("perfisExportar"), QStringLiteral("Exportar..."),
         QStringLiteral("Gravar todos os perfis num arquivo .kperfil"));
     linha2->addWidget(s.importar);
     linha2->addWidget(s.exportar);
@@ -790,9 +760,9 @@ QDialog* vindraPerfisMaquinaJanela(
     s.status = new QLabel;
     s.status->setObjectName(QStringLiteral("perfisStatus"));
     base->addWidget(s.status, 1);
-    s.fechar = botao(QStringLiteral("Fechar"), QStringLiteral("perfisFechar"));
-    s.salvar = botao(QStringLiteral("Salvar"), QStringLiteral("perfisSalvar"));
-    s.usar = botao(QStringLiteral("Usar nos Tiros"), QStringLiteral("perfisUsar"));
+    s.fechar = Formulario::botao(QStringLiteral("perfisFechar"), QStringLiteral("Fechar"));
+    s.salvar = Formulario::botao(QStringLiteral("perfisSalvar"), QStringLiteral("Salvar"));
+    s.usar = Formulario::botao(QStringLiteral("perfisUsar"), QStringLiteral("Usar nos Tiros"));
     s.usar->setDefault(true);
     base->addWidget(s.fechar);
     base->addWidget(s.salvar);

@@ -1,6 +1,7 @@
 #include "machines/ui/PerfisMaquina.h"
 
 #include "host_sdk/KorvHost.h"
+#include "frame/Formulario.h"
 #include "frame/Settings.h"
 
 #include <QDialog>
@@ -23,7 +24,7 @@ void vindraPerfisMaquinaMenu(KorvHost* host, const std::function<void(KorvHost*)
         }
         if (abrirTiros) abrirTiros(host);
     };
-    host->showToolWindow(vindraPerfisMaquinaJanela(host, host->mainWindow(), selecionado, usar));
+    Formulario::abrirNaTela(host, vindraPerfisMaquinaJanela(host, host->mainWindow(), selecionado, usar));
 }
 
 void vindraPerfisMaquinaMenu(KorvHost* host)

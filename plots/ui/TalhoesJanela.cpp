@@ -4,6 +4,7 @@
 #include "plots/Talhoes.h"
 #include "plots/ui/DesenhoTalhoes.h"
 #include "frame/DesenhoVivo.h"
+#include "frame/Formulario.h"
 #include "frame/TabelaNoDesenho.h"
 
 #include <QAbstractItemView>
@@ -219,6 +220,7 @@ void preencherTabela(const EstadoPtr& s)
     }
     cab->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     cab->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    tab->setMinimumWidth(Formulario::larguraSemCortar(tab));
     s->preenchendo = false;
 }
 
@@ -445,16 +447,6 @@ void salvarPlanilha(const EstadoPtr& s)
     }
 }
 
-QPushButton* botao(const QString& texto, const QString& nome, const QString& dica = {})
-{
-    auto* b = new QPushButton(texto);
-    b->setObjectName(nome);
-    b->setAutoDefault(false);
-    if (!dica.isEmpty())
-        b->setToolTip(dica);
-    return b;
-}
-
 } // namespace
 
 void vindraTalhoes(KorvHost* host)
@@ -522,16 +514,18 @@ void talhoesJanela(KorvHost* host)
     raiz->addWidget(s->resumo);
 
     auto* botoes = new QHBoxLayout;
-    QPushButton* btMostrar = botao(QStringLiteral("Mostrar no desenho"), QStringLiteral("vindraMostrar"));
-    QPushButton* btEscrever = botao(
-        QStringLiteral("Escrever no desenho"), QStringLiteral("vindraEscrever"),
+    QPushButton* btMostrar = Formulario::botao(QStringLiteral("vindraMostrar"),
+        QStringLiteral("Mostrar no desenho"));
+    QPushButton* btEscrever = Formulario::botao(
+        QStringLiteral("vindraEscrever"), QStringLiteral("Escrever no desenho"),
         QStringLiteral("Nome, cultura e área útil dentro de cada talhão (camada TALHÕES - RÓTULOS); refaz se já existir"));
-    QPushButton* btColorir = botao(
-        QStringLiteral("Colorir por cultura"), QStringLiteral("vindraColorir"),
+    QPushButton* btColorir = Formulario::botao(
+        QStringLiteral("vindraColorir"), QStringLiteral("Colorir por cultura"),
         QStringLiteral("Hachura semitransparente com a cor de cada cultura (camada TALHÕES - MAPA); refaz se já existir"));
-    QPushButton* btQuadro = botao(QStringLiteral("Inserir quadro"), QStringLiteral("vindraQuadro"));
-    QPushButton* btExcel = botao(QStringLiteral("Excel..."), QStringLiteral("vindraExcel"));
-    QPushButton* btFechar = botao(QStringLiteral("Fechar"), QString());
+    QPushButton* btQuadro = Formulario::botao(QStringLiteral("vindraQuadro"),
+        QStringLiteral("Inserir quadro"));
+    QPushButton* btExcel = Formulario::botao(QStringLiteral("vindraExcel"), QStringLiteral("Excel..."));
+    QPushButton* btFechar = Formulario::botao(QString(), QStringLiteral("Fechar"));
     for (QPushButton* b : {btMostrar, btEscrever, btColorir, btQuadro, btExcel})
         botoes->addWidget(b);
     botoes->addStretch();
@@ -562,5 +556,5 @@ void talhoesJanela(KorvHost* host)
     });
 
     recalcular(s);
-    host->showToolWindow(dlg);
+    Formulario::abrirNaTela(host, dlg);
 }

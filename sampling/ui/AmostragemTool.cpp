@@ -7,6 +7,7 @@
 #include "plots/ui/DesenhoTalhoes.h"
 #include "frame/AjustesGuardados.h"
 #include "frame/DesenhoVivo.h"
+#include "frame/Formulario.h"
 #include "frame/PluginTema.h"
 #include "frame/Settings.h"
 #include "frame/TabelaNoDesenho.h"
@@ -557,39 +558,16 @@ void inserirTabela(Estado& s)
 
 // ---- Building the window ----
 
-QDoubleSpinBox* campoDecimal(const char* nome, double max, int dec, const QString& sufixo)
-{
-    auto* c = new QDoubleSpinBox;
-    c->setObjectName(QString::fromLatin1(nome));
-    c->setRange(0, max);
-    c->setDecimals(dec);
-    c->setSuffix(sufixo);
-    c->setSpecialValueText(QStringLiteral("—"));
-    c->setSingleStep(1);
-    return c;
-}
-
-QPushButton* botao(const char* nome, const QString& texto)
-{
-    auto* b = new QPushButton(texto);
-    b->setObjectName(QString::fromLatin1(nome));
-    return b;
-}
-
-QLabel* nota(const QString& texto)
-{
-    auto* l = new QLabel(texto);
-    l->setWordWrap(true);
-    l->setStyleSheet(QStringLiteral("color:") + PluginTema::nota() + QLatin1Char(';'));
-    return l;
-}
+using Formulario::decimal;
+using Formulario::nomeado;
+using Formulario::nota;
 
 QWidget* abaGrade(Estado& s, QPushButton** gerar, QPushButton** kml, QPushButton** gpx, QPushButton** csv)
 {
     auto* pagina = new QWidget;
     auto* ly = new QVBoxLayout(pagina);
     auto* form = new QFormLayout;
-    s.densidade = campoDecimal("amoDensidade", 1000, 2, QStringLiteral(" ha"));
+    s.densidade = decimal("amoDensidade", 1000, 2, QStringLiteral(" ha"));
     s.densidade->setPrefix(QStringLiteral("1 amostra a cada "));
     form->addRow(QStringLiteral("Densidade:"), s.densidade);
     ly->addLayout(form);
@@ -599,14 +577,14 @@ QWidget* abaGrade(Estado& s, QPushButton** gerar, QPushButton** kml, QPushButton
     s.infoGrade->setTextFormat(Qt::RichText);
     ly->addWidget(s.infoGrade);
     auto* botoes = new QHBoxLayout;
-    *gerar = botao("amoGerarPontos", QStringLiteral("Gerar pontos no desenho"));
+    *gerar = nomeado(new QPushButton(QStringLiteral("Gerar pontos no desenho")), "amoGerarPontos");
     (*gerar)->setToolTip(QStringLiteral("Cria os pontos na camada AMOSTRAS DE SOLO (refaz se já existir)"));
     botoes->addWidget(*gerar);
     botoes->addStretch();
     botoes->addWidget(new QLabel(QStringLiteral("Exportar para o campo:")));
-    *kml = botao("amoKml", QStringLiteral("KML..."));
-    *gpx = botao("amoGpx", QStringLiteral("GPX..."));
-    *csv = botao("amoCsv", QStringLiteral("CSV..."));
+    *kml = nomeado(new QPushButton(QStringLiteral("KML...")), "amoKml");
+    *gpx = nomeado(new QPushButton(QStringLiteral("GPX...")), "amoGpx");
+    *csv = nomeado(new QPushButton(QStringLiteral("CSV...")), "amoCsv");
     botoes->addWidget(*kml);
     botoes->addWidget(*gpx);
     botoes->addWidget(*csv);
@@ -620,7 +598,7 @@ QWidget* abaLaudo(Estado& s, QPushButton** importar)
     auto* pagina = new QWidget;
     auto* ly = new QVBoxLayout(pagina);
     auto* topo = new QHBoxLayout;
-    *importar = botao("amoImportar", QStringLiteral("Importar laudo (CSV)..."));
+    *importar = nomeado(new QPushButton(QStringLiteral("Importar laudo (CSV)...")), "amoImportar");
     topo->addWidget(*importar);
     topo->addStretch();
     ly->addLayout(topo);
@@ -652,8 +630,8 @@ QWidget* abaMapas(Estado& s, QPushButton** gerar)
     s.linhaCalagem = new QWidget;
     auto* lc = new QHBoxLayout(s.linhaCalagem);
     lc->setContentsMargins(0, 0, 0, 0);
-    s.v2 = campoDecimal("amoV2", 100, 0, QStringLiteral(" %"));
-    s.prnt = campoDecimal("amoPrnt", 150, 0, QStringLiteral(" %"));
+    s.v2 = decimal("amoV2", 100, 0, QStringLiteral(" %"));
+    s.prnt = decimal("amoPrnt", 150, 0, QStringLiteral(" %"));
     lc->addWidget(new QLabel(QStringLiteral("V% desejada:")));
     lc->addWidget(s.v2);
     lc->addSpacing(16);
@@ -662,16 +640,13 @@ QWidget* abaMapas(Estado& s, QPushButton** gerar)
     lc->addStretch();
     form->addRow(QStringLiteral("Calagem:"), s.linhaCalagem);
 
-    s.resolucao = campoDecimal("amoResolucao", 100, 1, QStringLiteral(" m"));
+    s.resolucao = decimal("amoResolucao", 100, 1, QStringLiteral(" m"));
     form->addRow(QStringLiteral("Tamanho da célula:"), s.resolucao);
-    s.classes = new QSpinBox;
-    s.classes->setObjectName(QStringLiteral("amoClasses"));
-    s.classes->setRange(kClassesNaoEscolhidas, 9);
-    s.classes->setSpecialValueText(QStringLiteral("—"));
-    s.classes->setSingleStep(1);
+    s.classes = Formulario::inteiro(QStringLiteral("amoClasses"), kClassesNaoEscolhidas, 9, QString(),
+        Formulario::semValor());
     form->addRow(QStringLiteral("Classes:"), s.classes);
-    s.inverter = new QCheckBox(QStringLiteral("Vermelho para os valores altos"));
-    s.inverter->setObjectName(QStringLiteral("amoInverter"));
+    s.inverter = Formulario::caixa(QStringLiteral("amoInverter"),
+        QStringLiteral("Vermelho para os valores altos"));
     form->addRow(s.inverter);
     ly->addLayout(form);
 
@@ -683,8 +658,8 @@ QWidget* abaMapas(Estado& s, QPushButton** gerar)
     s.resultado->setTextFormat(Qt::RichText);
     ly->addWidget(s.resultado);
     auto* botoes = new QHBoxLayout;
-    *gerar = botao("amoGerarMapa", QStringLiteral("Gerar mapa no desenho"));
-    s.tabelaTalhao = botao("amoTabelaTalhao", QStringLiteral("Inserir tabela por talhão"));
+    *gerar = nomeado(new QPushButton(QStringLiteral("Gerar mapa no desenho")), "amoGerarMapa");
+    s.tabelaTalhao = nomeado(new QPushButton(QStringLiteral("Inserir tabela por talhão")), "amoTabelaTalhao");
     s.tabelaTalhao->setEnabled(false);
     botoes->addWidget(*gerar);
     botoes->addWidget(s.tabelaTalhao);
@@ -764,5 +739,5 @@ void vindraAmostragem(KorvHost* host)
     if (!amostrasDoDesenho(*s).empty())
         s->abas->setCurrentIndex(s->laudo.valores.empty() ? 1 : 2);
 
-    host->showToolWindow(dlg);
+    Formulario::abrirNaTela(host, dlg);
 }

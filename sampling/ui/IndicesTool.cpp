@@ -6,6 +6,7 @@
 #include "plots/ui/DesenhoTalhoes.h"
 #include "frame/AjustesGuardados.h"
 #include "frame/DesenhoVivo.h"
+#include "frame/Formulario.h"
 #include "frame/PluginTema.h"
 #include "sampling/Amostragem.h"
 #include "sampling/Indices.h"
@@ -482,6 +483,10 @@ void exportar(const EstadoPtr& s)
                                graus ? QStringLiteral("graus SIRGAS 2000") : QStringLiteral("UTM %1S").arg(fuso)));
 }
 
+using Formulario::caixa;
+using Formulario::inteiro;
+using Formulario::nomeado;
+
 QGroupBox* grupoImagem(const EstadoPtr& s, KorvDesenho* d)
 {
     auto* grupo = new QGroupBox(QStringLiteral("Imagem (GeoTIFF de drone ou satélite)"));
@@ -494,8 +499,7 @@ QGroupBox* grupoImagem(const EstadoPtr& s, KorvDesenho* d)
         if (!r.elevacao)
             s->imagem->addItem(r.nome.isEmpty() ? QFileInfo(r.caminho).fileName() : r.nome, int(i));
     }
-    auto* abrir = new QPushButton(QStringLiteral("Abrir arquivo..."));
-    abrir->setObjectName(QStringLiteral("ndviAbrir"));
+    auto* abrir = nomeado(new QPushButton(QStringLiteral("Abrir arquivo...")), QStringLiteral("ndviAbrir"));
     grid->addWidget(s->imagem, 0, 0);
     grid->addWidget(abrir, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("Bandas da imagem:")), 1, 0, 1, 2);
@@ -509,20 +513,14 @@ QGroupBox* grupoImagem(const EstadoPtr& s, KorvDesenho* d)
     const QStringList rotulos = {QStringLiteral("Azul"), QStringLiteral("Verde"), QStringLiteral("Vermelho"),
                                  QStringLiteral("Red edge"), QStringLiteral("NIR")};
     for (int k = 0; k < 5; ++k) {
-        auto* b = new QSpinBox;
-        b->setObjectName(QStringLiteral("ndviBanda%1").arg(k));
-        b->setRange(0, 64);
-        b->setSpecialValueText(QStringLiteral("—"));
+        auto* b = inteiro(QStringLiteral("ndviBanda%1").arg(k), 0, 64, QString(), Formulario::semValor());
         linha->addWidget(new QLabel(rotulos[k]));
         linha->addWidget(b);
         s->bandas.push_back(b);
     }
     linha->addStretch();
     grid->addLayout(linha, 3, 0, 1, 2);
-    s->info = new QLabel;
-    s->info->setObjectName(QStringLiteral("ndviInfoImagem"));
-    s->info->setWordWrap(true);
-    s->info->setStyleSheet(QStringLiteral("color:") + PluginTema::nota() + QStringLiteral(";"));
+    s->info = nomeado(Formulario::nota(QString()), QStringLiteral("ndviInfoImagem"));
     grid->addWidget(s->info, 4, 0, 1, 2);
     QObject::connect(abrir, &QPushButton::clicked, grupo, [s] { abrirArquivo(s); });
     return grupo;
@@ -543,23 +541,13 @@ QGroupBox* grupoIndice(const EstadoPtr& s, KorvDesenho* d, const QStringList& ca
     s->camadaTalhoes->setCurrentIndex(
         Talhoes::camadaPadrao(camadas, d->readData(QStringLiteral("vindraTalhoes")).value("camada").toString()));
     form->addRow(QStringLiteral("Camada dos talhões:"), s->camadaTalhoes);
-    s->celula = new QDoubleSpinBox;
-    s->celula->setObjectName(QStringLiteral("ndviCelula"));
-    s->celula->setRange(0, 200);
-    s->celula->setDecimals(1);
-    s->celula->setSuffix(QStringLiteral(" m"));
-    s->celula->setSpecialValueText(QStringLiteral("—"));
+    s->celula = Formulario::decimal(QStringLiteral("ndviCelula"), 200, 1, QStringLiteral(" m"));
     form->addRow(QStringLiteral("Tamanho da célula:"), s->celula);
-    s->zonas = new QSpinBox;
-    s->zonas->setObjectName(QStringLiteral("ndviZonas"));
-    s->zonas->setRange(1, 5);
-    s->zonas->setSpecialValueText(QStringLiteral("—"));
+    s->zonas = inteiro(QStringLiteral("ndviZonas"), 1, 5, QString(), Formulario::semValor());
     form->addRow(QStringLiteral("Número de zonas:"), s->zonas);
-    s->porTalhao = new QCheckBox(QStringLiteral("Zonas separadas por talhão"));
-    s->porTalhao->setObjectName(QStringLiteral("ndviPorTalhao"));
+    s->porTalhao = caixa(QStringLiteral("ndviPorTalhao"), QStringLiteral("Zonas separadas por talhão"));
     form->addRow(s->porTalhao);
-    s->suavizar = new QCheckBox(QStringLiteral("Suavizar (tirar células isoladas)"));
-    s->suavizar->setObjectName(QStringLiteral("ndviSuavizar"));
+    s->suavizar = caixa(QStringLiteral("ndviSuavizar"), QStringLiteral("Suavizar (tirar células isoladas)"));
     s->suavizar->setChecked(true);
     form->addRow(s->suavizar);
     return grupo;
@@ -593,11 +581,11 @@ QGroupBox* grupoPrescricao(const EstadoPtr& s)
     s->total->setObjectName(QStringLiteral("ndviTotal"));
     v->addWidget(s->total);
     auto* rodape = new QHBoxLayout;
-    s->graus = new QCheckBox(QStringLiteral("Coordenadas em graus (SIRGAS 2000) — o que a maioria dos monitores pede"));
-    s->graus->setObjectName(QStringLiteral("ndviGraus"));
+    s->graus = caixa(QStringLiteral("ndviGraus"),
+        QStringLiteral("Coordenadas em graus (SIRGAS 2000) — o que a maioria dos monitores pede"));
     s->graus->setChecked(true);
-    auto* exportarBt = new QPushButton(QStringLiteral("Exportar SHP de prescrição..."));
-    exportarBt->setObjectName(QStringLiteral("ndviExportar"));
+    auto* exportarBt = nomeado(new QPushButton(QStringLiteral("Exportar SHP de prescrição...")),
+        QStringLiteral("ndviExportar"));
     rodape->addWidget(s->graus, 1);
     rodape->addWidget(exportarBt);
     v->addLayout(rodape);
@@ -624,13 +612,14 @@ void vindraIndices(KorvHost* host)
     dlg->setMinimumWidth(720);
 
     auto* raiz = new QVBoxLayout(dlg);
-    raiz->addWidget(grupoImagem(s, d));
-    raiz->addWidget(grupoIndice(s, d, camadas));
+    // Image and index side by side: one above the other they leave no room on a laptop screen.
+    auto* entradas = new QHBoxLayout;
+    entradas->addWidget(grupoImagem(s, d), 1);
+    entradas->addWidget(grupoIndice(s, d, camadas), 1);
+    raiz->addLayout(entradas);
     auto* botoes = new QHBoxLayout;
-    auto* gerarIndiceBt = new QPushButton(QStringLiteral("Gerar mapa do índice"));
-    gerarIndiceBt->setObjectName(QStringLiteral("ndviGerarIndice"));
-    auto* gerarZonasBt = new QPushButton(QStringLiteral("Gerar zonas de manejo"));
-    gerarZonasBt->setObjectName(QStringLiteral("ndviGerarZonas"));
+    auto* gerarIndiceBt = nomeado(new QPushButton(QStringLiteral("Gerar mapa do índice")), "ndviGerarIndice");
+    auto* gerarZonasBt = nomeado(new QPushButton(QStringLiteral("Gerar zonas de manejo")), "ndviGerarZonas");
     botoes->addWidget(gerarIndiceBt);
     botoes->addWidget(gerarZonasBt);
     botoes->addStretch();
@@ -657,5 +646,5 @@ void vindraIndices(KorvHost* host)
 
     aplicarPredefinicao(s);
     atualizarInfo(s);
-    host->showToolWindow(dlg);
+    Formulario::abrirNaTela(host, dlg);
 }

@@ -6,6 +6,7 @@
 #include "frame/AjustesGuardados.h"
 #include "plots/ui/DesenhoTalhoes.h"
 #include "frame/DesenhoVivo.h"
+#include "frame/Formulario.h"
 #include "frame/PluginTema.h"
 #include "spatial/Espacial.h"
 #include "terrain/Declividade.h"
@@ -567,19 +568,9 @@ void gerar(const EstadoPtr& s)
 
 QDoubleSpinBox* spin(const QString& nome, double min, double max)
 {
-    auto* s = new QDoubleSpinBox;
-    s->setObjectName(nome);
-    s->setRange(min, max);
-    s->setDecimals(1);
-    s->setSuffix(QStringLiteral(" m"));
+    auto* s = Formulario::decimal(nome, max, 1, QStringLiteral(" m"), QString());
+    s->setMinimum(min);
     return s;
-}
-
-QCheckBox* caixa(const QString& nome, const QString& texto)
-{
-    auto* c = new QCheckBox(texto);
-    c->setObjectName(nome);
-    return c;
 }
 
 } // namespace
@@ -609,15 +600,15 @@ void vindraMdtMaquina(KorvHost* host)
     auto* gp = new QGridLayout(grpPontos);
     s->camada = new QComboBox;
     s->camada->setObjectName(QStringLiteral("mdtCamada"));
-    auto* importarShp = new QPushButton(QStringLiteral("Importar SHP da máquina..."));
-    importarShp->setObjectName(QStringLiteral("mdtImportarShp"));
-    importarShp->setToolTip(
+    auto* importarShp = Formulario::nomeado(new QPushButton(QStringLiteral("Importar SHP da máquina...")),
+        QStringLiteral("mdtImportarShp"),
         QStringLiteral("SHP (ou .zip) da operação de plantio/colheita com a cota de cada ponto — "
                        "arquivos grandes são resumidos em grade ao importar"));
     s->infoPontos = new QLabel;
     s->infoPontos->setObjectName(QStringLiteral("mdtInfoPontos"));
     s->infoPontos->setWordWrap(true);
-    s->suavizar = caixa(QStringLiteral("mdtSuavizar"), QStringLiteral("Suavizar a cota num raio de"));
+    s->suavizar = Formulario::caixa(QStringLiteral("mdtSuavizar"),
+        QStringLiteral("Suavizar a cota num raio de"));
     s->suavizar->setToolTip(
         QStringLiteral("Média da cota dos pontos vizinhos: tira a diferença de altitude entre as "
                        "passadas de ida e volta (terreno em dente de serra)"));
@@ -666,7 +657,7 @@ void vindraMdtMaquina(KorvHost* host)
     // Output.
     auto* grpSaida = new QGroupBox(QStringLiteral("Saída"));
     auto* gs = new QGridLayout(grpSaida);
-    s->geoTiff = caixa(QStringLiteral("mdtGeoTiff"), QStringLiteral("GeoTIFF de altitude"));
+    s->geoTiff = Formulario::caixa(QStringLiteral("mdtGeoTiff"), QStringLiteral("GeoTIFF de altitude"));
     s->pixel = spin(QStringLiteral("mdtPixel"), 0.1, 100);
     s->arquivo = new QLineEdit;
     s->arquivo->setObjectName(QStringLiteral("mdtArquivo"));
@@ -674,19 +665,15 @@ void vindraMdtMaquina(KorvHost* host)
     const QString arquivoGuardado = guardado.value(QStringLiteral("arquivo")).toString();
     if (!arquivoGuardado.isEmpty())
         s->arquivo->setText(QDir::toNativeSeparators(arquivoGuardado));
-    s->salvarEm = new QPushButton(QStringLiteral("Salvar em..."));
-    s->salvarEm->setObjectName(QStringLiteral("mdtSalvarEm"));
+    s->salvarEm = Formulario::nomeado(new QPushButton(QStringLiteral("Salvar em...")), "mdtSalvarEm");
     s->sistema = new QLabel(MdtMaquina::textoSistema(s->fuso));
     s->sistema->setObjectName(QStringLiteral("mdtSistema"));
-    s->mostrar = caixa(QStringLiteral("mdtMostrar"),
+    s->mostrar = Formulario::caixa(QStringLiteral("mdtMostrar"),
         QStringLiteral("Mostrar no desenho: mapa hipsométrico (cores por altitude) + legenda, em"));
-    s->classes = new QSpinBox;
-    s->classes->setObjectName(QStringLiteral("mdtClasses"));
-    s->classes->setRange(2, 9);
-    s->classes->setSuffix(QStringLiteral(" faixas"));
-    s->declividade = caixa(QStringLiteral("mdtDeclividade"),
+    s->classes = Formulario::inteiro(QStringLiteral("mdtClasses"), 2, 9, QStringLiteral(" faixas"));
+    s->declividade = Formulario::caixa(QStringLiteral("mdtDeclividade"),
         QStringLiteral("Mapa de declividade (%) também (GeoTIFF + desenho)"));
-    s->curvas = caixa(QStringLiteral("mdtCurvas"), QStringLiteral("Curvas de nível a cada"));
+    s->curvas = Formulario::caixa(QStringLiteral("mdtCurvas"), QStringLiteral("Curvas de nível a cada"));
     s->equidistancia = spin(QStringLiteral("mdtEquidistancia"), 0.1, 100);
     auto* linhaTif = new QHBoxLayout;
     linhaTif->addWidget(s->geoTiff);
@@ -720,9 +707,7 @@ void vindraMdtMaquina(KorvHost* host)
     raiz->addStretch();
 
     auto* botoes = new QHBoxLayout;
-    auto* btGerar = new QPushButton(QStringLiteral("Gerar"));
-    btGerar->setObjectName(QStringLiteral("mdtGerar"));
-    btGerar->setDefault(true);
+    auto* btGerar = Formulario::botaoPadrao(QStringLiteral("mdtGerar"), QStringLiteral("Gerar"));
     auto* btFechar = new QPushButton(QStringLiteral("Fechar"));
     botoes->addStretch();
     botoes->addWidget(btGerar);
@@ -749,5 +734,5 @@ void vindraMdtMaquina(KorvHost* host)
     QObject::connect(btFechar, &QPushButton::clicked, dlg, &QDialog::accept);
     QObject::connect(dlg, &QDialog::finished, dlg, [s] { salvarConfig(s); });
 
-    host->showToolWindow(dlg);
+    Formulario::abrirNaTela(host, dlg);
 }

@@ -6,7 +6,7 @@
 #include "frame/AjustesGuardados.h"
 #include "plots/ui/DesenhoTalhoes.h"
 #include "frame/DesenhoVivo.h"
-#include "frame/PluginTema.h"
+#include "frame/Formulario.h"
 #include "frame/TabelaNoDesenho.h"
 #include "terrain/Terraceamento.h"
 #include "terrain/Terreno.h"
@@ -307,19 +307,6 @@ void inserirTabela(const EstadoPtr& s)
     host->showMessage(QStringLiteral("Terraços — clique no desenho para posicionar a tabela"));
 }
 
-QDoubleSpinBox* spin(const QString& nome, double max, int dec, const QString& sufixo, const QString& dica)
-{
-    auto* s = new QDoubleSpinBox;
-    s->setObjectName(nome);
-    s->setRange(0, max);
-    s->setDecimals(dec);
-    s->setSuffix(sufixo);
-    s->setSpecialValueText(QStringLiteral("—"));
-    if (!dica.isEmpty())
-        s->setToolTip(dica);
-    return s;
-}
-
 } // namespace
 
 void vindraTerracos(KorvHost* host)
@@ -385,13 +372,13 @@ void vindraTerracos(KorvHost* host)
     s->formula->setObjectName(QStringLiteral("terFormula"));
     s->fixo = new QRadioButton(QStringLiteral("Espaçamento vertical fixo:"));
     s->fixo->setObjectName(QStringLiteral("terFixo"));
-    s->k = spin(QStringLiteral("terK"), 3, 2, QString(),
+    s->k = Formulario::decimal(QStringLiteral("terK"), 3, 2, QString(), Formulario::semValor(),
         QStringLiteral("Índice do solo (erodibilidade) — pela tabela do boletim que você usa"));
-    s->u = spin(QStringLiteral("terU"), 3, 2, QString(),
+    s->u = Formulario::decimal(QStringLiteral("terU"), 3, 2, QString(), Formulario::semValor(),
         QStringLiteral("Fator de uso do solo (cultura) — pela tabela do boletim"));
-    s->m = spin(QStringLiteral("terM"), 3, 2, QString(),
+    s->m = Formulario::decimal(QStringLiteral("terM"), 3, 2, QString(), Formulario::semValor(),
         QStringLiteral("Fator de manejo (preparo do solo e restos culturais) — pela tabela do boletim"));
-    s->evFixo = spin(QStringLiteral("terEvFixo"), 20, 2, QStringLiteral(" m"), QString());
+    s->evFixo = Formulario::decimal(QStringLiteral("terEvFixo"), 20, 2, QStringLiteral(" m"));
     grid->addWidget(s->formula, 0, 0, 1, 6);
     grid->addWidget(new QLabel(QStringLiteral("K (solo):")), 1, 0);
     grid->addWidget(s->k, 1, 1);
@@ -405,11 +392,10 @@ void vindraTerracos(KorvHost* host)
 
     // Level planting guide lines.
     auto* linhaPlantio = new QHBoxLayout;
-    s->plantio = new QCheckBox(QStringLiteral("Linhas-guia de plantio em nível a cada"));
-    s->plantio->setObjectName(QStringLiteral("terPlantio"));
-    s->plantioACada = spin(QStringLiteral("terPlantioACada"), 200, 1, QStringLiteral(" m"), QString());
-    s->suavizar = new QCheckBox(QStringLiteral("Suavizar"));
-    s->suavizar->setObjectName(QStringLiteral("terSuavizar"));
+    s->plantio = Formulario::caixa(QStringLiteral("terPlantio"),
+        QStringLiteral("Linhas-guia de plantio em nível a cada"));
+    s->plantioACada = Formulario::decimal(QStringLiteral("terPlantioACada"), 200, 1, QStringLiteral(" m"));
+    s->suavizar = Formulario::caixa(QStringLiteral("terSuavizar"), QStringLiteral("Suavizar"));
     s->suavizar->setChecked(true);
     linhaPlantio->addWidget(s->plantio);
     linhaPlantio->addWidget(s->plantioACada);
@@ -419,24 +405,17 @@ void vindraTerracos(KorvHost* host)
     raiz->addLayout(linhaPlantio);
 
     // Results.
-    s->tabela = new QTableWidget(0, 7);
-    s->tabela->setObjectName(QStringLiteral("terTabela"));
-    s->tabela->setHorizontalHeaderLabels({QStringLiteral("Talhão"), QStringLiteral("Declividade (%)"),
-        QStringLiteral("EV (m)"), QStringLiteral("EH (m)"), QStringLiteral("Terraços"),
-        QStringLiteral("Comprimento (m)"), QStringLiteral("Observação")});
-    s->tabela->verticalHeader()->setVisible(false);
-    s->tabela->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    s->tabela->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    s->tabela = Formulario::tabela(QStringLiteral("terTabela"),
+        {QStringLiteral("Talhão"), QStringLiteral("Declividade (%)"), QStringLiteral("EV (m)"),
+            QStringLiteral("EH (m)"), QStringLiteral("Terraços"), QStringLiteral("Comprimento (m)"),
+            QStringLiteral("Observação")});
     s->tabela->setMinimumHeight(150);
     raiz->addWidget(s->tabela, 1);
 
-    auto* nota
-        = new QLabel(QStringLiteral("D = declividade média do talhão pelo MDT. EH = EV ÷ (D/100). Terraços "
-                                    "em nível, a partir do ponto mais alto de cada talhão. Confira K, u e m "
-                                    "na tabela do boletim que você usa."));
-    nota->setWordWrap(true);
-    nota->setStyleSheet(QStringLiteral("color:") + PluginTema::nota() + QStringLiteral(";"));
-    raiz->addWidget(nota);
+    raiz->addWidget(Formulario::nota(QStringLiteral("D = declividade média do talhão pelo MDT. EH = EV ÷ "
+                                                    "(D/100). Terraços em nível, a partir do ponto mais alto "
+                                                    "de cada talhão. Confira K, u e m na tabela do boletim "
+                                                    "que você usa.")));
 
     s->resumo = new QLabel;
     s->resumo->setObjectName(QStringLiteral("terResumo"));
@@ -445,10 +424,9 @@ void vindraTerracos(KorvHost* host)
     raiz->addWidget(s->resumo);
 
     auto* botoes = new QHBoxLayout;
-    s->gerar = new QPushButton(QStringLiteral("Gerar no desenho"));
-    s->gerar->setObjectName(QStringLiteral("terGerar"));
-    auto* btTabela = new QPushButton(QStringLiteral("Inserir tabela"));
-    btTabela->setObjectName(QStringLiteral("terTabelaDesenho"));
+    s->gerar = Formulario::nomeado(new QPushButton(QStringLiteral("Gerar no desenho")), "terGerar");
+    auto* btTabela
+        = Formulario::nomeado(new QPushButton(QStringLiteral("Inserir tabela")), "terTabelaDesenho");
     auto* fechar = new QPushButton(QStringLiteral("Fechar"));
     botoes->addWidget(s->gerar);
     botoes->addWidget(btTabela);
@@ -472,5 +450,5 @@ void vindraTerracos(KorvHost* host)
     QObject::connect(fechar, &QPushButton::clicked, dlg, &QDialog::close);
 
     recalcular(s);
-    host->showToolWindow(dlg);
+    Formulario::abrirNaTela(host, dlg);
 }
