@@ -706,7 +706,7 @@ void vindraJohnDeereExportar(KorvHost* host)
         auto* b = Formulario::decimal(
             QLatin1String(nome), ate, 1, QStringLiteral(" m"), QString(), QString::fromUtf8(dica));
         b->setMinimum(de);
-        b->setValue(vindraSettings().value(chave, padrao).toDouble());
+        b->setValue(numeroGuardado(vindraSettings(), chave, padrao));
         return b;
     };
     s->vertMin = spin("jdExpVertMin", 0.5, 10.0, 1.5, kAjusteMin, "Vértices mais perto que isto são tirados.");

@@ -370,7 +370,7 @@ void montarDialogo(const EstadoPtr& sp, QDialog* dlg, const QStringList& camadas
         Formulario::semValor(),
         QStringLiteral("Manchas acima do limite menores que isto não viram polígono (ruído do "
                        "levantamento)"));
-    s.minimo->setValue(cfg.value(Mecanizacao::chaveMinimo(), 0.0).toDouble());
+    s.minimo->setValue(numeroGuardado(cfg, Mecanizacao::chaveMinimo(), 0.0));
     form->addRow(QStringLiteral("Ignorar manchas menores que:"), s.minimo);
     raiz->addLayout(form);
 

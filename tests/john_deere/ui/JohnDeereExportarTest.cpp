@@ -227,6 +227,18 @@ TEST_F(ExportarJd, RegistroDoMonitorSoALinhaEIdentificadoresDeVolta)
     EXPECT_EQ(desenho->readData(kChave).value(QStringLiteral("monitor")).toString(), QStringLiteral("Gen4"));
 }
 
+// Stored vertex spacings that are not finite numbers count as 0, which the fields raise to their minimum.
+TEST_F(ExportarJd, EspacamentosGuardadosQueNaoSaoFinitos)
+{
+    guardar({importado()});
+    vindraSettings().setValue(QStringLiteral("VINDRA/jdExpVertMin"), QStringLiteral("nan"));
+    vindraSettings().setValue(QStringLiteral("VINDRA/jdExpVertMax"), QStringLiteral("inf"));
+    QDialog* j = abrir();
+    ASSERT_TRUE(j);
+    EXPECT_EQ(w<QDoubleSpinBox>(j, "jdExpVertMin")->value(), 0.5);
+    EXPECT_EQ(w<QDoubleSpinBox>(j, "jdExpVertMax")->value(), 2.0);
+}
+
 TEST_F(ExportarJd, RemoverEAvisos)
 {
     guardar({importado(), importado()});

@@ -186,6 +186,20 @@ TEST_F(MecanizacaoTool, PreselecaoDaCamadaEMaquinaGuardada)
     EXPECT_EQ(w<QComboBox>(j, "mecCamada")->currentText(), kTalhoes);
 }
 
+// A stored minimum that is not a finite number counts as 0 (a spin box would show its maximum).
+TEST_F(MecanizacaoTool, MinimoGuardadoQueNaoEFinitoContaZero)
+{
+    desenho->adicionarPontos(doisPlanos(kPontos));
+    desenho->adicionarPolilinha(retangulo(100, 100, 50, 50), kTalhoes);
+    for (const char* texto : {"nan", "inf", "-inf"}) {
+        SCOPED_TRACE(texto);
+        vindraSettings().setValue("VINDRA/mecMinimo", QString::fromLatin1(texto));
+        QDialog* j = abrir();
+        EXPECT_EQ(w<QDoubleSpinBox>(j, "mecMinimo")->value(), 0);
+        delete j;
+    }
+}
+
 TEST_F(MecanizacaoTool, CadastroDaMaquinaETabela)
 {
     fazenda();
