@@ -1,0 +1,17 @@
+#pragma once
+// Independent work items spread over the machine's cores. Each item must write only its own outputs,
+// so the results do not depend on how the items were shared out.
+
+#include <functional>
+
+namespace Espacial {
+
+// Runs tarefa(i) once for every i in [0, n), on up to `linhas` threads (0: one per core), the calling
+// thread among them; returns when all are done. An exception of an item is thrown again here after the
+// other threads stop (items not yet started are then skipped).
+void emParalelo(int n, const std::function<void(int)>& tarefa, int linhas = 0);
+
+// The number of threads emParalelo uses for n items and the given limit.
+int linhasParaItens(int n, int linhas = 0);
+
+} // namespace Espacial
