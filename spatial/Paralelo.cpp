@@ -10,6 +10,13 @@
 
 namespace Espacial {
 
+namespace {
+
+// Set while a thread runs items: an emParalelo inside an item runs its own items on that thread.
+thread_local bool t_emItem = false;
+
+} // namespace
+
 int linhasParaItens(int n, int linhas)
 {
     const int nucleos = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
@@ -21,7 +28,7 @@ void emParalelo(int n, const std::function<void(int)>& tarefa, int linhas)
 {
     if (n <= 0)
         return;
-    const int nLinhas = linhasParaItens(n, linhas);
+    const int nLinhas = t_emItem ? 1 : linhasParaItens(n, linhas);
     if (nLinhas == 1) {
         for (int i = 0; i < n; ++i)
             tarefa(i);
@@ -32,10 +39,12 @@ void emParalelo(int n, const std::function<void(int)>& tarefa, int linhas)
     std::exception_ptr erro;
     std::mutex guarda;
     auto trabalhar = [&] {
+        const bool antes = t_emItem;
+        t_emItem = true;
         while (!parar.load(std::memory_order_relaxed)) {
             const int i = proximo.fetch_add(1, std::memory_order_relaxed);
             if (i >= n)
-                return;
+                break;
             try {
                 tarefa(i);
             } catch (...) {
@@ -45,6 +54,7 @@ void emParalelo(int n, const std::function<void(int)>& tarefa, int linhas)
                 parar = true;
             }
         }
+        t_emItem = antes;
     };
     std::vector<std::thread> outras;
     outras.reserve(static_cast<size_t>(nLinhas - 1));

@@ -8,7 +8,8 @@ namespace Espacial {
 
 // Runs tarefa(i) once for every i in [0, n), on up to `linhas` threads (0: one per core), the calling
 // thread among them; returns when all are done. An exception of an item is thrown again here after the
-// other threads stop (items not yet started are then skipped).
+// other threads stop (items not yet started are then skipped). Called from inside an item, it runs its
+// items on that item's thread.
 void emParalelo(int n, const std::function<void(int)>& tarefa, int linhas = 0);
 
 // The number of threads emParalelo uses for n items and the given limit.
