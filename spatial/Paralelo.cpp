@@ -26,19 +26,24 @@ int linhasParaItens(int n, int linhas)
 
 void emParalelo(int n, const std::function<void(int)>& tarefa, int linhas)
 {
+    emParaleloPorLinha(n, [&](int i, int) { tarefa(i); }, linhas);
+}
+
+void emParaleloPorLinha(int n, const std::function<void(int, int)>& tarefa, int linhas)
+{
     if (n <= 0)
         return;
     const int nLinhas = t_emItem ? 1 : linhasParaItens(n, linhas);
     if (nLinhas == 1) {
         for (int i = 0; i < n; ++i)
-            tarefa(i);
+            tarefa(i, 0);
         return;
     }
     std::atomic<int> proximo{0};
     std::atomic<bool> parar{false};
     std::exception_ptr erro;
     std::mutex guarda;
-    auto trabalhar = [&] {
+    auto trabalhar = [&](int linha) {
         const bool antes = t_emItem;
         t_emItem = true;
         while (!parar.load(std::memory_order_relaxed)) {
@@ -46,7 +51,7 @@ void emParalelo(int n, const std::function<void(int)>& tarefa, int linhas)
             if (i >= n)
                 break;
             try {
-                tarefa(i);
+                tarefa(i, linha);
             } catch (...) {
                 const std::lock_guard<std::mutex> l(guarda);
                 if (!erro)
@@ -60,11 +65,11 @@ void emParalelo(int n, const std::function<void(int)>& tarefa, int linhas)
     outras.reserve(static_cast<size_t>(nLinhas - 1));
     try {
         for (int k = 1; k < nLinhas; ++k)
-            outras.emplace_back(trabalhar);
+            outras.emplace_back(trabalhar, k);
     } catch (const std::system_error&) {
         // Fewer threads than asked: the ones started and this one share the items.
     }
-    trabalhar();
+    trabalhar(0);
     for (std::thread& t : outras)
         t.join();
     if (erro)

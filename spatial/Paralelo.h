@@ -12,6 +12,10 @@ namespace Espacial {
 // items on that item's thread.
 void emParalelo(int n, const std::function<void(int)>& tarefa, int linhas = 0);
 
+// emParalelo with the number of the thread that runs each item, in [0, linhasParaItens(n, linhas)):
+// items that share a thread run one after another, so they may share its scratch memory.
+void emParaleloPorLinha(int n, const std::function<void(int item, int linha)>& tarefa, int linhas = 0);
+
 // The number of threads emParalelo uses for n items and the given limit.
 int linhasParaItens(int n, int linhas = 0);
 

@@ -1,6 +1,7 @@
 #include "terrain/Terraceamento.h"
 
 #include "spatial/Espacial.h"
+#include "spatial/Paralelo.h"
 #include "terrain/TerrenoInterno.h"
 #include "terrain/TerrenoOrdenacao.h"
 #include "terrain/TerrenoPoligono.h"
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace Terraceamento {
 
@@ -329,7 +331,6 @@ struct ModeloPreparado::Plano {
 struct ModeloPreparado::Indices {
     Terreno::Mdt mdt;
     std::vector<Plano> planos;         // the triangles laid out for walking along a level line
-    mutable std::vector<char> perto;   // scratch: the candidate triangles of the plot being planned
     std::vector<Terreno::FaixaZ> faixas;
     bool simples = true;               // no edge is shared by more than two triangles
     Espacial::GradeBaldes centroides;  // each triangle under the cell of its centroid
@@ -517,12 +518,30 @@ std::vector<QPointF> trechoParaRecortar(const Tracador& tr, const Componente& c,
     return suavizacao > 0 ? Terreno::chaikin(p, false, suavizacao) : p;
 }
 
+// Scratch of one thread planning plots one after another: the walk's marks, which a new level tells
+// apart by a new stamp instead of clearing them, and the candidate flags, cleared after each plot.
+struct Rascunho {
+    std::vector<int> visto;
+    int selo = 0;
+    std::vector<char> perto;
+
+    void preparar(size_t nTriangulos, size_t nNiveis)
+    {
+        if (visto.size() != nTriangulos || selo > std::numeric_limits<int>::max() - static_cast<int>(nNiveis) - 1) {
+            visto.assign(nTriangulos, 0);
+            selo = 0;
+        }
+        if (perto.size() != nTriangulos)
+            perto.assign(nTriangulos, 0);
+    }
+};
+
 // The level lines of the levels clipped to the area, as linhasEmNivel over the whole model gives them,
 // traced only from the candidate triangles (ascending); those of the first nPrimeiros levels go to
 // primeiros.
 void linhasPorCandidatos(const ModeloPreparado::Indices& ix, const std::vector<int>& candidatos,
                          const std::vector<QPointF>& anel, const std::vector<double>& cotas, size_t nPrimeiros,
-                         int suavizacao, std::vector<std::vector<QPointF>>* primeiros,
+                         int suavizacao, Rascunho* rascunho, std::vector<std::vector<QPointF>>* primeiros,
                          std::vector<std::vector<QPointF>>* demais)
 {
     const Terreno::Mdt& mdt = ix.mdt;
@@ -532,9 +551,10 @@ void linhasPorCandidatos(const ModeloPreparado::Indices& ix, const std::vector<i
     const Terreno::AnelParImpar pol(anel);
     std::vector<int> marca(static_cast<size_t>(pol.vertices()), 0);
     int geracao = 0;
-    std::vector<int> visto(ix.faixas.size(), 0);
-    int selo = 0;
-    std::vector<char>& perto = ix.perto;
+    rascunho->preparar(ix.faixas.size(), cotas.size());
+    std::vector<int>& visto = rascunho->visto;
+    int& selo = rascunho->selo;
+    std::vector<char>& perto = rascunho->perto;
     for (int t : candidatos)
         perto[t] = 1;
     for (size_t i = 0; i < cotas.size(); ++i) {
@@ -613,8 +633,6 @@ ModeloPreparado::ModeloPreparado(Terreno::Mdt mdt)
         }
     }
 
-    ix->perto.assign(static_cast<size_t>(n), 0);
-
     std::vector<Espacial::Caixa> caixas(static_cast<size_t>(n));
     for (int k = 0; k < n; ++k)
         for (int a = 0; a < 3; ++a)
@@ -646,15 +664,17 @@ std::vector<ResultadoTalhao> calcular(const ModeloPreparado& modelo, const std::
     // whole-model cut.
     if (!ix.simples || opcoes.suavizacao > 2)
         return calcular(ix.mdt, talhoes, opcoes);
-    std::vector<ResultadoTalhao> resultados;
-    resultados.reserve(talhoes.size());
-    for (const Talhoes::Talhao& talhao : talhoes) {
+    // Each plot's result is its own: the plots run on all cores, each thread with its scratch.
+    std::vector<ResultadoTalhao> resultados(talhoes.size());
+    const int nTalhoes = static_cast<int>(talhoes.size());
+    std::vector<Rascunho> rascunhos(static_cast<size_t>(Espacial::linhasParaItens(nTalhoes)));
+    Espacial::emParaleloPorLinha(nTalhoes, [&](int i, int linha) {
+        const Talhoes::Talhao& talhao = talhoes[i];
         if (!finito(talhao.anel)) {
-            std::vector<ResultadoTalhao> r = calcular(ix.mdt, {talhao}, opcoes);
-            resultados.push_back(std::move(r.front()));
-            continue;
+            resultados[i] = std::move(calcular(ix.mdt, {talhao}, opcoes).front());
+            return;
         }
-        ResultadoTalhao r;
+        ResultadoTalhao& r = resultados[i];
         r.nome = talhao.nome;
         const Espacial::Caixa caixa = Espacial::caixaDe(talhao.anel);
         r.declividade = declividadeEm(ix.mdt, Terreno::AnelParImpar(talhao.anel), naCaixa(ix.centroides, caixa),
@@ -664,12 +684,11 @@ std::vector<ResultadoTalhao> calcular(const ModeloPreparado& modelo, const std::
             std::vector<double> todos = niveis;
             todos.insert(todos.end(), guias.begin(), guias.end());
             linhasPorCandidatos(ix, naCaixa(ix.janelas, caixa), talhao.anel, todos, niveis.size(),
-                                opcoes.suavizacao, &r.terracos, &r.linhasGuia);
+                                opcoes.suavizacao, &rascunhos[linha], &r.terracos, &r.linhasGuia);
             r.comprimentoTerracos = comprimento(r.terracos);
             r.comprimentoGuias = comprimento(r.linhasGuia);
         }
-        resultados.push_back(std::move(r));
-    }
+    });
     return resultados;
 }
 
