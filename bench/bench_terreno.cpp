@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -259,6 +260,45 @@ BENCHMARK(BM_Terraceamento)
     ->Args({480, 800000, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The tool's first computation on 480 plots over 800,000 survey points: the model, its preparation and
+// the plan, as one timing (the counters split it).
+void BM_TerraceamentoPrimeiroCalculo(benchmark::State& st)
+{
+    const auto pts = uniformes(800000, 6);
+    const double lado = std::sqrt(4.0 * 800000);
+    std::vector<Talhoes::Talhao> talhoes;
+    const int porLado = static_cast<int>(std::ceil(std::sqrt(480 * 1.2)));
+    const double passo = lado / porLado;
+    for (int i = 0; i < 480; ++i) {
+        const double cx = X0 + (i % porLado + 0.5) * passo, cy = Y0 + (i / porLado + 0.5) * passo;
+        Talhoes::Talhao t;
+        t.nome = QString("T-%1").arg(i + 1, 3, 10, QChar('0'));
+        for (int k = 0; k <= 200; ++k) {
+            const double a = 2 * M_PI * (k % 200) / 200.0;
+            const double r = passo * (0.38 + 0.06 * std::sin(5 * a));
+            t.anel.push_back(QPointF(cx + r * std::cos(a), cy + r * std::sin(a)));
+        }
+        talhoes.push_back(t);
+    }
+    double sModelo = 0, sPreparo = 0, sPlano = 0;
+    for (auto _ : st) {
+        QElapsedTimer t;
+        t.start();
+        Terreno::Mdt m = Terreno::gerarMdt(pts, Terreno::OpcoesMdt());
+        sModelo = t.nsecsElapsed() / 1e9;
+        const Terraceamento::ModeloPreparado preparado(std::move(m));
+        sPreparo = t.nsecsElapsed() / 1e9 - sModelo;
+        const auto r = Terraceamento::calcular(preparado, talhoes, Terraceamento::Opcoes());
+        sPlano = t.nsecsElapsed() / 1e9 - sModelo - sPreparo;
+        benchmark::DoNotOptimize(r.data());
+        st.SetIterationTime(sModelo + sPreparo + sPlano);   // the model's release is not part of it
+    }
+    st.counters["modelo_s"] = sModelo;
+    st.counters["preparo_s"] = sPreparo;
+    st.counters["plano_s"] = sPlano;
+}
+BENCHMARK(BM_TerraceamentoPrimeiroCalculo)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 // Preparing a model for the plan: neighbours and the two grids.
 void BM_PrepararTerraceamento(benchmark::State& st)

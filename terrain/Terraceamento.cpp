@@ -600,43 +600,50 @@ ModeloPreparado::ModeloPreparado(Terreno::Mdt mdt)
     const std::vector<Terreno::Ponto3>& p = ix->mdt.pontos;
     const std::vector<int>& t = ix->mdt.triangulos;
     const int n = static_cast<int>(t.size() / 3);
-    ix->faixas = Terreno::faixasZ(ix->mdt);
-    ix->centroides = gradeDeCentroides(ix->mdt);
-
-    // Neighbours across each edge, from the edges sorted by key (a stable sort: equal keys in edge order).
-    std::vector<Terreno::ChaveIndice> arestas(t.size());
-    for (int k = 0; k < n; ++k)
-        for (int a = 0; a < 3; ++a)
-            arestas[3 * k + a] = {chaveAresta(t[3 * k + a], t[3 * k + (a + 1) % 3]), 3 * k + a};
-    Terreno::ordenarPorChave(arestas);
+    // The elevation ranges, the centroid grid, the neighbours and the triangles' boxes are built apart
+    // from one another, on four cores; the windows grid then joins the last two.
     std::vector<int> vizinho(t.size(), -1);   // per edge 3 * triangle + k: the triangle across, or -1
-    for (size_t i = 0; i < arestas.size();) {
-        size_t j = i;
-        while (j < arestas.size() && arestas[j].chave == arestas[i].chave)
-            ++j;
-        if (j - i == 2) {
-            vizinho[arestas[i].indice] = arestas[i + 1].indice / 3;
-            vizinho[arestas[i + 1].indice] = arestas[i].indice / 3;
-        } else if (j - i > 2) {
-            ix->simples = false;
-        }
-        i = j;
-    }
-
-    ix->planos.resize(static_cast<size_t>(n));
-    for (int k = 0; k < n; ++k) {
-        Plano& pl = ix->planos[k];
-        for (int a = 0; a < 3; ++a) {
-            pl.z[a] = p[t[3 * k + a]].z;
-            pl.v[a] = t[3 * k + a];
-            pl.viz[a] = vizinho[3 * k + a];
-        }
-    }
-
     std::vector<Espacial::Caixa> caixas(static_cast<size_t>(n));
-    for (int k = 0; k < n; ++k)
-        for (int a = 0; a < 3; ++a)
-            caixas[k].incluir(p[t[3 * k + a]].x, p[t[3 * k + a]].y);
+    Espacial::emParalelo(4, [&](int parte) {
+        if (parte == 0) {
+            ix->faixas = Terreno::faixasZ(ix->mdt);
+        } else if (parte == 1) {
+            ix->centroides = gradeDeCentroides(ix->mdt);
+        } else if (parte == 2) {
+            // Neighbours across each edge, from the edges sorted by key (a stable sort: equal keys in
+            // edge order).
+            std::vector<Terreno::ChaveIndice> arestas(t.size());
+            for (int k = 0; k < n; ++k)
+                for (int a = 0; a < 3; ++a)
+                    arestas[3 * k + a] = {chaveAresta(t[3 * k + a], t[3 * k + (a + 1) % 3]), 3 * k + a};
+            Terreno::ordenarPorChave(arestas);
+            for (size_t i = 0; i < arestas.size();) {
+                size_t j = i;
+                while (j < arestas.size() && arestas[j].chave == arestas[i].chave)
+                    ++j;
+                if (j - i == 2) {
+                    vizinho[arestas[i].indice] = arestas[i + 1].indice / 3;
+                    vizinho[arestas[i + 1].indice] = arestas[i].indice / 3;
+                } else if (j - i > 2) {
+                    ix->simples = false;
+                }
+                i = j;
+            }
+            ix->planos.resize(static_cast<size_t>(n));
+            for (int k = 0; k < n; ++k) {
+                Plano& pl = ix->planos[k];
+                for (int a = 0; a < 3; ++a) {
+                    pl.z[a] = p[t[3 * k + a]].z;
+                    pl.v[a] = t[3 * k + a];
+                    pl.viz[a] = vizinho[3 * k + a];
+                }
+            }
+        } else {
+            for (int k = 0; k < n; ++k)
+                for (int a = 0; a < 3; ++a)
+                    caixas[k].incluir(p[t[3 * k + a]].x, p[t[3 * k + a]].y);
+        }
+    });
     Espacial::Caixa tudo;
     for (const Espacial::Caixa& c : caixas)
         tudo.incluir(c);
