@@ -1,6 +1,7 @@
 #include "terrain/Terreno.h"
 
 #include "spatial/Espacial.h"
+#include "spatial/Paralelo.h"
 
 #include "terrain/TerrenoDelaunay.h"
 #include "terrain/TerrenoInterno.h"
@@ -224,9 +225,24 @@ const IndiceMdt& indiceDe(const Mdt& mdt)
 
     const std::vector<Ponto3>& p = mdt.pontos;
     const std::vector<int>& t = mdt.triangulos;
+    // The triangles' boxes, read once from the scattered points on all cores (the bounds do not depend
+    // on the order they are taken in).
+    std::vector<Espacial::Caixa> caixasTri(static_cast<size_t>(nTriangulos));
+    const int nPartes = std::max(1, std::min(64, nTriangulos / 65536));
+    std::vector<Espacial::Caixa> caixasPartes(static_cast<size_t>(nPartes));
+    Espacial::emParalelo(nPartes, [&](int parte) {
+        const int k0 = static_cast<int>(static_cast<std::int64_t>(nTriangulos) * parte / nPartes);
+        const int k1 = static_cast<int>(static_cast<std::int64_t>(nTriangulos) * (parte + 1) / nPartes);
+        for (int k = k0; k < k1; ++k) {
+            Espacial::Caixa& c = caixasTri[k];
+            for (int a = 0; a < 3; ++a)
+                c.incluir(p[t[3 * k + a]].x, p[t[3 * k + a]].y);
+            caixasPartes[parte].incluir(c);
+        }
+    });
     Espacial::Caixa caixa;
-    for (int v : t)
-        caixa.incluir(p[v].x, p[v].y);
+    for (const Espacial::Caixa& c : caixasPartes)
+        caixa.incluir(c);
     const double minX = caixa.minX, minY = caixa.minY;
     const double w = std::max(caixa.maxX - minX, 1e-6);
     const double h = std::max(caixa.maxY - minY, 1e-6);
@@ -257,18 +273,17 @@ const IndiceMdt& indiceDe(const Mdt& mdt)
     const size_t nCelulas = static_cast<size_t>(ix.colunas) * static_cast<size_t>(ix.linhas);
     std::vector<std::int64_t> conta(nCelulas + 1, 0);
     for (int k = 0; k < nTriangulos; ++k) {
-        const Ponto3& a = p[t[3 * k]];
-        const Ponto3& b = p[t[3 * k + 1]];
-        const Ponto3& c = p[t[3 * k + 2]];
+        const Espacial::Caixa& b = caixasTri[k];
         Celulas& cx = caixas[k];
-        cx.c0 = faixa(std::min({a.x, b.x, c.x}), ix.x0, celula, ix.colunas);
-        cx.c1 = faixa(std::max({a.x, b.x, c.x}), ix.x0, celula, ix.colunas);
-        cx.l0 = faixa(std::min({a.y, b.y, c.y}), ix.y0, celula, ix.linhas);
-        cx.l1 = faixa(std::max({a.y, b.y, c.y}), ix.y0, celula, ix.linhas);
+        cx.c0 = faixa(b.minX, ix.x0, celula, ix.colunas);
+        cx.c1 = faixa(b.maxX, ix.x0, celula, ix.colunas);
+        cx.l0 = faixa(b.minY, ix.y0, celula, ix.linhas);
+        cx.l1 = faixa(b.maxY, ix.y0, celula, ix.linhas);
         for (int l = cx.l0; l <= cx.l1; ++l)
             for (int c2 = cx.c0; c2 <= cx.c1; ++c2)
                 ++conta[static_cast<size_t>(l) * ix.colunas + c2 + 1];
     }
+    std::vector<Espacial::Caixa>().swap(caixasTri);
     for (size_t c = 0; c < nCelulas; ++c)
         conta[c + 1] += conta[c];
     ix.inicio.resize(nCelulas + 1);
