@@ -21,6 +21,12 @@
 #ifdef VINDRA_COM_CGAL
 #include <CGAL/Delaunay_triangulation_2.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Triangulation_vertex_base_with_info_2.h>
+
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <array>
 #endif
 
 namespace {
@@ -108,6 +114,71 @@ BENCHMARK(BM_CgalDelaunay)
     ->ArgsProduct({{0, 1}, {100000, 1000000, 5000000}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+#endif
+
+#ifdef VINDRA_COM_CGAL
+// Our model beside CGAL's Delaunay triangulation of the same points, in one run: the iteration time is
+// ours (the whole build: cleaning, triangulation, filters), the counters give the fastest run of each
+// side, their ratio and
+// whether both give the same triangles (as point triples; the sets must agree where no four points are
+// cocircular, as here).
+void BM_MdtContraCgal(benchmark::State& st)
+{
+    using K = CGAL::Exact_predicates_inexact_constructions_kernel;
+    using Vb = CGAL::Triangulation_vertex_base_with_info_2<int, K>;
+    using Tds = CGAL::Triangulation_data_structure_2<Vb>;
+    using Dt = CGAL::Delaunay_triangulation_2<K, Tds>;
+    const auto pts = conjunto(static_cast<int>(st.range(0)), static_cast<int>(st.range(1)));
+    std::vector<std::pair<K::Point_2, int>> cg;
+    cg.reserve(pts.size());
+    for (size_t i = 0; i < pts.size(); ++i)
+        cg.emplace_back(K::Point_2(pts[i].x - pts[0].x, pts[i].y - pts[0].y), static_cast<int>(i));
+    // The fastest of the runs of each side: the machine is shared.
+    double sNosso = 1e300, sCgal = 1e300;
+    Terreno::Mdt m;
+    Dt dt;
+    for (auto _ : st) {
+        QElapsedTimer t;
+        t.start();
+        m = Terreno::gerarMdt(pts, Terreno::OpcoesMdt());
+        const double nosso = t.nsecsElapsed() / 1e9;
+        dt.clear();
+        t.restart();
+        dt.insert(cg.begin(), cg.end());
+        sCgal = std::min(sCgal, t.nsecsElapsed() / 1e9);
+        sNosso = std::min(sNosso, nosso);
+        st.SetIterationTime(nosso);
+    }
+    // Our points are the input without duplicates, in input order; map them back to input numbers.
+    bool mesmos = m.duplicados == 0 && m.pontos.size() == pts.size()
+        && static_cast<size_t>(dt.number_of_faces()) == m.triangulos.size() / 3;
+    if (mesmos) {
+        std::vector<std::array<int, 3>> nossos, deles;
+        for (size_t t = 0; t < m.triangulos.size(); t += 3) {
+            std::array<int, 3> a{m.triangulos[t], m.triangulos[t + 1], m.triangulos[t + 2]};
+            std::sort(a.begin(), a.end());
+            nossos.push_back(a);
+        }
+        for (auto f = dt.finite_faces_begin(); f != dt.finite_faces_end(); ++f) {
+            std::array<int, 3> a{f->vertex(0)->info(), f->vertex(1)->info(), f->vertex(2)->info()};
+            std::sort(a.begin(), a.end());
+            deles.push_back(a);
+        }
+        std::sort(nossos.begin(), nossos.end());
+        std::sort(deles.begin(), deles.end());
+        mesmos = nossos == deles;
+    }
+    st.counters["nosso_s"] = sNosso;
+    st.counters["cgal_s"] = sCgal;
+    st.counters["razao"] = sCgal > 0 ? sNosso / sCgal : 0.0;
+    st.counters["mesmos_triangulos"] = mesmos ? 1 : 0;
+}
+BENCHMARK(BM_MdtContraCgal)
+    ->ArgNames({"passadas", "n"})
+    ->ArgsProduct({{0, 1}, {1000000}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 #endif
 
 void BM_CotaEm(benchmark::State& st)
