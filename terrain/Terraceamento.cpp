@@ -147,18 +147,14 @@ Espacial::GradeBaldes gradeDeCentroides(const Terreno::Mdt& mdt)
     const std::vector<Terreno::Ponto3>& p = mdt.pontos;
     const std::vector<int>& t = mdt.triangulos;
     const int n = static_cast<int>(t.size() / 3);
-    std::vector<QPointF> c(static_cast<size_t>(n));
+    std::vector<Espacial::Caixa> c(static_cast<size_t>(n));
     Espacial::Caixa tudo;
     for (int k = 0; k < n; ++k) {
-        c[k] = centroide(p[t[3 * k]], p[t[3 * k + 1]], p[t[3 * k + 2]]);
+        c[k].incluir(centroide(p[t[3 * k]], p[t[3 * k + 1]], p[t[3 * k + 2]]));
         tudo.incluir(c[k]);
     }
     Espacial::GradeBaldes g(tudo, std::max(1, n / 4));
-    for (int k = 0; k < n; ++k) {
-        Espacial::Caixa ck;
-        ck.incluir(c[k]);
-        g.adicionar(k, ck);
-    }
+    g.adicionarTodas(c);
     return g;
 }
 
@@ -647,14 +643,13 @@ ModeloPreparado::ModeloPreparado(Terreno::Mdt mdt)
     Espacial::Caixa tudo;
     for (const Espacial::Caixa& c : caixas)
         tudo.incluir(c);
-    ix->janelas = Espacial::GradeBaldes(tudo, std::max(1, n / 4));
-    for (int k = 0; k < n; ++k) {
-        Espacial::Caixa janela = caixas[k];
+    std::vector<Espacial::Caixa> janelas(caixas);
+    for (int k = 0; k < n; ++k)
         for (int a = 0; a < 3; ++a)
             if (vizinho[3 * k + a] >= 0)
-                janela.incluir(caixas[vizinho[3 * k + a]]);
-        ix->janelas.adicionar(k, janela);
-    }
+                janelas[k].incluir(caixas[vizinho[3 * k + a]]);
+    ix->janelas = Espacial::GradeBaldes(tudo, std::max(1, n / 4));
+    ix->janelas.adicionarTodas(janelas);
     m_indices = std::move(ix);
 }
 
