@@ -53,10 +53,6 @@ std::vector<double> limitesDe(const std::vector<Classe>& cls)
     return l;
 }
 
-// Rough costs, in the same unit, of scanning one triangle over a lattice and of one elevation lookup.
-constexpr double kCustoTriangulo = 1.0;
-constexpr double kCustoConsulta = 1.0;
-
 // Gradient along one axis from the samples before and after the centre.
 double gradiente(bool temAntes, double antes, bool temDepois, double depois, double z0, double h)
 {
@@ -83,7 +79,8 @@ struct Eixo {
         for (const std::vector<double>* l : listas) {
             std::vector<int> p(l->size());
             for (std::size_t k = 0; k < l->size(); ++k)
-                p[k] = static_cast<int>(std::lower_bound(valores.begin(), valores.end(), (*l)[k]) - valores.begin());
+                p[k] = static_cast<int>(std::lower_bound(valores.begin(), valores.end(), (*l)[k])
+                                        - valores.begin());
             posicoes.push_back(std::move(p));
         }
     }
@@ -106,9 +103,9 @@ struct Amostras {
 };
 
 // The slope in percent of every cell of r's grid whose centre lies inside the filters (all cells
-// without filters) and on the model, row by row; NaN elsewhere. The five elevations of each cell are those of the lookup, found
-// band by band by scanning the model's triangles over the band's sample points; the bands run on all
-// cores and each writes only its own rows.
+// without filters) and on the model, row by row; NaN elsewhere. The five elevations of each cell are
+// the lookup's, found band by band by scanning the model's triangles over the band's sample points;
+// the bands run on all cores and each writes only its own rows.
 std::vector<double> declividades(const Terreno::Mdt& mdt, const std::vector<std::vector<QPointF>>& filtros,
                                  const Resultado& r)
 {
@@ -130,7 +127,8 @@ std::vector<double> declividades(const Terreno::Mdt& mdt, const std::vector<std:
 
     const Espacial::Varredura varredura(filtros);
     const Terreno::IndiceMdt& ix = Terreno::indiceDe(mdt);   // built here, read by every band
-    const double densidade = ix.nTriangulos / std::max(1e-300, ix.colunas * ix.linhas * ix.celula * ix.celula);
+    const double areaIndice = static_cast<double>(ix.colunas) * ix.linhas * ix.celula * ix.celula;
+    const double densidade = ix.nTriangulos / std::max(1e-300, areaIndice);   // triangles per m²
     const int linhasPorFaixa = std::max(1, 16384 / std::max(1, nx));
     const int nFaixas = (nl + linhasPorFaixa - 1) / linhasPorFaixa;
     Espacial::emParalelo(nFaixas, [&](int f) {
@@ -144,14 +142,15 @@ std::vector<double> declividades(const Terreno::Mdt& mdt, const std::vector<std:
         }
         if (!alguma)
             return;
-        // A band of cells larger than the triangles holds few samples per triangle: there the samples
-        // are looked up one by one, which gives the same elevations.
-        long long amostras = 0;
+        // Where the band holds more triangles than lookups (cells larger than the triangles, or few
+        // cells inside the plots) the samples are looked up one by one, which gives the same elevations.
+        long long consultas = 0;
         for (int lin = l0; lin < l1; ++lin)
-            amostras += filtros.empty() ? nc : std::count(dentro[lin - l0].begin(), dentro[lin - l0].end(), 1);
-        amostras *= 5;
+            consultas += filtros.empty() ? nc
+                                         : std::count(dentro[lin - l0].begin(), dentro[lin - l0].end(), 1);
+        consultas *= 5;
         const double areaFaixa = (ax.depois.back() - ax.antes.front()) * (l1 - l0) * cel;
-        const bool umaAUma = areaFaixa * densidade * kCustoTriangulo > amostras * kCustoConsulta;
+        const bool umaAUma = areaFaixa * densidade > consultas;
         std::vector<double> z;
         const int s0 = jS[l0], s1 = jN[l1 - 1] + 1;
         if (!umaAUma) {
@@ -162,10 +161,13 @@ std::vector<double> declividades(const Terreno::Mdt& mdt, const std::vector<std:
             double zz;
             return Terreno::cotaEm(mdt, QPointF(x, y), &zz) ? zz : std::numeric_limits<double>::quiet_NaN();
         };
+        auto linhaDe = [&](int j) {
+            return umaAUma ? nullptr : z.data() + static_cast<std::size_t>(j - s0) * nx;
+        };
         for (int lin = l0; lin < l1; ++lin) {
-            const double* c = z.data() + static_cast<std::size_t>(jC[lin] - s0) * nx;
-            const double* s = z.data() + static_cast<std::size_t>(jS[lin] - s0) * nx;
-            const double* n = z.data() + static_cast<std::size_t>(jN[lin] - s0) * nx;
+            const double* c = linhaDe(jC[lin]);
+            const double* s = linhaDe(jS[lin]);
+            const double* n = linhaDe(jN[lin]);
             const double cy = ay.centro[lin];
             double* saida = pcts.data() + static_cast<std::size_t>(lin) * nc;
             for (int k = 0; k < nc; ++k) {

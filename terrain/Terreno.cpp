@@ -320,7 +320,8 @@ inline bool baricentricas(const Ponto3& a, const Ponto3& b, const Ponto3& c, dou
 
 // The elevation of p in the triangle when p lies in it (within the lookup's tolerance); cotaEm and the
 // lattice scan share it so that both give the same bits.
-inline bool cotaNoTriangulo(const Ponto3& a, const Ponto3& b, const Ponto3& c, double px, double py, double* z)
+inline bool cotaNoTriangulo(const Ponto3& a, const Ponto3& b, const Ponto3& c, double px, double py,
+                            double* z)
 {
     double l0, l1;
     if (!baricentricas(a, b, c, px, py, &l0, &l1))
