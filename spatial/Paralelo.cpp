@@ -19,6 +19,8 @@ thread_local bool t_emItem = false;
 
 int linhasParaItens(int n, int linhas)
 {
+    if (t_emItem)
+        return 1;
     const int nucleos = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
     const int limite = linhas > 0 ? std::min(linhas, nucleos) : nucleos;
     return std::max(1, std::min(n, limite));
@@ -33,7 +35,7 @@ void emParaleloPorLinha(int n, const std::function<void(int, int)>& tarefa, int 
 {
     if (n <= 0)
         return;
-    const int nLinhas = t_emItem ? 1 : linhasParaItens(n, linhas);
+    const int nLinhas = linhasParaItens(n, linhas);
     if (nLinhas == 1) {
         for (int i = 0; i < n; ++i)
             tarefa(i, 0);

@@ -16,7 +16,7 @@ void emParalelo(int n, const std::function<void(int)>& tarefa, int linhas = 0);
 // items that share a thread run one after another, so they may share its scratch memory.
 void emParaleloPorLinha(int n, const std::function<void(int item, int linha)>& tarefa, int linhas = 0);
 
-// The number of threads emParalelo uses for n items and the given limit.
+// The number of threads emParalelo uses for n items and the given limit (1 inside an item).
 int linhasParaItens(int n, int linhas = 0);
 
 } // namespace Espacial
