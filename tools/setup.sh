@@ -5,7 +5,8 @@ VINDRA_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libgt
     libbenchmark-dev zlib1g-dev fontconfig fonts-dejavu-core
     gdal-bin python3-gdal python3-openpyxl python3-scipy python3-shapely python3-pyproj proj-bin
     libreoffice-calc-nogui
-    unzip zip libxml2-utils libpolyclipping-dev libdeflate-dev libgdal-dev)
+    unzip zip libxml2-utils libpolyclipping-dev libdeflate-dev libgdal-dev
+    libcgal-dev)   # CGAL: the peer of the terrain model benchmark
 
 vindra_setup() {
     local missing=()
