@@ -198,9 +198,15 @@ Mdt gerarMdt(const std::vector<Ponto3>& pontos, const OpcoesMdt& opcoes)
     if (!mdt.triangulos.empty()) {
         double zMin = std::numeric_limits<double>::infinity();
         double zMax = -std::numeric_limits<double>::infinity();
-        for (int v : mdt.triangulos) {
-            zMin = std::min(zMin, p[v].z);
-            zMax = std::max(zMax, p[v].z);
+        // The used points marked first (a small array that stays in cache), then read in order.
+        std::vector<char> usado(n, 0);
+        for (int v : mdt.triangulos)
+            usado[v] = 1;
+        for (size_t i = 0; i < n; ++i) {
+            if (!usado[i])
+                continue;
+            zMin = std::min(zMin, p[i].z);
+            zMax = std::max(zMax, p[i].z);
         }
         mdt.cotaMin = zMin;
         mdt.cotaMax = zMax;
