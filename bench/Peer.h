@@ -19,17 +19,26 @@
 #include <array>
 #include <vector>
 
-// Runs the program once and records its wall time as the iteration's; a failed run marks the
-// benchmark with `erro`.
-inline void rodarPeer(benchmark::State& state, const QString& programa, const QStringList& args, const char* erro)
+// Runs the program once and returns its wall time in seconds; false in *ok when it failed.
+inline double segundosDoPeer(const QString& programa, const QStringList& args, bool* ok)
 {
     QElapsedTimer t;
     t.start();
     QProcess p;
     p.start(programa, args);
     p.waitForFinished(-1);
-    state.SetIterationTime(t.nsecsElapsed() / 1e9);
-    if (p.exitCode() != 0)
+    const double s = t.nsecsElapsed() / 1e9;
+    *ok = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return s;
+}
+
+// Runs the program once and records its wall time as the iteration's; a failed run marks the
+// benchmark with `erro`.
+inline void rodarPeer(benchmark::State& state, const QString& programa, const QStringList& args, const char* erro)
+{
+    bool ok = false;
+    state.SetIterationTime(segundosDoPeer(programa, args, &ok));
+    if (!ok)
         state.SkipWithError(erro);
 }
 

@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QFile>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -299,9 +300,10 @@ void BM_GeoTiffFaixasQCompress(benchmark::State& state)
 }
 BENCHMARK(BM_GeoTiffFaixasQCompress)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// gdal_translate writing the same grid with the same layout (DEFLATE level 6, strips of 16 rows) from
-// an uncompressed copy, as an external process.
-void BM_GdalTranslateGeoTiff(benchmark::State& state)
+// Writing the grid of BM_GeoTiff to a file, ours (all cores) beside gdal_translate with the same
+// layout (DEFLATE level 6, strips of 16 rows) from an uncompressed copy, as an external process, in
+// the same run. Both files are read back and must hold the grid's values; the ratio is ours / GDAL's.
+void BM_GravarGeoTiffContraGdalTranslate(benchmark::State& state)
 {
     const QString programa = QStandardPaths::findExecutable(QStringLiteral("gdal_translate"));
     if (programa.isEmpty()) {
@@ -309,35 +311,61 @@ void BM_GdalTranslateGeoTiff(benchmark::State& state)
         return;
     }
     const int n = static_cast<int>(state.range(0));
+    MdtMaquina::Grade g;
+    g.x0 = 500000;
+    g.y0 = 7400000;
+    g.colunas = g.linhas = n;
+    g.pixel = 1.0;
+    g.largura = g.altura = n;
+    g.valores.resize(static_cast<std::size_t>(n) * n);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            g.valores[static_cast<std::size_t>(i) * n + j] =
+                (i + j) % 97 == 0 ? MdtMaquina::kSemDado : float(600.0 + 0.01 * i + 20.0 * std::sin(j / 300.0));
     QTemporaryDir dir;
-    {
-        // An ENVI raw file with the same values as BM_GeoTiff's grid.
-        QFile raw(dir.filePath(QStringLiteral("grade.bin")));
-        raw.open(QIODevice::WriteOnly);
-        std::vector<float> linha(static_cast<std::size_t>(n));
-        for (int i = 0; i < n; ++i) {
-            for (int j = 0; j < n; ++j)
-                linha[j] = (i + j) % 97 == 0 ? MdtMaquina::kSemDado
-                                             : float(600.0 + 0.01 * i + 20.0 * std::sin(j / 300.0));
-            raw.write(reinterpret_cast<const char*>(linha.data()), qint64(linha.size()) * 4);
-        }
-        QFile hdr(dir.filePath(QStringLiteral("grade.hdr")));
-        hdr.open(QIODevice::WriteOnly);
-        hdr.write(QStringLiteral("ENVI\nsamples = %1\nlines = %1\nbands = 1\nheader offset = 0\nfile type = ENVI "
-                                 "Standard\ndata type = 4\ninterleave = bsq\nbyte order = 0\n")
-                      .arg(n)
-                      .toLatin1());
+    if (!gravarEnvi(g, dir.filePath(QStringLiteral("grade")))) {
+        state.SkipWithError("sem arquivo de entrada");
+        return;
     }
+    const QString nosso = dir.filePath(QStringLiteral("nosso.tif"));
+    const QString gdal = dir.filePath(QStringLiteral("gdal.tif"));
     const QStringList args = {"-q", "-of", "GTiff", "-co", "COMPRESS=DEFLATE", "-co", "ZLEVEL=6", "-co",
-                              "BLOCKYSIZE=16", "-a_nodata", "-9999", dir.filePath(QStringLiteral("grade.bin")),
-                              dir.filePath(QStringLiteral("gdal.tif"))};
+                              "BLOCKYSIZE=16", "-a_nodata", "-9999", dir.filePath(QStringLiteral("grade.bin")), gdal};
+    double segNosso = 0, segGdal = 0;
     for (auto _ : state) {
-        QFile::remove(dir.filePath(QStringLiteral("gdal.tif")));
-        rodarPeer(state, programa, args, "gdal_translate falhou");
+        QFile::remove(nosso);
+        QElapsedTimer t;
+        t.start();
+        if (!MdtMaquina::gravarGeoTiff(nosso, g, 31982)) {
+            state.SkipWithError("gravarGeoTiff falhou");
+            return;
+        }
+        segNosso = t.nsecsElapsed() / 1e9;
+        QFile::remove(gdal);
+        bool ok = false;
+        segGdal = segundosDoPeer(programa, args, &ok);
+        if (!ok) {
+            state.SkipWithError("gdal_translate falhou");
+            return;
+        }
+        state.SetIterationTime(segNosso);
     }
-    state.counters["arquivo_MiB"] = QFileInfo(dir.filePath(QStringLiteral("gdal.tif"))).size() / 1048576.0;
+    for (const QString& caminho : {nosso, gdal}) {
+        QFile f(caminho);
+        MdtMaquina::Grade lida;
+        if (!f.open(QIODevice::ReadOnly) || !MdtMaquina::lerGeoTiff(f.readAll(), &lida)
+            || lida.valores != g.valores) {
+            state.SkipWithError("os arquivos não trazem os mesmos valores");
+            return;
+        }
+    }
+    state.counters["nosso_s"] = segNosso;
+    state.counters["gdal_s"] = segGdal;
+    state.counters["razao"] = segGdal > 0 ? segNosso / segGdal : 0.0;
+    state.counters["nosso_MiB"] = QFileInfo(nosso).size() / 1048576.0;
+    state.counters["gdal_MiB"] = QFileInfo(gdal).size() / 1048576.0;
 }
-BENCHMARK(BM_GdalTranslateGeoTiff)->Arg(2000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_GravarGeoTiffContraGdalTranslate)->Arg(2000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

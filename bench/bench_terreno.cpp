@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -20,6 +21,12 @@
 #ifdef VINDRA_COM_CGAL
 #include <CGAL/Delaunay_triangulation_2.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
+#include <CGAL/Triangulation_vertex_base_with_info_2.h>
+
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <array>
 #endif
 
 namespace {
@@ -107,6 +114,71 @@ BENCHMARK(BM_CgalDelaunay)
     ->ArgsProduct({{0, 1}, {100000, 1000000, 5000000}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+#endif
+
+#ifdef VINDRA_COM_CGAL
+// Our model beside CGAL's Delaunay triangulation of the same points, in one run: the iteration time is
+// ours (the whole build: cleaning, triangulation, filters), the counters give the fastest run of each
+// side, their ratio and
+// whether both give the same triangles (as point triples; the sets must agree where no four points are
+// cocircular, as here).
+void BM_MdtContraCgal(benchmark::State& st)
+{
+    using K = CGAL::Exact_predicates_inexact_constructions_kernel;
+    using Vb = CGAL::Triangulation_vertex_base_with_info_2<int, K>;
+    using Tds = CGAL::Triangulation_data_structure_2<Vb>;
+    using Dt = CGAL::Delaunay_triangulation_2<K, Tds>;
+    const auto pts = conjunto(static_cast<int>(st.range(0)), static_cast<int>(st.range(1)));
+    std::vector<std::pair<K::Point_2, int>> cg;
+    cg.reserve(pts.size());
+    for (size_t i = 0; i < pts.size(); ++i)
+        cg.emplace_back(K::Point_2(pts[i].x - pts[0].x, pts[i].y - pts[0].y), static_cast<int>(i));
+    // The fastest of the runs of each side: the machine is shared.
+    double sNosso = 1e300, sCgal = 1e300;
+    Terreno::Mdt m;
+    Dt dt;
+    for (auto _ : st) {
+        QElapsedTimer t;
+        t.start();
+        m = Terreno::gerarMdt(pts, Terreno::OpcoesMdt());
+        const double nosso = t.nsecsElapsed() / 1e9;
+        dt.clear();
+        t.restart();
+        dt.insert(cg.begin(), cg.end());
+        sCgal = std::min(sCgal, t.nsecsElapsed() / 1e9);
+        sNosso = std::min(sNosso, nosso);
+        st.SetIterationTime(nosso);
+    }
+    // Our points are the input without duplicates, in input order; map them back to input numbers.
+    bool mesmos = m.duplicados == 0 && m.pontos.size() == pts.size()
+        && static_cast<size_t>(dt.number_of_faces()) == m.triangulos.size() / 3;
+    if (mesmos) {
+        std::vector<std::array<int, 3>> nossos, deles;
+        for (size_t t = 0; t < m.triangulos.size(); t += 3) {
+            std::array<int, 3> a{m.triangulos[t], m.triangulos[t + 1], m.triangulos[t + 2]};
+            std::sort(a.begin(), a.end());
+            nossos.push_back(a);
+        }
+        for (auto f = dt.finite_faces_begin(); f != dt.finite_faces_end(); ++f) {
+            std::array<int, 3> a{f->vertex(0)->info(), f->vertex(1)->info(), f->vertex(2)->info()};
+            std::sort(a.begin(), a.end());
+            deles.push_back(a);
+        }
+        std::sort(nossos.begin(), nossos.end());
+        std::sort(deles.begin(), deles.end());
+        mesmos = nossos == deles;
+    }
+    st.counters["nosso_s"] = sNosso;
+    st.counters["cgal_s"] = sCgal;
+    st.counters["razao"] = sCgal > 0 ? sNosso / sCgal : 0.0;
+    st.counters["mesmos_triangulos"] = mesmos ? 1 : 0;
+}
+BENCHMARK(BM_MdtContraCgal)
+    ->ArgNames({"passadas", "n"})
+    ->ArgsProduct({{0, 1}, {1000000}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 #endif
 
 void BM_CotaEm(benchmark::State& st)
@@ -259,6 +331,45 @@ BENCHMARK(BM_Terraceamento)
     ->Args({480, 800000, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The tool's first computation on 480 plots over 800,000 survey points: the model, its preparation and
+// the plan, as one timing (the counters split it).
+void BM_TerraceamentoPrimeiroCalculo(benchmark::State& st)
+{
+    const auto pts = uniformes(800000, 6);
+    const double lado = std::sqrt(4.0 * 800000);
+    std::vector<Talhoes::Talhao> talhoes;
+    const int porLado = static_cast<int>(std::ceil(std::sqrt(480 * 1.2)));
+    const double passo = lado / porLado;
+    for (int i = 0; i < 480; ++i) {
+        const double cx = X0 + (i % porLado + 0.5) * passo, cy = Y0 + (i / porLado + 0.5) * passo;
+        Talhoes::Talhao t;
+        t.nome = QString("T-%1").arg(i + 1, 3, 10, QChar('0'));
+        for (int k = 0; k <= 200; ++k) {
+            const double a = 2 * M_PI * (k % 200) / 200.0;
+            const double r = passo * (0.38 + 0.06 * std::sin(5 * a));
+            t.anel.push_back(QPointF(cx + r * std::cos(a), cy + r * std::sin(a)));
+        }
+        talhoes.push_back(t);
+    }
+    double sModelo = 0, sPreparo = 0, sPlano = 0;
+    for (auto _ : st) {
+        QElapsedTimer t;
+        t.start();
+        Terreno::Mdt m = Terreno::gerarMdt(pts, Terreno::OpcoesMdt());
+        sModelo = t.nsecsElapsed() / 1e9;
+        const Terraceamento::ModeloPreparado preparado(std::move(m));
+        sPreparo = t.nsecsElapsed() / 1e9 - sModelo;
+        const auto r = Terraceamento::calcular(preparado, talhoes, Terraceamento::Opcoes());
+        sPlano = t.nsecsElapsed() / 1e9 - sModelo - sPreparo;
+        benchmark::DoNotOptimize(r.data());
+        st.SetIterationTime(sModelo + sPreparo + sPlano);   // the model's release is not part of it
+    }
+    st.counters["modelo_s"] = sModelo;
+    st.counters["preparo_s"] = sPreparo;
+    st.counters["plano_s"] = sPlano;
+}
+BENCHMARK(BM_TerraceamentoPrimeiroCalculo)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 // Preparing a model for the plan: neighbours and the two grids.
 void BM_PrepararTerraceamento(benchmark::State& st)

@@ -2,6 +2,7 @@
 
 #include "formats/Configuracoes.h"
 #include "formats/Numeros.h"
+#include "spatial/Paralelo.h"
 
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -133,12 +134,15 @@ Analise analisar(const Terreno::Mdt& terreno, const std::vector<Talhoes::Talhao>
 {
     Analise a;
     std::vector<std::vector<QPointF>> aneis;
-    a.porTalhao.reserve(talhoes.size());
-    for (const Talhoes::Talhao& t : talhoes) {
-        a.porTalhao.push_back({ t.nome,
-            Declividade::calcular(terreno, { t.anel }, Declividade::Tema::Maquina, 0, limite, maquina) });
+    a.porTalhao.resize(talhoes.size());
+    for (const Talhoes::Talhao& t : talhoes)
         aneis.push_back(t.anel);
-    }
+    // Each plot's grid is its own: the plots run on all cores, each filling its own row.
+    Terreno::cotaEm(terreno, QPointF(), nullptr);   // attaches the lookup index before the threads read it
+    Espacial::emParalelo(static_cast<int>(talhoes.size()), [&](int i) {
+        a.porTalhao[i] = { talhoes[i].nome,
+            Declividade::calcular(terreno, { talhoes[i].anel }, Declividade::Tema::Maquina, 0, limite, maquina) };
+    });
     if (!aneis.empty())
         a.geral = Declividade::calcular(terreno, aneis, Declividade::Tema::Maquina, 0, limite, maquina);
     return a;

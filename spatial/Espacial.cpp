@@ -196,6 +196,25 @@ bool anelSeCruza(const std::vector<QPointF>& anel)
     return false;
 }
 
+void GradeBaldes::adicionarTodas(const std::vector<Caixa>& caixas)
+{
+    if (m_colunas == 0)
+        return;
+    std::vector<int> conta(m_baldes.size(), 0);
+    for (const Caixa& c : caixas) {
+        if (c.vazia())
+            continue;
+        const int c0 = coluna(c.minX), c1 = coluna(c.maxX);
+        for (int l = linha(c.minY), l1 = linha(c.maxY); l <= l1; ++l)
+            for (int k = c0; k <= c1; ++k)
+                ++conta[static_cast<size_t>(l) * m_colunas + k];
+    }
+    for (size_t b = 0; b < m_baldes.size(); ++b)
+        m_baldes[b].reserve(m_baldes[b].size() + static_cast<size_t>(conta[b]));
+    for (size_t i = 0; i < caixas.size(); ++i)
+        adicionar(static_cast<int>(i), caixas[i]);
+}
+
 double distanciaPontoSegmento(const QPointF& p, const QPointF& a, const QPointF& b)
 {
     const double dx = b.x() - a.x(), dy = b.y() - a.y();

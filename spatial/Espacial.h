@@ -89,6 +89,9 @@ public:
 
     // Files item `id` under the cells of box c.
     void adicionar(int id, const Caixa& c);
+    // Files item k under the cells of caixas[k], for every k in order, as adicionar(k, caixas[k]) one
+    // by one would, each cell's list sized once.
+    void adicionarTodas(const std::vector<Caixa>& caixas);
     // Calls f(id) for every item filed under a cell that box c touches.
     template <class F>
     void paraCada(const Caixa& c, F f) const

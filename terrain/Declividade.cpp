@@ -3,7 +3,9 @@
 #include "formats/Numeros.h"
 #include "formats/XlsxSimples.h"
 #include "spatial/Espacial.h"
+#include "spatial/Paralelo.h"
 #include "terrain/Terraplenagem.h"
+#include "terrain/TerrenoInterno.h"
 
 #include <QFont>
 #include <QPainter>
@@ -76,6 +78,131 @@ double gradiente(bool temAntes, double antes, bool temDepois, double depois, dou
     if (temDepois)
         return (depois - z0) / h;
     return 0.0;
+}
+
+// The distinct values of some ascending lists, ascending, and where each entry of each list landed.
+struct Eixo {
+    std::vector<double> valores;
+    std::vector<std::vector<int>> posicoes;
+
+    explicit Eixo(const std::vector<const std::vector<double>*>& listas)
+    {
+        for (const std::vector<double>* l : listas)
+            valores.insert(valores.end(), l->begin(), l->end());
+        std::sort(valores.begin(), valores.end());
+        valores.erase(std::unique(valores.begin(), valores.end()), valores.end());
+        for (const std::vector<double>* l : listas) {
+            std::vector<int> p(l->size());
+            for (std::size_t k = 0; k < l->size(); ++k)
+                p[k] = static_cast<int>(std::lower_bound(valores.begin(), valores.end(), (*l)[k])
+                                        - valores.begin());
+            posicoes.push_back(std::move(p));
+        }
+    }
+};
+
+// Cell centres and the points half a cell before and after them along one axis.
+struct Amostras {
+    std::vector<double> antes, centro, depois;
+
+    Amostras(double origem, double celula, int n)
+    {
+        const double h = celula / 2.0;
+        for (int k = 0; k < n; ++k) {
+            const double c = origem + (k + 0.5) * celula;
+            centro.push_back(c);
+            antes.push_back(c - h);
+            depois.push_back(c + h);
+        }
+    }
+};
+
+// The slope in percent of every cell of r's grid whose centre lies inside the filters (all cells
+// without filters) and on the model, row by row; NaN elsewhere. The five elevations of each cell are
+// the lookup's, found band by band by scanning the model's triangles over the band's sample points;
+// the bands run on all cores and each writes only its own rows.
+std::vector<double> declividades(const Terreno::Mdt& mdt, const std::vector<std::vector<QPointF>>& filtros,
+                                 const Resultado& r)
+{
+    const int nc = r.colunas, nl = r.linhas;
+    const double cel = r.celula, h = cel / 2.0;
+    const Amostras ax(r.x0, cel, nc), ay(r.y0, cel, nl);
+    std::vector<double> pcts(static_cast<std::size_t>(nc) * nl, std::numeric_limits<double>::quiet_NaN());
+    // One lattice holds the five samples of every cell: the centres and the points half a cell west,
+    // east, south and north of them.
+    const Eixo xs({&ax.antes, &ax.centro, &ax.depois});
+    const Eixo ys({&ay.antes, &ay.centro, &ay.depois});
+    const std::vector<int>& iO = xs.posicoes[0];
+    const std::vector<int>& iC = xs.posicoes[1];
+    const std::vector<int>& iL = xs.posicoes[2];
+    const std::vector<int>& jS = ys.posicoes[0];
+    const std::vector<int>& jC = ys.posicoes[1];
+    const std::vector<int>& jN = ys.posicoes[2];
+    const int nx = static_cast<int>(xs.valores.size());
+
+    const Espacial::Varredura varredura(filtros);
+    const Terreno::IndiceMdt& ix = Terreno::indiceDe(mdt);   // built here, read by every band
+    const double areaIndice = static_cast<double>(ix.colunas) * ix.linhas * ix.celula * ix.celula;
+    const double densidade = ix.nTriangulos / std::max(1e-300, areaIndice);   // triangles per m²
+    const int linhasPorFaixa = std::max(1, 16384 / std::max(1, nx));
+    const int nFaixas = (nl + linhasPorFaixa - 1) / linhasPorFaixa;
+    Espacial::emParalelo(nFaixas, [&](int f) {
+        const int l0 = f * linhasPorFaixa, l1 = std::min(nl, l0 + linhasPorFaixa);
+        std::vector<std::vector<char>> dentro(static_cast<std::size_t>(l1 - l0));
+        bool alguma = filtros.empty();
+        for (int lin = l0; lin < l1 && !filtros.empty(); ++lin) {
+            std::vector<char>& d = dentro[lin - l0];
+            varredura.linha(ay.centro[lin], r.x0, cel, nc, d);
+            alguma = alguma || std::find(d.begin(), d.end(), 1) != d.end();
+        }
+        if (!alguma)
+            return;
+        // Where the band holds more triangles than lookups (cells larger than the triangles, or few
+        // cells inside the plots) the samples are looked up one by one, which gives the same elevations.
+        long long consultas = 0;
+        for (int lin = l0; lin < l1; ++lin)
+            consultas += filtros.empty() ? nc
+                                         : std::count(dentro[lin - l0].begin(), dentro[lin - l0].end(), 1);
+        consultas *= 5;
+        const double areaFaixa = (ax.depois.back() - ax.antes.front()) * (l1 - l0) * cel;
+        const bool umaAUma = areaFaixa * densidade > consultas;
+        std::vector<double> z;
+        const int s0 = jS[l0], s1 = jN[l1 - 1] + 1;
+        if (!umaAUma) {
+            z.resize(static_cast<std::size_t>(nx) * (s1 - s0));
+            Terreno::cotasNaGrade(mdt, xs.valores.data(), nx, ys.valores.data() + s0, s1 - s0, z.data());
+        }
+        auto cota = [&](double x, double y) {
+            double zz;
+            return Terreno::cotaEm(mdt, QPointF(x, y), &zz) ? zz : std::numeric_limits<double>::quiet_NaN();
+        };
+        auto linhaDe = [&](int j) {
+            return umaAUma ? nullptr : z.data() + static_cast<std::size_t>(j - s0) * nx;
+        };
+        for (int lin = l0; lin < l1; ++lin) {
+            const double* c = linhaDe(jC[lin]);
+            const double* s = linhaDe(jS[lin]);
+            const double* n = linhaDe(jN[lin]);
+            const double cy = ay.centro[lin];
+            double* saida = pcts.data() + static_cast<std::size_t>(lin) * nc;
+            for (int k = 0; k < nc; ++k) {
+                if (!filtros.empty() && !dentro[lin - l0][k])
+                    continue;
+                const double cx = ax.centro[k];
+                const double z0 = umaAUma ? cota(cx, cy) : c[iC[k]];
+                if (std::isnan(z0))
+                    continue;
+                const double zo = umaAUma ? cota(ax.antes[k], cy) : c[iO[k]];
+                const double zl = umaAUma ? cota(ax.depois[k], cy) : c[iL[k]];
+                const double zs = umaAUma ? cota(cx, ay.antes[lin]) : s[iC[k]];
+                const double zn = umaAUma ? cota(cx, ay.depois[lin]) : n[iC[k]];
+                const double gx = gradiente(!std::isnan(zo), zo, !std::isnan(zl), zl, z0, h);
+                const double gy = gradiente(!std::isnan(zs), zs, !std::isnan(zn), zn, z0, h);
+                saida[k] = 100.0 * std::hypot(gx, gy);
+            }
+        }
+    });
+    return pcts;
 }
 
 } // namespace
@@ -193,39 +320,20 @@ Resultado calcular(const Terreno::Mdt& mdt, const std::vector<std::vector<QPoint
     r.linhas = std::max(1, static_cast<int>(std::ceil(altura / cel)));
     r.valores.assign(static_cast<std::size_t>(r.colunas) * r.linhas, std::numeric_limits<float>::quiet_NaN());
 
-    const Espacial::Varredura varredura(filtros);
-    std::vector<char> dentro;
-    const double h = cel / 2.0;
+    const std::vector<double> pcts = declividades(mdt, filtros, r);
     const double areaCelula = cel * cel;
     double soma = 0.0;
     long long contagem = 0;
-    for (int lin = 0; lin < r.linhas; ++lin) {
-        const double cy = r.y0 + (lin + 0.5) * cel;
-        if (!filtros.empty())
-            varredura.linha(cy, r.x0, cel, r.colunas, dentro);
-        for (int k = 0; k < r.colunas; ++k) {
-            if (!filtros.empty() && !dentro[k])
-                continue;
-            const double cx = r.x0 + (k + 0.5) * cel;
-            double z0 = 0.0;
-            if (!Terreno::cotaEm(mdt, QPointF(cx, cy), &z0))
-                continue;
-            double zo = 0.0, zl = 0.0, zs = 0.0, zn = 0.0;
-            const bool temO = Terreno::cotaEm(mdt, QPointF(cx - h, cy), &zo);
-            const bool temL = Terreno::cotaEm(mdt, QPointF(cx + h, cy), &zl);
-            const bool temS = Terreno::cotaEm(mdt, QPointF(cx, cy - h), &zs);
-            const bool temN = Terreno::cotaEm(mdt, QPointF(cx, cy + h), &zn);
-            const double gx = gradiente(temO, zo, temL, zl, z0, h);
-            const double gy = gradiente(temS, zs, temN, zn, z0, h);
-            const double pct = 100.0 * std::hypot(gx, gy);
-
-            r.valores[static_cast<std::size_t>(lin) * r.colunas + k] = valorDaCelula(tema, pct, limite);
-            r.areaPorClasse[indiceDaClasse(tema, limites, pct, limite)] += areaCelula;
-            r.areaTotal += areaCelula;
-            soma += pct;
-            ++contagem;
-            r.maxima = std::max(r.maxima, pct);
-        }
+    for (std::size_t i = 0; i < pcts.size(); ++i) {
+        const double pct = pcts[i];
+        if (std::isnan(pct))
+            continue;
+        r.valores[i] = valorDaCelula(tema, pct, limite);
+        r.areaPorClasse[indiceDaClasse(tema, limites, pct, limite)] += areaCelula;
+        r.areaTotal += areaCelula;
+        soma += pct;
+        ++contagem;
+        r.maxima = std::max(r.maxima, pct);
     }
     r.media = contagem > 0 ? soma / contagem : 0.0;
     return r;

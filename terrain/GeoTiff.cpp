@@ -1,15 +1,18 @@
 // GeoTIFF of a machine-elevation grid: classic little-endian TIFF, Float32, DEFLATE strips of 16 rows,
 // SIRGAS 2000 / UTM south keys and the GDAL no-data tag.
 #include "terrain/MdtMaquina.h"
+#include "terrain/GeoTiffInterno.h"
 
 #include "formats/Gravacao.h"
 #include "formats/Inflate.h"
+#include "spatial/Paralelo.h"
 
 #include <libdeflate.h>
 
 #include <QtEndian>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -131,12 +134,12 @@ void alinharPar(QByteArray& b)
 using Compressor = std::unique_ptr<libdeflate_compressor, decltype(&libdeflate_free_compressor)>;
 
 // A strip's rows as little-endian Float32, compressed as a zlib stream (RFC 1950).
-QByteArray faixaComprimida(libdeflate_compressor* c, const Grade& g, int linhaInicial, int nLinhas,
-                           QByteArray& bruto)
+QByteArray faixaComprimida(libdeflate_compressor* c, const Grade& g, int linhaInicial, int nLinhas)
 {
     const qsizetype n = static_cast<qsizetype>(nLinhas) * g.colunas;
     const float* origem = g.valores.data() + static_cast<std::size_t>(linhaInicial) * g.colunas;
     const void* entrada = origem;
+    QByteArray bruto;
     if constexpr (Q_BYTE_ORDER != Q_LITTLE_ENDIAN) {
         bruto.resize(n * 4);
         for (qsizetype i = 0; i < n; ++i) {
@@ -251,7 +254,7 @@ bool falhar(QString* erro, const QString& mensagem)
 
 } // namespace
 
-QByteArray geoTiff(const Grade& g, int epsg)
+QByteArray geoTiff(const Grade& g, int epsg, int linhas)
 {
     if (g.colunas <= 0 || g.linhas <= 0
         || g.valores.size() != static_cast<std::size_t>(g.colunas) * static_cast<std::size_t>(g.linhas))
@@ -272,22 +275,40 @@ QByteArray geoTiff(const Grade& g, int epsg)
     std::vector<quint32> inicios, tamanhos;
     inicios.reserve(nFaixas);
     tamanhos.reserve(nFaixas);
-    const Compressor compressor(libdeflate_alloc_compressor(kNivelDeflate), &libdeflate_free_compressor);
-    if (!compressor)
-        return {};
-    QByteArray bruto;
-    for (int k = 0; k < nFaixas; ++k) {
-        const int linha0 = k * kLinhasPorFaixa;
-        const int nLinhas = std::min(kLinhasPorFaixa, g.linhas - linha0);
-        const QByteArray z = faixaComprimida(compressor.get(), g, linha0, nLinhas, bruto);
-        if (z.isEmpty())
+    // Strips are compressed on all cores a round at a time and appended in order, so the bytes are
+    // those of a single thread and at most one round of compressed strips waits beside the file.
+    const int porRodada = 4 * Espacial::linhasParaItens(nFaixas, linhas);
+    std::vector<QByteArray> rodada(static_cast<std::size_t>(porRodada));
+    for (int primeira = 0; primeira < nFaixas; primeira += porRodada) {
+        const int nestaRodada = std::min(porRodada, nFaixas - primeira);
+        std::atomic<bool> semMemoria{false};
+        Espacial::emParalelo(
+            nestaRodada,
+            [&](int j) {
+                const Compressor compressor(libdeflate_alloc_compressor(kNivelDeflate),
+                                            &libdeflate_free_compressor);
+                const int linha0 = (primeira + j) * kLinhasPorFaixa;
+                const int nLinhas = std::min(kLinhasPorFaixa, g.linhas - linha0);
+                if (compressor)
+                    rodada[j] = faixaComprimida(compressor.get(), g, linha0, nLinhas);
+                else
+                    semMemoria = true;
+            },
+            linhas);
+        if (semMemoria)
             return {};
-        if (arquivo.size() + z.size() + 1 > kLimiteTiffClassico)
-            return {};
-        inicios.push_back(static_cast<quint32>(arquivo.size()));
-        tamanhos.push_back(static_cast<quint32>(z.size()));
-        arquivo.append(z);
-        alinharPar(arquivo);
+        for (int j = 0; j < nestaRodada; ++j) {
+            QByteArray& z = rodada[j];
+            if (z.isEmpty())
+                return {};
+            if (arquivo.size() + z.size() + 1 > kLimiteTiffClassico)
+                return {};
+            inicios.push_back(static_cast<quint32>(arquivo.size()));
+            tamanhos.push_back(static_cast<quint32>(z.size()));
+            arquivo.append(z);
+            alinharPar(arquivo);
+            z = QByteArray();
+        }
     }
 
     const QByteArray citacao =
@@ -347,6 +368,11 @@ QByteArray geoTiff(const Grade& g, int epsg)
     }
     acrescentar32(arquivo, 0);
     return arquivo;
+}
+
+QByteArray geoTiff(const Grade& g, int epsg)
+{
+    return geoTiff(g, epsg, 0);
 }
 
 bool gravarGeoTiff(const QString& caminho, const Grade& g, int epsg, QString* erro)

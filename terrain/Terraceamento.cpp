@@ -1,6 +1,7 @@
 #include "terrain/Terraceamento.h"
 
 #include "spatial/Espacial.h"
+#include "spatial/Paralelo.h"
 #include "terrain/TerrenoInterno.h"
 #include "terrain/TerrenoOrdenacao.h"
 #include "terrain/TerrenoPoligono.h"
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace Terraceamento {
 
@@ -145,18 +147,14 @@ Espacial::GradeBaldes gradeDeCentroides(const Terreno::Mdt& mdt)
     const std::vector<Terreno::Ponto3>& p = mdt.pontos;
     const std::vector<int>& t = mdt.triangulos;
     const int n = static_cast<int>(t.size() / 3);
-    std::vector<QPointF> c(static_cast<size_t>(n));
+    std::vector<Espacial::Caixa> c(static_cast<size_t>(n));
     Espacial::Caixa tudo;
     for (int k = 0; k < n; ++k) {
-        c[k] = centroide(p[t[3 * k]], p[t[3 * k + 1]], p[t[3 * k + 2]]);
+        c[k].incluir(centroide(p[t[3 * k]], p[t[3 * k + 1]], p[t[3 * k + 2]]));
         tudo.incluir(c[k]);
     }
     Espacial::GradeBaldes g(tudo, std::max(1, n / 4));
-    for (int k = 0; k < n; ++k) {
-        Espacial::Caixa ck;
-        ck.incluir(c[k]);
-        g.adicionar(k, ck);
-    }
+    g.adicionarTodas(c);
     return g;
 }
 
@@ -329,7 +327,6 @@ struct ModeloPreparado::Plano {
 struct ModeloPreparado::Indices {
     Terreno::Mdt mdt;
     std::vector<Plano> planos;         // the triangles laid out for walking along a level line
-    mutable std::vector<char> perto;   // scratch: the candidate triangles of the plot being planned
     std::vector<Terreno::FaixaZ> faixas;
     bool simples = true;               // no edge is shared by more than two triangles
     Espacial::GradeBaldes centroides;  // each triangle under the cell of its centroid
@@ -517,12 +514,30 @@ std::vector<QPointF> trechoParaRecortar(const Tracador& tr, const Componente& c,
     return suavizacao > 0 ? Terreno::chaikin(p, false, suavizacao) : p;
 }
 
+// Scratch of one thread planning plots one after another: the walk's marks, which a new level tells
+// apart by a new stamp instead of clearing them, and the candidate flags, cleared after each plot.
+struct Rascunho {
+    std::vector<int> visto;
+    int selo = 0;
+    std::vector<char> perto;
+
+    void preparar(size_t nTriangulos, size_t nNiveis)
+    {
+        if (visto.size() != nTriangulos || selo > std::numeric_limits<int>::max() - static_cast<int>(nNiveis) - 1) {
+            visto.assign(nTriangulos, 0);
+            selo = 0;
+        }
+        if (perto.size() != nTriangulos)
+            perto.assign(nTriangulos, 0);
+    }
+};
+
 // The level lines of the levels clipped to the area, as linhasEmNivel over the whole model gives them,
 // traced only from the candidate triangles (ascending); those of the first nPrimeiros levels go to
 // primeiros.
 void linhasPorCandidatos(const ModeloPreparado::Indices& ix, const std::vector<int>& candidatos,
                          const std::vector<QPointF>& anel, const std::vector<double>& cotas, size_t nPrimeiros,
-                         int suavizacao, std::vector<std::vector<QPointF>>* primeiros,
+                         int suavizacao, Rascunho* rascunho, std::vector<std::vector<QPointF>>* primeiros,
                          std::vector<std::vector<QPointF>>* demais)
 {
     const Terreno::Mdt& mdt = ix.mdt;
@@ -532,9 +547,10 @@ void linhasPorCandidatos(const ModeloPreparado::Indices& ix, const std::vector<i
     const Terreno::AnelParImpar pol(anel);
     std::vector<int> marca(static_cast<size_t>(pol.vertices()), 0);
     int geracao = 0;
-    std::vector<int> visto(ix.faixas.size(), 0);
-    int selo = 0;
-    std::vector<char>& perto = ix.perto;
+    rascunho->preparar(ix.faixas.size(), cotas.size());
+    std::vector<int>& visto = rascunho->visto;
+    int& selo = rascunho->selo;
+    std::vector<char>& perto = rascunho->perto;
     for (int t : candidatos)
         perto[t] = 1;
     for (size_t i = 0; i < cotas.size(); ++i) {
@@ -580,56 +596,60 @@ ModeloPreparado::ModeloPreparado(Terreno::Mdt mdt)
     const std::vector<Terreno::Ponto3>& p = ix->mdt.pontos;
     const std::vector<int>& t = ix->mdt.triangulos;
     const int n = static_cast<int>(t.size() / 3);
-    ix->faixas = Terreno::faixasZ(ix->mdt);
-    ix->centroides = gradeDeCentroides(ix->mdt);
-
-    // Neighbours across each edge, from the edges sorted by key (a stable sort: equal keys in edge order).
-    std::vector<Terreno::ChaveIndice> arestas(t.size());
-    for (int k = 0; k < n; ++k)
-        for (int a = 0; a < 3; ++a)
-            arestas[3 * k + a] = {chaveAresta(t[3 * k + a], t[3 * k + (a + 1) % 3]), 3 * k + a};
-    Terreno::ordenarPorChave(arestas);
+    // The elevation ranges, the centroid grid, the neighbours and the triangles' boxes are built apart
+    // from one another, on four cores; the windows grid then joins the last two.
     std::vector<int> vizinho(t.size(), -1);   // per edge 3 * triangle + k: the triangle across, or -1
-    for (size_t i = 0; i < arestas.size();) {
-        size_t j = i;
-        while (j < arestas.size() && arestas[j].chave == arestas[i].chave)
-            ++j;
-        if (j - i == 2) {
-            vizinho[arestas[i].indice] = arestas[i + 1].indice / 3;
-            vizinho[arestas[i + 1].indice] = arestas[i].indice / 3;
-        } else if (j - i > 2) {
-            ix->simples = false;
-        }
-        i = j;
-    }
-
-    ix->planos.resize(static_cast<size_t>(n));
-    for (int k = 0; k < n; ++k) {
-        Plano& pl = ix->planos[k];
-        for (int a = 0; a < 3; ++a) {
-            pl.z[a] = p[t[3 * k + a]].z;
-            pl.v[a] = t[3 * k + a];
-            pl.viz[a] = vizinho[3 * k + a];
-        }
-    }
-
-    ix->perto.assign(static_cast<size_t>(n), 0);
-
     std::vector<Espacial::Caixa> caixas(static_cast<size_t>(n));
-    for (int k = 0; k < n; ++k)
-        for (int a = 0; a < 3; ++a)
-            caixas[k].incluir(p[t[3 * k + a]].x, p[t[3 * k + a]].y);
+    Espacial::emParalelo(4, [&](int parte) {
+        if (parte == 0) {
+            ix->faixas = Terreno::faixasZ(ix->mdt);
+        } else if (parte == 1) {
+            ix->centroides = gradeDeCentroides(ix->mdt);
+        } else if (parte == 2) {
+            // Neighbours across each edge, from the edges sorted by key (a stable sort: equal keys in
+            // edge order).
+            std::vector<Terreno::ChaveIndice> arestas(t.size());
+            for (int k = 0; k < n; ++k)
+                for (int a = 0; a < 3; ++a)
+                    arestas[3 * k + a] = {chaveAresta(t[3 * k + a], t[3 * k + (a + 1) % 3]), 3 * k + a};
+            Terreno::ordenarPorChave(arestas);
+            for (size_t i = 0; i < arestas.size();) {
+                size_t j = i;
+                while (j < arestas.size() && arestas[j].chave == arestas[i].chave)
+                    ++j;
+                if (j - i == 2) {
+                    vizinho[arestas[i].indice] = arestas[i + 1].indice / 3;
+                    vizinho[arestas[i + 1].indice] = arestas[i].indice / 3;
+                } else if (j - i > 2) {
+                    ix->simples = false;
+                }
+                i = j;
+            }
+            ix->planos.resize(static_cast<size_t>(n));
+            for (int k = 0; k < n; ++k) {
+                Plano& pl = ix->planos[k];
+                for (int a = 0; a < 3; ++a) {
+                    pl.z[a] = p[t[3 * k + a]].z;
+                    pl.v[a] = t[3 * k + a];
+                    pl.viz[a] = vizinho[3 * k + a];
+                }
+            }
+        } else {
+            for (int k = 0; k < n; ++k)
+                for (int a = 0; a < 3; ++a)
+                    caixas[k].incluir(p[t[3 * k + a]].x, p[t[3 * k + a]].y);
+        }
+    });
     Espacial::Caixa tudo;
     for (const Espacial::Caixa& c : caixas)
         tudo.incluir(c);
-    ix->janelas = Espacial::GradeBaldes(tudo, std::max(1, n / 4));
-    for (int k = 0; k < n; ++k) {
-        Espacial::Caixa janela = caixas[k];
+    std::vector<Espacial::Caixa> janelas(caixas);
+    for (int k = 0; k < n; ++k)
         for (int a = 0; a < 3; ++a)
             if (vizinho[3 * k + a] >= 0)
-                janela.incluir(caixas[vizinho[3 * k + a]]);
-        ix->janelas.adicionar(k, janela);
-    }
+                janelas[k].incluir(caixas[vizinho[3 * k + a]]);
+    ix->janelas = Espacial::GradeBaldes(tudo, std::max(1, n / 4));
+    ix->janelas.adicionarTodas(janelas);
     m_indices = std::move(ix);
 }
 
@@ -646,15 +666,17 @@ std::vector<ResultadoTalhao> calcular(const ModeloPreparado& modelo, const std::
     // whole-model cut.
     if (!ix.simples || opcoes.suavizacao > 2)
         return calcular(ix.mdt, talhoes, opcoes);
-    std::vector<ResultadoTalhao> resultados;
-    resultados.reserve(talhoes.size());
-    for (const Talhoes::Talhao& talhao : talhoes) {
+    // Each plot's result is its own: the plots run on all cores, each thread with its scratch.
+    std::vector<ResultadoTalhao> resultados(talhoes.size());
+    const int nTalhoes = static_cast<int>(talhoes.size());
+    std::vector<Rascunho> rascunhos(static_cast<size_t>(Espacial::linhasParaItens(nTalhoes)));
+    Espacial::emParaleloPorLinha(nTalhoes, [&](int i, int linha) {
+        const Talhoes::Talhao& talhao = talhoes[i];
         if (!finito(talhao.anel)) {
-            std::vector<ResultadoTalhao> r = calcular(ix.mdt, {talhao}, opcoes);
-            resultados.push_back(std::move(r.front()));
-            continue;
+            resultados[i] = std::move(calcular(ix.mdt, {talhao}, opcoes).front());
+            return;
         }
-        ResultadoTalhao r;
+        ResultadoTalhao& r = resultados[i];
         r.nome = talhao.nome;
         const Espacial::Caixa caixa = Espacial::caixaDe(talhao.anel);
         r.declividade = declividadeEm(ix.mdt, Terreno::AnelParImpar(talhao.anel), naCaixa(ix.centroides, caixa),
@@ -664,12 +686,11 @@ std::vector<ResultadoTalhao> calcular(const ModeloPreparado& modelo, const std::
             std::vector<double> todos = niveis;
             todos.insert(todos.end(), guias.begin(), guias.end());
             linhasPorCandidatos(ix, naCaixa(ix.janelas, caixa), talhao.anel, todos, niveis.size(),
-                                opcoes.suavizacao, &r.terracos, &r.linhasGuia);
+                                opcoes.suavizacao, &rascunhos[linha], &r.terracos, &r.linhasGuia);
             r.comprimentoTerracos = comprimento(r.terracos);
             r.comprimentoGuias = comprimento(r.linhasGuia);
         }
-        resultados.push_back(std::move(r));
-    }
+    });
     return resultados;
 }
 

@@ -1,6 +1,7 @@
 #include "terrain/Terreno.h"
 
 #include "spatial/Espacial.h"
+#include "spatial/Paralelo.h"
 
 #include "terrain/TerrenoDelaunay.h"
 #include "terrain/TerrenoInterno.h"
@@ -197,9 +198,15 @@ Mdt gerarMdt(const std::vector<Ponto3>& pontos, const OpcoesMdt& opcoes)
     if (!mdt.triangulos.empty()) {
         double zMin = std::numeric_limits<double>::infinity();
         double zMax = -std::numeric_limits<double>::infinity();
-        for (int v : mdt.triangulos) {
-            zMin = std::min(zMin, p[v].z);
-            zMax = std::max(zMax, p[v].z);
+        // The used points marked first (a small array that stays in cache), then read in order.
+        std::vector<char> usado(n, 0);
+        for (int v : mdt.triangulos)
+            usado[v] = 1;
+        for (size_t i = 0; i < n; ++i) {
+            if (!usado[i])
+                continue;
+            zMin = std::min(zMin, p[i].z);
+            zMax = std::max(zMax, p[i].z);
         }
         mdt.cotaMin = zMin;
         mdt.cotaMax = zMax;
@@ -224,9 +231,24 @@ const IndiceMdt& indiceDe(const Mdt& mdt)
 
     const std::vector<Ponto3>& p = mdt.pontos;
     const std::vector<int>& t = mdt.triangulos;
+    // The triangles' boxes, read once from the scattered points on all cores (the bounds do not depend
+    // on the order they are taken in).
+    std::vector<Espacial::Caixa> caixasTri(static_cast<size_t>(nTriangulos));
+    const int nPartes = std::max(1, std::min(64, nTriangulos / 65536));
+    std::vector<Espacial::Caixa> caixasPartes(static_cast<size_t>(nPartes));
+    Espacial::emParalelo(nPartes, [&](int parte) {
+        const int k0 = static_cast<int>(static_cast<std::int64_t>(nTriangulos) * parte / nPartes);
+        const int k1 = static_cast<int>(static_cast<std::int64_t>(nTriangulos) * (parte + 1) / nPartes);
+        for (int k = k0; k < k1; ++k) {
+            Espacial::Caixa& c = caixasTri[k];
+            for (int a = 0; a < 3; ++a)
+                c.incluir(p[t[3 * k + a]].x, p[t[3 * k + a]].y);
+            caixasPartes[parte].incluir(c);
+        }
+    });
     Espacial::Caixa caixa;
-    for (int v : t)
-        caixa.incluir(p[v].x, p[v].y);
+    for (const Espacial::Caixa& c : caixasPartes)
+        caixa.incluir(c);
     const double minX = caixa.minX, minY = caixa.minY;
     const double w = std::max(caixa.maxX - minX, 1e-6);
     const double h = std::max(caixa.maxY - minY, 1e-6);
@@ -257,18 +279,17 @@ const IndiceMdt& indiceDe(const Mdt& mdt)
     const size_t nCelulas = static_cast<size_t>(ix.colunas) * static_cast<size_t>(ix.linhas);
     std::vector<std::int64_t> conta(nCelulas + 1, 0);
     for (int k = 0; k < nTriangulos; ++k) {
-        const Ponto3& a = p[t[3 * k]];
-        const Ponto3& b = p[t[3 * k + 1]];
-        const Ponto3& c = p[t[3 * k + 2]];
+        const Espacial::Caixa& b = caixasTri[k];
         Celulas& cx = caixas[k];
-        cx.c0 = faixa(std::min({a.x, b.x, c.x}), ix.x0, celula, ix.colunas);
-        cx.c1 = faixa(std::max({a.x, b.x, c.x}), ix.x0, celula, ix.colunas);
-        cx.l0 = faixa(std::min({a.y, b.y, c.y}), ix.y0, celula, ix.linhas);
-        cx.l1 = faixa(std::max({a.y, b.y, c.y}), ix.y0, celula, ix.linhas);
+        cx.c0 = faixa(b.minX, ix.x0, celula, ix.colunas);
+        cx.c1 = faixa(b.maxX, ix.x0, celula, ix.colunas);
+        cx.l0 = faixa(b.minY, ix.y0, celula, ix.linhas);
+        cx.l1 = faixa(b.maxY, ix.y0, celula, ix.linhas);
         for (int l = cx.l0; l <= cx.l1; ++l)
             for (int c2 = cx.c0; c2 <= cx.c1; ++c2)
                 ++conta[static_cast<size_t>(l) * ix.colunas + c2 + 1];
     }
+    std::vector<Espacial::Caixa>().swap(caixasTri);
     for (size_t c = 0; c < nCelulas; ++c)
         conta[c + 1] += conta[c];
     ix.inicio.resize(nCelulas + 1);
@@ -303,6 +324,54 @@ inline bool baricentricas(const Ponto3& a, const Ponto3& b, const Ponto3& c, dou
     return true;
 }
 
+// The elevation of p in the triangle when p lies in it (within the lookup's tolerance); cotaEm and the
+// lattice scan share it so that both give the same bits.
+inline bool cotaNoTriangulo(const Ponto3& a, const Ponto3& b, const Ponto3& c, double px, double py,
+                            double* z)
+{
+    double l0, l1;
+    if (!baricentricas(a, b, c, px, py, &l0, &l1))
+        return false;
+    if (l0 < -1e-9 || l1 < -1e-9)
+        return false;
+    const double l2 = 1.0 - l0 - l1;
+    if (l2 < -1e-9)
+        return false;
+    *z = l0 * a.z + l1 * b.z + l2 * c.z;
+    return true;
+}
+
+// Whether cotaEm looks the coordinate up at all: within the index grid but for its tolerance.
+inline bool dentroDoIndice(double v, double origem, double celula, int n)
+{
+    const double g = (v - origem) / celula;
+    return !(g < -1e-9 || g > n + 1e-9);
+}
+
+// First k in [0, n) with v[k] >= alvo (n when none), from a guess that assumes near-even spacing.
+int primeiroNaoMenor(const double* v, int n, double alvo)
+{
+    int k = 0;
+    if (n > 1) {
+        const double passo = (v[n - 1] - v[0]) / (n - 1);
+        const double f = passo > 0 ? std::floor((alvo - v[0]) / passo) : 0.0;
+        k = !(f > 0) ? 0 : f >= n ? n : static_cast<int>(f);
+    }
+    while (k > 0 && v[k - 1] >= alvo)
+        --k;
+    while (k < n && v[k] < alvo)
+        ++k;
+    return k;
+}
+
+// Whether the index lists triangle tri in cell cel.
+inline bool listado(const IndiceMdt& ix, size_t cel, int tri)
+{
+    const int* inicio = ix.lista.data() + ix.inicio[cel];
+    const int* fim = ix.lista.data() + ix.inicio[cel + 1];
+    return std::binary_search(inicio, fim, tri);
+}
+
 } // namespace
 
 bool cotaEm(const Mdt& mdt, const QPointF& p, double* cota)
@@ -324,22 +393,115 @@ bool cotaEm(const Mdt& mdt, const QPointF& p, double* cota)
     const int* t = mdt.triangulos.data();
     for (int k = ix.inicio[celula]; k < ix.inicio[celula + 1]; ++k) {
         const int tri = ix.lista[k];
-        const Ponto3& a = v[t[3 * tri]];
-        const Ponto3& b = v[t[3 * tri + 1]];
-        const Ponto3& c = v[t[3 * tri + 2]];
-        double l0, l1;
-        if (!baricentricas(a, b, c, px, py, &l0, &l1))
-            continue;
-        if (l0 < -1e-9 || l1 < -1e-9)
-            continue;
-        const double l2 = 1.0 - l0 - l1;
-        if (l2 < -1e-9)
+        double z;
+        if (!cotaNoTriangulo(v[t[3 * tri]], v[t[3 * tri + 1]], v[t[3 * tri + 2]], px, py, &z))
             continue;
         if (cota)
-            *cota = l0 * a.z + l1 * b.z + l2 * c.z;
+            *cota = z;
         return true;
     }
     return false;
+}
+
+void cotasNaGrade(const Mdt& mdt, const double* xs, int nx, const double* ys, int ny, double* z)
+{
+    if (nx <= 0 || ny <= 0)
+        return;
+    std::fill(z, z + static_cast<size_t>(nx) * ny, std::numeric_limits<double>::quiet_NaN());
+    if (mdt.triangulos.size() < 3)
+        return;
+    const IndiceMdt& ix = indiceDe(mdt);
+    const auto faixa = Espacial::celulaLimitada;
+
+    // The index cell cotaEm reads for every lattice column and row, or -1 where it reads none.
+    std::vector<int> colDe(static_cast<size_t>(nx)), linDe(static_cast<size_t>(ny));
+    for (int j = 0; j < nx; ++j)
+        colDe[j] = std::isfinite(xs[j]) && dentroDoIndice(xs[j], ix.x0, ix.celula, ix.colunas)
+                       ? faixa(xs[j], ix.x0, ix.celula, ix.colunas)
+                       : -1;
+    for (int i = 0; i < ny; ++i)
+        linDe[i] = std::isfinite(ys[i]) && dentroDoIndice(ys[i], ix.y0, ix.celula, ix.linhas)
+                       ? faixa(ys[i], ix.y0, ix.celula, ix.linhas)
+                       : -1;
+    int cA = ix.colunas, cB = -1, lA = ix.linhas, lB = -1;
+    for (int c : colDe)
+        if (c >= 0) {
+            cA = std::min(cA, c);
+            cB = std::max(cB, c);
+        }
+    for (int l : linDe)
+        if (l >= 0) {
+            lA = std::min(lA, l);
+            lB = std::max(lB, l);
+        }
+    if (cB < 0 || lB < 0)
+        return;
+
+    // cotaEm takes the first triangle of the point's cell list (ascending) that holds the point; here
+    // every triangle listed in the lattice's cells is scanned once, in any order, over the points it
+    // may hold, and the lowest triangle number that holds a point wins it.
+    std::vector<int> dono(static_cast<size_t>(nx) * ny, std::numeric_limits<int>::max());
+    const Ponto3* v = mdt.pontos.data();
+    const int* t = mdt.triangulos.data();
+    constexpr double u = 1.1102230246251565e-16;   // unit roundoff
+    for (int l = lA; l <= lB; ++l) {
+        for (int c = cA; c <= cB; ++c) {
+            const size_t cel = static_cast<size_t>(l) * ix.colunas + c;
+            for (int k = ix.inicio[cel]; k < ix.inicio[cel + 1]; ++k) {
+                const int tri = ix.lista[k];
+                // A triangle's cells form a rectangle: it is taken in the first of them that this scan
+                // meets, told from the ascending lists of the cells west and south.
+                if ((c > cA && listado(ix, cel - 1, tri)) || (l > lA && listado(ix, cel - ix.colunas, tri)))
+                    continue;
+                const Ponto3& a = v[t[3 * tri]];
+                const Ponto3& b = v[t[3 * tri + 1]];
+                const Ponto3& cc = v[t[3 * tri + 2]];
+                const double minX = std::min({a.x, b.x, cc.x}), maxX = std::max({a.x, b.x, cc.x});
+                const double minY = std::min({a.y, b.y, cc.y}), maxY = std::max({a.y, b.y, cc.y});
+                const int c0 = faixa(minX, ix.x0, ix.celula, ix.colunas);
+                const int c1 = faixa(maxX, ix.x0, ix.celula, ix.colunas);
+                const int l0 = faixa(minY, ix.y0, ix.celula, ix.linhas);
+                const int l1 = faixa(maxY, ix.y0, ix.celula, ix.linhas);
+                const double det = (a.y - cc.y) * (cc.x - b.x) + (b.y - cc.y) * (a.x - cc.x);
+                if (std::abs(det) < 1e-15)
+                    continue;
+                // A point the test accepts lies within 2·eps·s of the triangle's box, eps being the
+                // tolerance plus the rounding of the weights (bounded from the triangle's shape); for
+                // a triangle too thin for that bound, every point of its cells is tried.
+                const double lado = std::max(maxX - minX, maxY - minY);
+                const double forma = lado * lado / std::abs(det);
+                const double erro = 16 * u * forma + 32 * u * forma * forma + 4 * u;
+                const double folga = 1e-6 * ix.celula;
+                double x0 = ix.x0 + c0 * ix.celula - folga, x1 = ix.x0 + (c1 + 1) * ix.celula + folga;
+                double y0 = ix.y0 + l0 * ix.celula - folga, y1 = ix.y0 + (l1 + 1) * ix.celula + folga;
+                if (erro < 1e-4) {
+                    const double m = 4 * (1e-9 + 2 * erro) * lado + 1e-12 * lado;
+                    x0 = minX - m;
+                    x1 = maxX + m;
+                    y0 = minY - m;
+                    y1 = maxY + m;
+                }
+                const int j0 = primeiroNaoMenor(xs, nx, x0);
+                const int i0 = primeiroNaoMenor(ys, ny, y0);
+                for (int i = i0; i < ny && ys[i] <= y1; ++i) {
+                    if (linDe[i] < l0 || linDe[i] > l1)
+                        continue;
+                    const double py = ys[i];
+                    int* donoLinha = dono.data() + static_cast<size_t>(i) * nx;
+                    double* zLinha = z + static_cast<size_t>(i) * nx;
+                    for (int j = j0; j < nx && xs[j] <= x1; ++j) {
+                        if (donoLinha[j] <= tri || colDe[j] < c0 || colDe[j] > c1)
+                            continue;
+                        double zz;
+                        if (cotaNoTriangulo(a, b, cc, xs[j], py, &zz)) {
+                            donoLinha[j] = tri;
+                            zLinha[j] = zz;
+                        }
+                    }
+                }
+            }
+        }
+    }
 }
 
 std::vector<TrechoLinha> cortarLinha(const Mdt& mdt, const QPointF& a, const QPointF& b)

@@ -159,12 +159,15 @@ int Delaunator::adicionarTriangulo(int i0, int i1, int i2, int a, int b, int c)
 
 int Delaunator::legalizar(int a)
 {
+    // Half-edge e is corner e % 3 of triangle e / 3; the other two of its triangle follow from it.
+    static constexpr int kProx[3] = {1, 1, -2};
+    static constexpr int kAnt[3] = {2, -1, -1};
     m_pilha.clear();
     int ar = 0;
     for (;;) {
         const int b = semiArestas[a];
-        const int a0 = a - a % 3;
-        ar = a0 + (a + 2) % 3;
+        const int ka = a % 3;
+        ar = a + kAnt[ka];
         if (b == -1) {
             if (m_pilha.empty())
                 break;
@@ -172,9 +175,9 @@ int Delaunator::legalizar(int a)
             m_pilha.pop_back();
             continue;
         }
-        const int b0 = b - b % 3;
-        const int al = a0 + (a + 1) % 3;
-        const int bl = b0 + (b + 2) % 3;
+        const int kb = b % 3;
+        const int al = a + kProx[ka];
+        const int bl = b + kAnt[kb];
         const int p0 = triangulos[ar];
         const int pr = triangulos[a];
         const int pl = triangulos[al];
@@ -184,7 +187,7 @@ int Delaunator::legalizar(int a)
         const int hbl = semiArestas[bl];
         if (hbl >= 0)
             __builtin_prefetch(&triangulos[hbl - hbl % 3]);
-        const int proxima = b0 + (b + 1) % 3;
+        const int proxima = b + kProx[kb];
         const int oposta = semiArestas[proxima];
         if (oposta >= 0)
             __builtin_prefetch(&triangulos[oposta - oposta % 3]);
@@ -308,8 +311,9 @@ void Delaunator::update(const std::vector<double>& coords)
 
         int inicio = -1;
         const int chave = chaveHash(x, y);
-        for (int j = 0; j < m_tamanhoHash; ++j) {
-            const int s = m_hash[(chave + j) % m_tamanhoHash];
+        for (int j = 0, slot = chave; j < m_tamanhoHash; ++j) {
+            const int s = m_hash[slot];
+            slot = slot + 1 == m_tamanhoHash ? 0 : slot + 1;   // the slots from the key on, wrapping
             if (s != -1 && s != m_prox[s]) {
                 inicio = s;
                 break;

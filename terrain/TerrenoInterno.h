@@ -12,6 +12,10 @@ namespace Terreno {
 // The model's index, built first when missing or when the point or triangle count changed.
 const IndiceMdt& indiceDe(const Mdt& mdt);
 
+// The elevations cotaEm gives at the points (xs[j], ys[i]) of a lattice whose coordinates ascend, into
+// z[i * nx + j]; NaN where cotaEm finds none. Each triangle is tried once over the points it may hold.
+void cotasNaGrade(const Mdt& mdt, const double* xs, int nx, const double* ys, int ny, double* z);
+
 // Lowest and highest vertex elevation of a triangle.
 struct FaixaZ {
     double zMin;

@@ -6,7 +6,7 @@ VINDRA_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev libgt
     gdal-bin python3-gdal python3-openpyxl python3-scipy python3-shapely python3-pyproj proj-bin
     libreoffice-calc-nogui
     unzip zip libxml2-utils libpolyclipping-dev libdeflate-dev libgdal-dev
-    libgeos-dev)
+    libgeos-dev libcgal-dev)   # GEOS and CGAL: peers of the passes and terrain model benchmarks
 
 vindra_setup() {
     local missing=()

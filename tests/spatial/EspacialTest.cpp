@@ -5,6 +5,7 @@
 #include <cmath>
 #include <random>
 #include <set>
+#include <vector>
 
 using Espacial::Caixa;
 
@@ -84,6 +85,37 @@ TEST(Espacial, GradeVisitaOsItensAoAlcanceDeUmDisco)
             } else if (d > raio + grade.passo() * std::sqrt(2.0) + 1e-6) {
                 ASSERT_FALSE(vistos.count(int(i))) << k << " " << i;
             }
+}
+
+// Filing all boxes at once visits the same items in the same order, cell by cell, as filing them one
+// by one (empty boxes and boxes past the grid included).
+TEST(Espacial, GradeComTodasAsCaixasDeUmaVez)
+{
+    Caixa tudo;
+    tudo.incluir(0, 0);
+    tudo.incluir(100, 80);
+    std::mt19937 g(3);
+    std::uniform_real_distribution<double> u(-10, 110), lado(0, 25);
+    std::vector<Caixa> caixas(500);
+    for (size_t i = 0; i < caixas.size(); ++i) {
+        if (i % 50 == 7)
+            continue;   // empty
+        const double x = u(g), y = u(g);
+        caixas[i].incluir(x, y);
+        caixas[i].incluir(x + lado(g), y + lado(g));
+    }
+    Espacial::GradeBaldes umaAUma(tudo, 60), todas(tudo, 60);
+    for (size_t i = 0; i < caixas.size(); ++i)
+        umaAUma.adicionar(static_cast<int>(i), caixas[i]);
+    todas.adicionarTodas(caixas);
+    for (int l = 0; l < todas.linhas(); ++l) {
+        for (int k = 0; k < todas.colunas(); ++k) {
+            Caixa q;
+            q.incluir((k + 0.5) * todas.passo(), (l + 0.5) * todas.passo());
+            std::vector<int> a, b;
+            umaAUma.paraCada(q, [&](int id) { a.push_back(id); });
+            todas.paraCada(q, [&](int id) { b.push_back(id); });
+            EXPECT_EQ(a, b) << l << "," << k;
         }
     }
 }

@@ -3,12 +3,16 @@
 
 #include "RasterApoio.h"
 
+#include "spatial/Espacial.h"
+
 #include <gtest/gtest.h>
 
 #include <QPolygonF>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
 
 namespace {
 
@@ -274,6 +278,101 @@ TEST(DeclividadeCalcular, MaquinaAceitaODeclivioIgualAoLimite)
     const Resultado abaixo = Declividade::calcular(mdt, {quadrado(0, 0, 100)}, Tema::Maquina, 5,
                                                    base.maxima * (1 - 2e-9), {});
     EXPECT_GT(abaixo.areaPorClasse[1], 0.0);
+}
+
+// The grid of r recomputed as the lookup sees it, cell by cell: five cotaEm calls per computed cell and
+// the sums in cell order.
+Resultado pontoAPonto(const Terreno::Mdt& mdt, const std::vector<std::vector<QPointF>>& filtros, const Resultado& r)
+{
+    Resultado e = r;
+    e.valores.assign(e.valores.size(), std::numeric_limits<float>::quiet_NaN());
+    e.areaPorClasse.assign(e.areaPorClasse.size(), 0.0);
+    e.areaTotal = e.media = e.maxima = 0.0;
+    const Espacial::Varredura varredura(filtros);
+    std::vector<char> dentro;
+    const double h = r.celula / 2.0;
+    double soma = 0;
+    long long n = 0;
+    auto gradiente = [h](bool ta, double a, bool td, double d, double z0) {
+        return ta && td ? (d - a) / (2.0 * h) : ta ? (z0 - a) / h : td ? (d - z0) / h : 0.0;
+    };
+    for (int lin = 0; lin < r.linhas; ++lin) {
+        const double cy = r.y0 + (lin + 0.5) * r.celula;
+        varredura.linha(cy, r.x0, r.celula, r.colunas, dentro);
+        for (int k = 0; k < r.colunas; ++k) {
+            const double cx = r.x0 + (k + 0.5) * r.celula;
+            double z0, zo = 0, zl = 0, zs = 0, zn = 0;
+            if ((!filtros.empty() && !dentro[k]) || !Terreno::cotaEm(mdt, QPointF(cx, cy), &z0))
+                continue;
+            const bool to = Terreno::cotaEm(mdt, QPointF(cx - h, cy), &zo);
+            const bool tl = Terreno::cotaEm(mdt, QPointF(cx + h, cy), &zl);
+            const bool ts = Terreno::cotaEm(mdt, QPointF(cx, cy - h), &zs);
+            const bool tn = Terreno::cotaEm(mdt, QPointF(cx, cy + h), &zn);
+            const double pct = 100.0 * std::hypot(gradiente(to, zo, tl, zl, z0), gradiente(ts, zs, tn, zn, z0));
+            e.valores[static_cast<std::size_t>(lin) * r.colunas + k] = static_cast<float>(pct);
+            e.areaPorClasse[Declividade::classeDe(r.tema, pct, r.limite)] += r.celula * r.celula;
+            e.areaTotal += r.celula * r.celula;
+            soma += pct;
+            ++n;
+            e.maxima = std::max(e.maxima, pct);
+        }
+    }
+    e.media = n > 0 ? soma / n : 0.0;
+    return e;
+}
+
+// The grid found by scanning triangles gives the bits of the cell-by-cell lookup: random and gridded
+// surveys (cells whose samples fall on vertices and edges), plots, the whole model with cells off it,
+// coarse and fine cells, every scheme.
+TEST(DeclividadeCalcular, VarreduraDeTriangulosIgualACotaEmPorCelula)
+{
+    std::mt19937 g(23);
+    std::uniform_real_distribution<double> u(0.0, 600.0);
+    std::vector<Ponto3> aleatorios(20000);
+    for (Ponto3& q : aleatorios) {
+        q.x = 300000 + u(g);
+        q.y = 7100000 + u(g);
+        q.z = 700 + 25 * std::sin((q.x - 300000) / 45.0) * std::cos((q.y - 7100000) / 70.0);
+    }
+    std::vector<Ponto3> grade;
+    for (int i = 0; i <= 60; ++i)
+        for (int j = 0; j <= 60; ++j)
+            grade.push_back({5.0 * j, 5.0 * i, 0.002 * (5.0 * i) * (5.0 * i) + ((i * 7 + j * 3) % 5) * 0.173});
+    const Terreno::Mdt mdtAleatorio = Terreno::gerarMdt(aleatorios, {});
+    const Terreno::Mdt mdtGrade = Terreno::gerarMdt(grade, {});
+    std::vector<QPointF> talhao;
+    for (int k = 0; k < 300; ++k) {
+        const double a = 2 * M_PI * k / 300;
+        talhao.emplace_back(300300 + 250 * (1 + 0.1 * std::sin(7 * a)) * std::cos(a), 7100300 + 200 * std::sin(a));
+    }
+    const std::vector<QPointF> meio = quadrado(300150, 7100100, 120);
+    struct Caso {
+        const char* nome;
+        const Terreno::Mdt* mdt;
+        std::vector<std::vector<QPointF>> poligonos;
+        Tema tema;
+        double celula;
+    };
+    const Caso casos[] = {
+        {"talhao, celula automatica", &mdtAleatorio, {talhao}, Tema::Maquina, 0},
+        {"dois talhoes, celula fina", &mdtAleatorio, {talhao, meio}, Tema::Maquina, 0.7},
+        {"modelo inteiro, celulas fora dele", &mdtAleatorio, {}, Tema::Relevo, 3.3},
+        {"celulas maiores que os triangulos", &mdtAleatorio, {talhao}, Tema::Legislacao, 40},
+        {"levantamento em grade, vertices e arestas", &mdtGrade, {}, Tema::Relevo, 2.5},
+        {"levantamento em grade, terco de celula", &mdtGrade, {quadrado(-10, -10, 320)}, Tema::Maquina, 10.0 / 3},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const Resultado r = Declividade::calcular(*c.mdt, c.poligonos, c.tema, c.celula, 12, {});
+        ASSERT_GT(r.areaTotal, 0.0);
+        const Resultado e = pontoAPonto(*c.mdt, c.poligonos, r);
+        ASSERT_EQ(r.valores.size(), e.valores.size());
+        EXPECT_EQ(std::memcmp(r.valores.data(), e.valores.data(), r.valores.size() * sizeof(float)), 0);
+        EXPECT_EQ(r.areaPorClasse, e.areaPorClasse);
+        EXPECT_EQ(r.areaTotal, e.areaTotal);
+        EXPECT_EQ(r.media, e.media);
+        EXPECT_EQ(r.maxima, e.maxima);
+    }
 }
 
 // ---- map and legend -----------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // GeoTIFF of machine-elevation grids: the byte layout, GDAL reading our files, our reader reading
 // GDAL's files, round trips, and broken or hostile files refused without reading past the data.
 #include "terrain/MdtMaquina.h"
+#include "terrain/GeoTiffInterno.h"
 
 #include "common/TestSupport.h"
 
@@ -152,6 +153,23 @@ TEST(GeoTiffLayout, EstruturaDoArquivo)
             ASSERT_EQ(bruto.size(), linhas * c.colunas * 4);
             EXPECT_EQ(std::memcmp(bruto.constData(), g.valores.data() + 16 * k * c.colunas, bruto.size()), 0);
         }
+    }
+}
+
+// Strips compressed on several threads, a round at a time, give the bytes of one thread.
+TEST(GeoTiffLayout, FaixasEmParaleloDaoOsBytesDeUmaLinha)
+{
+    struct Caso {
+        int colunas, linhas, threads;
+    };
+    for (const Caso& c : {Caso{300, 1000, 0}, Caso{7, 333, 3}, Caso{2001, 17, 2}, Caso{64, 250, 5}}) {
+        SCOPED_TRACE(testing::Message() << c.colunas << "x" << c.linhas << " em " << c.threads);
+        Grade g = grade(c.colunas, c.linhas, 11);
+        for (int i = 0; i < c.colunas * c.linhas; i += 3)
+            g.valores[i] = 600.0f + 0.01f * (i / c.colunas);   // runs that compress, so strip lengths vary
+        const QByteArray umaLinha = MdtMaquina::geoTiff(g, kEpsg22, 1);
+        ASSERT_FALSE(umaLinha.isEmpty());
+        EXPECT_EQ(MdtMaquina::geoTiff(g, kEpsg22, c.threads), umaLinha);
     }
 }
 

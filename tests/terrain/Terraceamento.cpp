@@ -564,3 +564,38 @@ TEST(Terraceamento, ModeloPreparadoIgualAoModeloInteiro)
     EXPECT_GT(linhas, 200u);
     EXPECT_GT(aneisComparados, 0u);
 }
+
+// Many plots on a prepared model, planned by threads that each take several of them in turn: every
+// plot's plan is still the whole model's.
+TEST(Terraceamento, MuitosTalhoesNoModeloPreparadoIgualAoModeloInteiro)
+{
+    std::mt19937 g(73);
+    std::uniform_real_distribution<double> u(0, 1200);
+    std::vector<Ponto3> p;
+    for (int i = 0; i < 12000; ++i) {
+        const double x = u(g), y = u(g);
+        p.push_back({X0 + x, Y0 + y, 300 + 0.03 * x + 9 * std::sin(x / 140) * std::cos(y / 110)});
+    }
+    const Mdt m = Terreno::gerarMdt(p, {});
+    std::vector<Talhoes::Talhao> talhoes;
+    for (int i = 0; i < 8; ++i)
+        for (int j = 0; j < 8; ++j)
+            talhoes.push_back(talhao(QString("T-%1").arg(8 * i + j),
+                                     retangulo(20 + 145 * j, 20 + 145 * i, 150 + 145 * j + 7 * i, 140 + 145 * i)));
+    Opcoes op;
+    op.plantio = true;
+    op.plantioACada = 15;
+    const auto esperado = Terraceamento::calcular(m, talhoes, op);
+    const auto obtido = Terraceamento::calcular(Terraceamento::ModeloPreparado(m), talhoes, op);
+    ASSERT_EQ(obtido.size(), esperado.size());
+    size_t linhas = 0;
+    for (size_t i = 0; i < esperado.size(); ++i) {
+        SCOPED_TRACE(talhoes[i].nome.toStdString());
+        EXPECT_EQ(obtido[i].nome, esperado[i].nome);
+        EXPECT_EQ(obtido[i].declividade, esperado[i].declividade);
+        EXPECT_EQ(obtido[i].terracos, esperado[i].terracos);
+        EXPECT_EQ(obtido[i].linhasGuia, esperado[i].linhasGuia);
+        linhas += esperado[i].terracos.size();
+    }
+    EXPECT_GT(linhas, 100u);
+}

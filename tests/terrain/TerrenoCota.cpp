@@ -3,11 +3,13 @@
 #include "TerrenoApoio.h"
 
 #include "terrain/Terreno.h"
+#include "terrain/TerrenoInterno.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 
@@ -237,4 +239,75 @@ TEST(TerrenoCota, ModeloLongoEFinoTemIndiceLimitado)
     EXPECT_TRUE(cotaEm(m, QPointF(50000.0, 0.0004), &z));
     ASSERT_TRUE(m.indice);
     EXPECT_LE(static_cast<double>(m.indice->colunas) * m.indice->linhas, 16e6);
+}
+
+// The lattice scan gives cotaEm's bits at every lattice point, NaN exactly where cotaEm finds nothing:
+// points on vertices and edges of a survey grid, nearly collinear machine passes with their thin hull
+// triangles, holes left by the side limit, a lattice reaching past the model, and small coordinates
+// around zero.
+TEST(TerrenoCota, GradeIgualACotaEmPontoAPonto)
+{
+    struct Caso {
+        const char* nome;
+        std::vector<Ponto3> pontos;
+        OpcoesMdt opcoes;
+        double x0, y0, passo;   // lattice start and mean spacing
+        int nx, ny;
+        bool irregular;         // spacing jittered (a slope grid's centres and half-cell neighbours)
+        double fio = 0;         // points moved alternately by this much off the lattice
+    };
+    std::vector<Caso> casos;
+    casos.push_back({"aleatorios", TerrenoApoio::aleatorios(3000, 41), {}, 499990.3, 7399990.7, 3.3, 320, 320, true});
+    {
+        std::vector<Ponto3> grade;
+        for (int i = 0; i <= 30; ++i)
+            for (int j = 0; j <= 30; ++j)
+                grade.push_back({600000.0 + 10 * j, 7500000.0 + 10 * i, 500 + 0.3 * i + 0.7 * j + (i * j % 7) * 0.1137});
+        casos.push_back({"vertices e arestas", grade, {}, 599990.0, 7499990.0, 10.0 / 3, 100, 100, false});
+        casos.push_back({"vertices e arestas, meio metro", grade, {}, 599990.0, 7499990.0, 0.5, 660, 660, false});
+        // Just off the vertices and edges, outside a triangle's box but within the lookup's tolerance.
+        casos.push_back({"a um fio das arestas", grade, {}, 599990.0, 7499990.0, 2.5, 133, 133, false, 3e-9});
+    }
+    {
+        std::mt19937 g(43);
+        std::uniform_real_distribution<double> passo(0.5, 2.0), tremor(-0.05, 0.05);
+        std::vector<Ponto3> passadas;
+        for (int l = 0; l < 12; ++l)
+            for (double x = 0; x < 400; x += passo(g))
+                passadas.push_back({612000 + x + tremor(g), 7480000 + 12.0 * l + tremor(g), 700 + 0.02 * x + 0.1 * l});
+        casos.push_back({"passadas", passadas, {}, 611995.0, 7479995.0, 1.1, 380, 130, true});
+        OpcoesMdt lado;
+        lado.ladoMaximo = 12.5;
+        casos.push_back({"buracos do lado maximo", passadas, lado, 611995.0, 7479995.0, 1.1, 380, 130, true});
+    }
+    casos.push_back({"perto de zero", TerrenoApoio::aleatorios(800, 47, -50.0, -30.0, 100.0), {}, -55.0, -35.0, 0.37, 300, 300, true});
+
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const Mdt m = gerarMdt(c.pontos, c.opcoes);
+        ASSERT_FALSE(m.triangulos.empty());
+        std::mt19937 g(5);
+        std::uniform_real_distribution<double> tremor(-0.2, 0.2);
+        std::vector<double> xs, ys;
+        for (int j = 0; j < c.nx; ++j)
+            xs.push_back(c.x0 + c.passo * (j + (c.irregular ? tremor(g) : 0.0)) + (j % 2 ? c.fio : -c.fio));
+        for (int i = 0; i < c.ny; ++i)
+            ys.push_back(c.y0 + c.passo * (i + (c.irregular ? tremor(g) : 0.0)) + (i % 2 ? -c.fio : c.fio));
+        std::vector<double> z(xs.size() * ys.size());
+        Terreno::cotasNaGrade(m, xs.data(), c.nx, ys.data(), c.ny, z.data());
+        int comCota = 0, diferentes = 0;
+        for (int i = 0; i < c.ny; ++i) {
+            for (int j = 0; j < c.nx; ++j) {
+                double esperado = 0;
+                const bool tem = cotaEm(m, QPointF(xs[j], ys[i]), &esperado);
+                const double obtido = z[static_cast<size_t>(i) * c.nx + j];
+                comCota += tem;
+                if (tem ? std::memcmp(&esperado, &obtido, sizeof(double)) != 0 : !std::isnan(obtido))
+                    ++diferentes;
+            }
+        }
+        EXPECT_EQ(diferentes, 0);
+        EXPECT_GT(comCota, c.nx * c.ny / 3);
+        EXPECT_LT(comCota, c.nx * c.ny);
+    }
 }

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <map>
 #include <random>
@@ -439,5 +440,69 @@ TEST(TerrenoTriangulacao, SemiArestasConsistentes)
         EXPECT_EQ(ponto, cascoDe.begin()->first);
         // Euler: 2n - 2 - hull triangles.
         EXPECT_EQ(t.size() / 3, 2 * p.size() - 2 - cascoDe.size());
+    }
+}
+
+// The sweep fixes every triangle and its place in the list: on seeded sets (uniform, machine passes
+// with and without jitter, a lattice, near duplicates) the triangle and half-edge lists hash to the
+// values the sweep gave when its order was first fixed.
+TEST(TerrenoTriangulacao, MesmosTriangulosNaMesmaOrdem)
+{
+    auto fnv = [](const std::vector<int>& v) {
+        std::uint64_t h = 1469598103934665603ull;
+        for (int x : v) {
+            h ^= static_cast<std::uint32_t>(x);
+            h *= 1099511628211ull;
+        }
+        return h;
+    };
+    auto passadas = [](int linhas, int porLinha, double tremor, unsigned semente) {
+        std::mt19937 g(semente);
+        std::uniform_real_distribution<double> passo(0.5, 2.0), t(-tremor, tremor);
+        std::vector<double> xy;
+        for (int l = 0; l < linhas; ++l) {
+            double x = 0;
+            for (int k = 0; k < porLinha; ++k, x += tremor > 0 ? passo(g) : 1.0) {
+                xy.push_back(x + (tremor > 0 ? t(g) : 0.0));
+                xy.push_back(12.0 * l + (tremor > 0 ? t(g) : 0.0));
+            }
+        }
+        return xy;
+    };
+    std::vector<double> uniformes, grade, quaseDuplicados;
+    for (const Ponto3& q : TerrenoApoio::aleatorios(30000, 31, 0, 0, 350)) {
+        uniformes.push_back(q.x);
+        uniformes.push_back(q.y);
+    }
+    for (int i = 0; i < 90; ++i)
+        for (int j = 0; j < 70; ++j) {
+            grade.push_back(5.0 * i);
+            grade.push_back(5.0 * j);
+        }
+    std::mt19937 g(37);
+    std::uniform_real_distribution<double> u(0, 300), perto(0.002, 0.004);
+    for (int i = 0; i < 4000; ++i) {
+        const double x = u(g), y = u(g);
+        quaseDuplicados.insert(quaseDuplicados.end(), {x, y, x + perto(g), y - perto(g)});
+    }
+    struct Caso {
+        const char* nome;
+        std::vector<double> xy;
+        std::uint64_t triangulos, semiArestas;
+    };
+    const Caso casos[] = {
+        {"uniformes", uniformes, 1427459921523875365ull, 4837692028482693724ull},
+        {"passadas com tremor", passadas(60, 500, 0.05, 41), 18157659465213575461ull, 2002583346795098413ull},
+        {"passadas colineares", passadas(40, 400, 0, 43), 10490649128618943104ull, 6143638388827592401ull},
+        {"grade regular", grade, 9463703489489369928ull, 13406631303418105346ull},
+        {"quase duplicados", quaseDuplicados, 9284300949960105437ull, 14469039935329385338ull},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Terreno::Delaunator d;
+        d.update(c.xy);
+        ASSERT_FALSE(d.triangulos.empty());
+        EXPECT_EQ(fnv(d.triangulos), c.triangulos);
+        EXPECT_EQ(fnv(d.semiArestas), c.semiArestas);
     }
 }
