@@ -85,6 +85,8 @@ TEST(Espacial, GradeVisitaOsItensAoAlcanceDeUmDisco)
             } else if (d > raio + grade.passo() * std::sqrt(2.0) + 1e-6) {
                 ASSERT_FALSE(vistos.count(int(i))) << k << " " << i;
             }
+        }
+    }
 }
 
 // Filing all boxes at once visits the same items in the same order, cell by cell, as filing them one
