@@ -2,6 +2,7 @@
 #include "john_deere/JohnDeereGen4.h"
 
 #include "formats/Inflate.h"
+#include "spatial/Paralelo.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,13 +13,10 @@
 #include <libdeflate.h>
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <memory>
-#include <system_error>
-#include <thread>
 
 namespace JohnDeereGen4 {
 
@@ -652,25 +650,11 @@ QString guardarTalhao(const Talhao& t)
 std::vector<QString> guardarTalhoes(const std::vector<const Talhao*>& talhoes)
 {
     // Compressing is nearly all of an import's time and each text stands alone.
-    constexpr unsigned kMaisLinhas = 8;
+    constexpr int kMaisLinhas = 8;
     std::vector<QString> r(talhoes.size());
-    std::atomic<size_t> proximo{0};
-    const auto trabalhar = [&] {
-        for (size_t i = proximo++; i < talhoes.size(); i = proximo++)
-            r[i] = guardarTalhao(*talhoes[i]);
-    };
-    const size_t n = std::min<size_t>({std::max(1u, std::thread::hardware_concurrency()), kMaisLinhas, talhoes.size()});
-    std::vector<std::thread> linhas;
-    for (size_t k = 1; k < n; ++k) {
-        try {
-            linhas.emplace_back(trabalhar);
-        } catch (const std::system_error&) {
-            break; // no more threads: the ones running and this one do the rest
-        }
-    }
-    trabalhar();
-    for (std::thread& l : linhas)
-        l.join();
+    Espacial::emParalelo(
+        static_cast<int>(talhoes.size()), [&](int i) { r[size_t(i)] = guardarTalhao(*talhoes[size_t(i)]); },
+        kMaisLinhas);
     return r;
 }
 

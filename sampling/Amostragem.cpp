@@ -2,6 +2,7 @@
 
 #include "formats/Numeros.h"
 #include "spatial/Espacial.h"
+#include "spatial/Paralelo.h"
 
 #include <QPainter>
 #include <QPolygonF>
@@ -10,12 +11,9 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <system_error>
-#include <thread>
 
 namespace Amostragem {
 
@@ -526,29 +524,6 @@ double idwNaCelula(const AmostrasIdw& a, double cx, double cy)
     return swv / sw;
 }
 
-// Runs f(j) for every j in [0, n) on the processor's cores, rows handed out one at a time; f must write
-// only what belongs to its row. Where no thread can be started the calling one does all the rows.
-template <class F>
-void porLinhasEmParalelo(int n, const F& f)
-{
-    std::atomic<int> proxima{0};
-    auto trabalho = [&] {
-        for (int j = proxima++; j < n; j = proxima++)
-            f(j);
-    };
-    const int nucleos = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    std::vector<std::thread> outras;
-    try {
-        for (int t = 1; t < std::min(nucleos, n); ++t)
-            outras.emplace_back(trabalho);
-    } catch (const std::system_error&) {
-        // fewer threads: the others share the rows
-    }
-    trabalho();
-    for (std::thread& t : outras)
-        t.join();
-}
-
 } // namespace
 
 // ---- Sampling grid ----
@@ -861,7 +836,7 @@ Mapa gerarMapa(const std::vector<Talhoes::Talhao>& talhoes, const std::vector<st
     std::vector<double> valores(static_cast<size_t>(nx) * ny, kNaN);
     const uchar* donos = dono.constBits();
     const qsizetype bytesDono = dono.bytesPerLine();
-    porLinhasEmParalelo(ny, [&](int j) {
+    Espacial::emParalelo(ny, [&](int j) {
         const QRgb* linhaDono = reinterpret_cast<const QRgb*>(donos + j * bytesDono);
         double* v = valores.data() + static_cast<size_t>(j) * nx;
         const double cy = m.y0 + m.altura - (j + 0.5) * celula;
