@@ -229,6 +229,24 @@ bool Leitor::lerNome(Trecho* nome)
     return true;
 }
 
+// After an attribute's name: `= "value"` or `= 'value'`, blanks allowed around "="; leaves m_p at the
+// value's first character and *fim at its closing quote.
+bool Leitor::valorEntreAspas(const char** fim)
+{
+    while (espaco())
+        ++m_p;
+    if (m_p == m_fim || *m_p != '=')
+        return false;
+    ++m_p;
+    while (espaco())
+        ++m_p;
+    if (m_p == m_fim || (*m_p != '"' && *m_p != '\''))
+        return false;
+    const char aspa = *m_p++;
+    *fim = static_cast<const char*>(std::memchr(m_p, aspa, size_t(m_fim - m_p)));
+    return *fim != nullptr;
+}
+
 // The XML declaration, when there is one: version 1.0, UTF-8 or no encoding, and the standalone flag.
 bool Leitor::declaracao()
 {
@@ -244,18 +262,8 @@ bool Leitor::declaracao()
             return false;
         }
         m_p += std::strlen(nome);
-        while (espaco())
-            ++m_p;
-        if (m_p == m_fim || *m_p != '=')
-            return false;
-        ++m_p;
-        while (espaco())
-            ++m_p;
-        if (m_p == m_fim || (*m_p != '"' && *m_p != '\''))
-            return false;
-        const char aspa = *m_p++;
-        const char* fim = static_cast<const char*>(std::memchr(m_p, aspa, size_t(m_fim - m_p)));
-        if (!fim)
+        const char* fim = nullptr;
+        if (!valorEntreAspas(&fim))
             return false;
         *valor = std::string_view(m_p, size_t(fim - m_p));
         m_p = fim + 1;
@@ -322,18 +330,8 @@ bool Leitor::abrirElemento()
         Atributo a;
         if (m_p == antes || !lerNome(&a.nome))
             return false;
-        while (espaco())
-            ++m_p;
-        if (m_p == m_fim || *m_p != '=')
-            return false;
-        ++m_p;
-        while (espaco())
-            ++m_p;
-        if (m_p == m_fim || (*m_p != '"' && *m_p != '\''))
-            return false;
-        const char aspa = *m_p++;
-        const char* fim = static_cast<const char*>(std::memchr(m_p, aspa, size_t(m_fim - m_p)));
-        if (!fim || std::memchr(m_p, '<', size_t(fim - m_p)) || !textoValido(m_p, fim))
+        const char* fim = nullptr;
+        if (!valorEntreAspas(&fim) || std::memchr(m_p, '<', size_t(fim - m_p)) || !textoValido(m_p, fim))
             return false;
         a.valor = {m_p, int(fim - m_p)};
         m_p = fim + 1;

@@ -47,6 +47,7 @@ private:
     bool pularComentario();
     bool espaco() const;
     bool lerNome(Trecho* nome);
+    bool valorEntreAspas(const char** fim);
     bool referencia(const char*& p, const char* fim) const;
     bool textoValido(const char* p, const char* fim) const;
     bool abrirElemento();
