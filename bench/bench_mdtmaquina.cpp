@@ -173,6 +173,23 @@ void BM_GdalGridLinear(benchmark::State& state)
 BENCHMARK(BM_GdalGridLinear)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // An ENVI raw copy of a grid (north row first, -9999 for no data) that GDAL's programs read.
+// An n × n elevation grid of 1 m pixels with a no-data cell every 97 along the diagonals.
+MdtMaquina::Grade gradeDeTeste(int n)
+{
+    MdtMaquina::Grade g;
+    g.x0 = 500000;
+    g.y0 = 7400000;
+    g.colunas = g.linhas = n;
+    g.pixel = 1.0;
+    g.largura = g.altura = n;
+    g.valores.resize(static_cast<std::size_t>(n) * n);
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            g.valores[static_cast<std::size_t>(i) * n + j] =
+                (i + j) % 97 == 0 ? MdtMaquina::kSemDado : float(600.0 + 0.01 * i + 20.0 * std::sin(j / 300.0));
+    return g;
+}
+
 bool gravarEnvi(const MdtMaquina::Grade& g, const QString& base)
 {
     QFile raw(base + QStringLiteral(".bin"));
@@ -252,17 +269,7 @@ long picoKiB()
 void BM_GeoTiff(benchmark::State& state)
 {
     const int n = static_cast<int>(state.range(0));
-    MdtMaquina::Grade g;
-    g.x0 = 500000;
-    g.y0 = 7400000;
-    g.colunas = g.linhas = n;
-    g.pixel = 1.0;
-    g.largura = g.altura = n;
-    g.valores.resize(static_cast<std::size_t>(n) * n);
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j)
-            g.valores[static_cast<std::size_t>(i) * n + j] =
-                (i + j) % 97 == 0 ? MdtMaquina::kSemDado : float(600.0 + 0.01 * i + 20.0 * std::sin(j / 300.0));
+    const MdtMaquina::Grade g = gradeDeTeste(n);
     const long antes = picoKiB();
     qsizetype bytes = 0;
     for (auto _ : state) {
@@ -311,17 +318,7 @@ void BM_GravarGeoTiffContraGdalTranslate(benchmark::State& state)
         return;
     }
     const int n = static_cast<int>(state.range(0));
-    MdtMaquina::Grade g;
-    g.x0 = 500000;
-    g.y0 = 7400000;
-    g.colunas = g.linhas = n;
-    g.pixel = 1.0;
-    g.largura = g.altura = n;
-    g.valores.resize(static_cast<std::size_t>(n) * n);
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j)
-            g.valores[static_cast<std::size_t>(i) * n + j] =
-                (i + j) % 97 == 0 ? MdtMaquina::kSemDado : float(600.0 + 0.01 * i + 20.0 * std::sin(j / 300.0));
+    const MdtMaquina::Grade g = gradeDeTeste(n);
     QTemporaryDir dir;
     if (!gravarEnvi(g, dir.filePath(QStringLiteral("grade")))) {
         state.SkipWithError("sem arquivo de entrada");

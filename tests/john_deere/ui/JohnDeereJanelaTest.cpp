@@ -41,11 +41,14 @@ namespace {
 
 const QString kTitulo = QStringLiteral("Importar Dados de Máquina — John Deere");
 
+// The U-shaped plot of the export below.
+const Anel kU = {{-51.0, -23.5},  {-50.99, -23.5},  {-50.99, -23.49}, {-50.992, -23.49},
+                 {-50.992, -23.498}, {-50.998, -23.498}, {-50.998, -23.49}, {-51.0, -23.49}};
+
 // Two clients, three farms: a plot with a hole and two lines, a U-shaped plot, a plot without boundary.
 Arquivos exportacao()
 {
-    const Anel u = {{-51.0, -23.5},  {-50.99, -23.5},  {-50.99, -23.49}, {-50.992, -23.49},
-                    {-50.992, -23.498}, {-50.998, -23.498}, {-50.998, -23.49}, {-51.0, -23.49}};
+    const Anel& u = kU;
     const QByteArray xml = masterData(
         cliente("c1", "Agro &lt;Sul&gt;") + fazenda("f1", "Boa Vista", "c1") + fazenda("f2", "", "c1")
         + cliente("c2", "Outro") + fazenda("f3", "Três Irmãos", "c2") + talhao("t1", "T-01", "f1")
@@ -103,6 +106,13 @@ public:
     QTemporaryDir tmp;
     QString pasta;
 };
+
+// The hectares of the two plots with a boundary (the first one less its hole).
+double areaDosDoisTalhoes()
+{
+    return JohnDeereGen4::areaHa(quadrado(-51.03, -23.53, 0.02)) - JohnDeereGen4::areaHa(quadrado(-51.025, -23.525, 0.002))
+           + JohnDeereGen4::areaHa(kU);
+}
 
 } // namespace
 
@@ -164,11 +174,7 @@ TEST_F(JanelaJd, ArvoreTextosEMarcacoes)
     EXPECT_TRUE(selecao->text().startsWith(QStringLiteral("1 talhão(ões)")));
     t1->setCheckState(0, Qt::Checked);
     EXPECT_EQ(selecao->text(), QStringLiteral("2 talhão(ões) marcado(s) · %1 ha")
-                                   .arg(Numeros::br(JohnDeereGen4::areaHa(quadrado(-51.03, -23.53, 0.02))
-                                                        - JohnDeereGen4::areaHa(quadrado(-51.025, -23.525, 0.002))
-                                                        + JohnDeereGen4::areaHa(Anel{{-51.0, -23.5}, {-50.99, -23.5}, {-50.99, -23.49},
-                                                                                     {-50.992, -23.49}, {-50.992, -23.498}, {-50.998, -23.498},
-                                                                                     {-50.998, -23.49}, {-51.0, -23.49}}),
+                                   .arg(Numeros::br(areaDosDoisTalhoes(),
                                                     2)));
     w<QPushButton>(j, "jdNenhum")->click();
     EXPECT_FALSE(w<QPushButton>(j, "jdImportar")->isEnabled());
@@ -225,11 +231,7 @@ TEST_F(JanelaJd, ImportaComoUmLoteEGuardaORegistro)
     EXPECT_EQ(host.ultimaMensagem(),
               QStringLiteral("John Deere (Gen4) — 2 talhão(ões), %1 ha, em 2 camada(s); 1 área(s) interna(s); 4 linha(s) de "
                              "direção · SIRGAS 2000 / UTM 22S. Ctrl+Z desfaz.")
-                  .arg(Numeros::br(JohnDeereGen4::areaHa(quadrado(-51.03, -23.53, 0.02))
-                                       - JohnDeereGen4::areaHa(quadrado(-51.025, -23.525, 0.002))
-                                       + JohnDeereGen4::areaHa(Anel{{-51.0, -23.5}, {-50.99, -23.5}, {-50.99, -23.49},
-                                                                    {-50.992, -23.49}, {-50.992, -23.498}, {-50.998, -23.498},
-                                                                    {-50.998, -23.49}, {-51.0, -23.49}}),
+                  .arg(Numeros::br(areaDosDoisTalhoes(),
                                    2)));
     Ferramentas::processarExclusoes();
     EXPECT_TRUE(vivo.isNull());
