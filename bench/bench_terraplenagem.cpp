@@ -125,10 +125,13 @@ void BM_UsoDoSolo300Feicoes(benchmark::State& st)
     for (int i = 0; i < 300; ++i)
         in.polylines.push_back({contorno(X0 + 5000 + u(g), Y0 + 5000 + u(g), 150, 1000, 10 + i),
                                 f[1 + i % 10].name});
+    UsageTable::Result r;
     for (auto _ : st) {
-        const auto r = UsageTable::compute(in, f);
+        r = UsageTable::compute(in, f);
         benchmark::DoNotOptimize(r.remainingArea);
     }
+    st.counters["restante_m2"] = r.remainingArea;
+    st.counters["perimetros_que_se_cruzam"] = r.rows.empty() ? 0 : r.rows.front().crossingPolygons;
 }
 BENCHMARK(BM_UsoDoSolo300Feicoes)->Unit(benchmark::kMillisecond);
 
