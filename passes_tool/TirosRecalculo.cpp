@@ -63,15 +63,16 @@ Tiros::Parametros parametros(const Estado& s)
 }
 
 // Path, region and flags of a plot's plan, before the passes. Without a working boundary the pass region
-// is one more offset of the outline, made only when something will lay lines in it.
+// is one more offset of the outline, made only when something will lay lines in it. A boundary that
+// cannot be planned is empty, with the reason in *aviso.
 Linha baseDoPlano(const Talhoes::Talhao& t, const CfgTalhao& cfg, const Tiros::Parametros& p, bool cabFora,
-    bool comRegiao)
+    bool comRegiao, QString* aviso)
 {
     Linha l;
     l.nome = t.nome;
     l.anel = t.anel;
     if (cabFora || LimiteTrabalho::alteraLimite(cfg.lados, cfg.recortes)) {
-        l.limite = LimiteTrabalho::limite(t.anel, cfg.lados, cfg.recortes);
+        l.limite = LimiteTrabalho::limite(t.anel, cfg.lados, cfg.recortes, aviso);
         l.temLimite = true;
         l.areaTiros = Tiros::areaDosTiros(l.limite, p, cabFora);
     } else if (comRegiao) {
@@ -171,12 +172,15 @@ void planoReto(Estado& s, Rodada& r, const Talhoes::Talhao& t, const Tiros::Para
     int plantio = 0;
     if (!planoGuardado(r, t.nome, chave, &l, &plantio)) {
         const bool cabFora = r.cabFora;
-        l = baseDoPlano(t, cfg, p, cabFora, r.plantio);
+        QString avisoLimite;
+        l = baseDoPlano(t, cfg, p, cabFora, r.plantio, &avisoLimite);
         if (l.temLimite)
             l.resultado
                 = Tiros::calcularNoLimite(l.limite, Tiros::area(Tiros::areaInterna(t.anel, 0)), p, cabFora);
         else
             l.resultado = Tiros::calcular(t.anel, p);
+        if (l.resultado.aviso.isEmpty() && l.resultado.tiros.empty())
+            l.resultado.aviso = avisoLimite;
         l.linhaBase = linha;
     }
     guardarPlano(s, std::move(l), std::move(chave), plantio);
@@ -194,13 +198,16 @@ void planoParalelo(Estado& s, Rodada& r, const Talhoes::Talhao& t, const std::ve
         GeometriaParalela& g = s.geometrias[t.nome];
         QByteArray chaveGeometria = chaveDaGeometria(t, cfg, r.p, r.cabFora, linha, deslocamento);
         if (g.chave != chaveGeometria) {
-            const Linha b = baseDoPlano(t, cfg, r.p, r.cabFora, true);
+            QString avisoLimite;
+            const Linha b = baseDoPlano(t, cfg, r.p, r.cabFora, true, &avisoLimite);
             g.chave = std::move(chaveGeometria);
             g.limite = b.limite;
             g.areaTiros = b.areaTiros;
             g.temLimite = b.temLimite;
             g.aviso.clear();
             g.passadas = Desnivel::passadasParalelas(g.areaTiros, linha, r.p.largura, d, &g.aviso);
+            if (!avisoLimite.isEmpty())
+                g.aviso = avisoLimite;
         }
         l.nome = t.nome;
         l.anel = t.anel;
