@@ -1047,12 +1047,20 @@ Resultado baseNoLimite(const QPainterPath& limite, double areaTalhao, const Para
     QPainterPath passes = limite;
     std::vector<QPointF> externo;
     if (d > 0 && !cabeceiraFora) {
-        passes = LimiteTrabalho::deslocar(limite, d);
+        // The pass region and the rounds' centre lines are offsets of the same boundary: made together.
+        const Regioes::Regiao base = Regioes::deCaminho(limite);
+        std::vector<double> distancias = LimiteTrabalho::distanciasDasLinhas(base, p.largura, voltas, false);
+        distancias.insert(distancias.begin(), d);
+        std::vector<Regioes::Regiao> feitos = Regioes::deslocarCada(base, distancias);
+        if (!limite.isEmpty() && d >= 1e-9)
+            passes = Regioes::paraCaminho(feitos[0]);
+        feitos.erase(feitos.begin());
         r.cabeceira = Regioes::paraCaminho(Regioes::operar(Regioes::deCaminho(limite), Regioes::deCaminho(passes),
                                                            Regioes::Operacao::Diferenca));
         r.areaCabeceira = std::max(0.0, area(limite) - area(passes));
         r.aneis = LimiteTrabalho::aneis(passes);
-        r.linhasCabeceira = LimiteTrabalho::linhasDeCabeceira(limite, p.largura, voltas, false);
+        if (!limite.isEmpty() && p.largura > 0)
+            r.linhasCabeceira = LimiteTrabalho::linhasDasVoltas(feitos, false);
         externo = LimiteTrabalho::anelExterno(limite);
     } else if (d > 0) {
         const QPainterPath fora = LimiteTrabalho::deslocar(limite, -d);
@@ -1072,15 +1080,20 @@ Resultado baseNoLimite(const QPainterPath& limite, double areaTalhao, const Para
 }
 
 Resultado calcularNoLimite(const QPainterPath& limite, double areaTalhao, const Parametros& pedidos,
-                           bool cabeceiraFora)
+                           bool cabeceiraFora, QPainterPath* areaPassadas)
 {
     const Parametros p = limitados(pedidos);
     Resultado vazio;
-    if (!podeCalcular(!limite.isEmpty(), p, &vazio))
+    if (!podeCalcular(!limite.isEmpty(), p, &vazio)) {
+        if (areaPassadas)
+            *areaPassadas = areaDosTiros(limite, p, cabeceiraFora);
         return vazio;
+    }
     QPainterPath regiao;
     std::vector<QPointF> externo;
     Resultado r = baseNoLimite(limite, areaTalhao, p, cabeceiraFora, &regiao, &externo);
+    if (areaPassadas)
+        *areaPassadas = regiao;
     r.direcao = p.melhor ? melhorDirecao(regiao, p.largura) : dobrar(p.angulo);
     definirFase(r, p, limite);
     QString aviso;
@@ -1108,12 +1121,22 @@ Resultado calcularComPassadas(const std::vector<QPointF>& anel, const Parametros
     r.areaTalhao = area(talhao);
     const double d = voltas * p.largura;
     if (d > 0) {
-        const QPainterPath interior = areaInterna(anel, d);
+        // The inner area and the rounds' centre lines are offsets of the same ring: made together when the
+        // ring read from the plot's path is the ring itself.
+        const Regioes::Regiao anelDoTalhao = Regioes::deAnel(anel), doCaminho = Regioes::deCaminho(talhao);
+        const bool mesmo = anelDoTalhao.aneis == doCaminho.aneis && anelDoTalhao.parImpar == doCaminho.parImpar;
+        std::vector<double> distancias = LimiteTrabalho::distanciasDasLinhas(doCaminho, p.largura, voltas, false);
+        if (mesmo)
+            distancias.insert(distancias.begin(), d);
+        std::vector<Regioes::Regiao> feitos = Regioes::deslocarCada(doCaminho, distancias);
+        const QPainterPath interior = mesmo ? Regioes::paraCaminho(feitos.front()) : areaInterna(anel, d);
+        if (mesmo)
+            feitos.erase(feitos.begin());
         r.cabeceira = Regioes::paraCaminho(Regioes::operar(Regioes::deCaminho(talhao), Regioes::deCaminho(interior),
                                                            Regioes::Operacao::Diferenca));
         r.areaCabeceira = std::max(0.0, r.areaTalhao - area(interior));
         r.aneis = poligonosDe(interior);
-        r.linhasCabeceira = LimiteTrabalho::linhasDeCabeceira(talhao, p.largura, voltas, false);
+        r.linhasCabeceira = LimiteTrabalho::linhasDasVoltas(feitos, false);
     }
     r.tiros = passadasDadas;
     r.direcao = -1;

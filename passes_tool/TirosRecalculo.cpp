@@ -77,10 +77,11 @@ Tiros::Parametros parametros(const Estado& s)
 }
 
 // Path, region and flags of a plot's plan, before the passes. Without a working boundary the pass region
-// is one more offset of the outline, made only when something will lay lines in it. A boundary that
-// cannot be planned is empty, with the reason in *aviso.
+// is one more offset of the outline, made only when something will lay lines in it; within a boundary it
+// is made unless the plan gives it (semRegiaoDoLimite). A boundary that cannot be planned is empty, with
+// the reason in *aviso.
 Linha baseDoPlano(const Talhoes::Talhao& t, const CfgTalhao& cfg, const Tiros::Parametros& p, bool cabFora,
-    bool comRegiao, QString* aviso)
+    bool comRegiao, QString* aviso, bool semRegiaoDoLimite = false)
 {
     Linha l;
     l.nome = t.nome;
@@ -88,7 +89,8 @@ Linha baseDoPlano(const Talhoes::Talhao& t, const CfgTalhao& cfg, const Tiros::P
     if (cabFora || LimiteTrabalho::alteraLimite(cfg.lados, cfg.recortes)) {
         l.limite = LimiteTrabalho::limite(t.anel, cfg.lados, cfg.recortes, aviso);
         l.temLimite = true;
-        l.areaTiros = Tiros::areaDosTiros(l.limite, p, cabFora);
+        if (!semRegiaoDoLimite)
+            l.areaTiros = Tiros::areaDosTiros(l.limite, p, cabFora);
     } else if (comRegiao) {
         l.areaTiros = Tiros::areaInterna(t.anel, std::max(p.voltas, 0) * p.largura);
     }
@@ -182,9 +184,10 @@ Linha planoRetoDe(const Talhoes::Talhao& t, const CfgTalhao& cfg, const Tiros::P
     bool comRegiao, const std::vector<QPointF>& linha)
 {
     QString avisoLimite;
-    Linha l = baseDoPlano(t, cfg, p, cabFora, comRegiao, &avisoLimite);
+    Linha l = baseDoPlano(t, cfg, p, cabFora, comRegiao, &avisoLimite, true);
     if (l.temLimite)
-        l.resultado = Tiros::calcularNoLimite(l.limite, Tiros::area(Tiros::areaInterna(t.anel, 0)), p, cabFora);
+        l.resultado = Tiros::calcularNoLimite(
+            l.limite, Tiros::area(Tiros::areaInterna(t.anel, 0)), p, cabFora, &l.areaTiros);
     else
         l.resultado = Tiros::calcular(t.anel, p);
     if (l.resultado.aviso.isEmpty() && l.resultado.tiros.empty())
