@@ -366,6 +366,10 @@ void refazerLinhasBase(BasesDoDesnivel& b, const std::vector<Talhoes::Talhao>& t
         if (linhaVencida(l, t) && vistas.insert(&l).second)
             refazer.push_back({&t, &l});
     }
+    // The model's lookup index is attached on its first use: here, before the threads share the model.
+    double cota = 0;
+    if (!refazer.empty() && !b.mdt.pontos.empty())
+        Terreno::cotaEm(b.mdt, QPointF(b.mdt.pontos[0].x, b.mdt.pontos[0].y), &cota);
     Tiros::emParalelo(refazer.size(), [&](size_t i) {
         const Talhoes::Talhao& t = *refazer[i].first;
         refazer[i].second->base = Desnivel::linhaBaseAutomatica(b.mdt, t.anel);
