@@ -939,8 +939,10 @@ std::vector<QPointF> percursoContinuo(const std::vector<QPointF>& anel, const st
     return rota;
 }
 
-std::vector<QPointF> percursoCurvas(const std::vector<QPointF>& anel, const std::vector<std::vector<QPointF>>& tiros,
-                                    double w, int voltas, const QPointF* inicio)
+namespace {
+
+// The route through given passes of any shape, without the headland rounds.
+std::vector<QPointF> rotaDasCurvas(const std::vector<std::vector<QPointF>>& tiros, double w, const QPointF* inicio)
 {
     Linhas lista = tiros;
     if (inicio && !lista.empty() && lista.front().size() >= 2 && lista.back().size() >= 2) {
@@ -982,6 +984,26 @@ std::vector<QPointF> percursoCurvas(const std::vector<QPointF>& anel, const std:
         }
         rota.insert(rota.end(), t.begin(), t.end());
     }
+    return rota;
+}
+
+// Whether each distance alone takes the tolerance the distances take together: their offsets made one by
+// one (deslocarCada) are then those made together (deslocarVarios).
+bool mesmaTolerancia(const Regioes::Regiao& base, const std::vector<double>& distancias)
+{
+    const double t = Regioes::toleranciaDeslocamento(base, distancias);
+    for (double d : distancias)
+        if (Regioes::toleranciaDeslocamento(base, {d}) != t)
+            return false;
+    return true;
+}
+
+} // namespace
+
+std::vector<QPointF> percursoCurvas(const std::vector<QPointF>& anel, const std::vector<std::vector<QPointF>>& tiros,
+                                    double w, int voltas, const QPointF* inicio)
+{
+    std::vector<QPointF> rota = rotaDasCurvas(tiros, w, inicio);
     voltasDaCabeceira(rota, anel, w, voltas);
     return rota;
 }
@@ -1120,6 +1142,7 @@ Resultado calcularComPassadas(const std::vector<QPointF>& anel, const Parametros
     const QPainterPath talhao = areaInterna(anel, 0);
     r.areaTalhao = area(talhao);
     const double d = voltas * p.largura;
+    std::optional<std::vector<Regioes::Regiao>> voltasDaRota;
     if (d > 0) {
         // The inner area and the rounds' centre lines are offsets of the same ring: made together when the
         // ring read from the plot's path is the ring itself.
@@ -1137,10 +1160,22 @@ Resultado calcularComPassadas(const std::vector<QPointF>& anel, const Parametros
         r.areaCabeceira = std::max(0.0, r.areaTalhao - area(interior));
         r.aneis = poligonosDe(interior);
         r.linhasCabeceira = LimiteTrabalho::linhasDasVoltas(feitos, false);
+        // The route's rounds are the same offsets when the route would make them with the same tolerance.
+        const std::vector<double> daRota = distanciasDasVoltas(p.largura, voltas);
+        if (mesmo && distancias.size() == daRota.size() + 1
+            && std::equal(daRota.begin(), daRota.end(), distancias.begin() + 1)
+            && mesmaTolerancia(anelDoTalhao, daRota))
+            voltasDaRota = std::move(feitos);
     }
     r.tiros = passadasDadas;
     r.direcao = -1;
-    r.percurso = percursoCurvas(anel, passadasDadas, p.largura, voltas, p.temInicio ? &p.inicio : nullptr);
+    const QPointF* inicio = p.temInicio ? &p.inicio : nullptr;
+    if (voltasDaRota) {
+        r.percurso = rotaDasCurvas(passadasDadas, p.largura, inicio);
+        anexarVoltas(r.percurso, *voltasDaRota);
+    } else {
+        r.percurso = percursoCurvas(anel, passadasDadas, p.largura, voltas, inicio);
+    }
     return finalizar(r, p);
 }
 

@@ -178,8 +178,9 @@ TEST(TirosContornosDensos, AreaInternaELinhasJuntasComoUmaAUma)
         int voltas;
     };
     const Anel drawn = contorno(3, 400, kCentro, 60, 0), denso = contorno(4, 5000, kCentro, 100, 0.05);
+    const Anel denso20000 = contorno(8, 20000, kCentro, 100, 0.05);
     const Caso casos[] = {{caminho(drawn), drawn, 2}, {caminho(denso), denso, 3}, {caminho(faixa), faixa, 8},
-        {comFuro, {}, 2}};
+        {comFuro, {}, 2}, {caminho(denso20000), denso20000, 2}};
     for (const Caso& k : casos) {
         Tiros::Parametros p;
         p.largura = 12;
@@ -196,9 +197,11 @@ TEST(TirosContornosDensos, AreaInternaELinhasJuntasComoUmaAUma)
             == linhasUmaAUma(k.limite, p.largura, k.voltas));
         if (k.anel.empty())
             continue;
-        const Tiros::Resultado c = Tiros::calcularComPassadas(k.anel, p, {});
-        EXPECT_TRUE(c.linhasCabeceira == linhasUmaAUma(Tiros::areaInterna(k.anel, 0), p.largura, k.voltas));
         const QPainterPath interior = Tiros::areaInterna(k.anel, d);
+        const std::vector<std::vector<QPointF>> dadas = Tiros::passadas(interior, 30, p.largura);
+        const Tiros::Resultado c = Tiros::calcularComPassadas(k.anel, p, dadas);
+        EXPECT_TRUE(c.linhasCabeceira == linhasUmaAUma(Tiros::areaInterna(k.anel, 0), p.largura, k.voltas));
+        EXPECT_TRUE(c.percurso == Tiros::percursoCurvas(k.anel, dadas, p.largura, k.voltas, nullptr));
         EXPECT_EQ(c.areaCabeceira, std::max(0.0, c.areaTalhao - Tiros::area(interior)));
         const QList<QPolygonF> pols = interior.toSubpathPolygons();
         ASSERT_EQ(c.aneis.size(), static_cast<size_t>(pols.size()));
