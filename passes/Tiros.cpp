@@ -1059,8 +1059,13 @@ QPainterPath areaDosTiros(const QPainterPath& limite, const Parametros& p, bool 
     return limite;
 }
 
-Resultado baseNoLimite(const QPainterPath& limite, double areaTalhao, const Parametros& p, bool cabeceiraFora,
-                       QPainterPath* areaPassadas, std::vector<QPointF>* anelExterno)
+namespace {
+
+// baseNoLimite; *voltasDaRota, when given, receives the headland rounds' offsets when they are those the
+// route round the outer ring would make.
+Resultado baseComVoltas(const QPainterPath& limite, double areaTalhao, const Parametros& p, bool cabeceiraFora,
+                        QPainterPath* areaPassadas, std::vector<QPointF>* anelExterno,
+                        std::optional<std::vector<Regioes::Regiao>>* voltasDaRota)
 {
     Resultado r;
     r.areaTalhao = areaTalhao > 0 ? areaTalhao : area(limite);
@@ -1084,6 +1089,15 @@ Resultado baseNoLimite(const QPainterPath& limite, double areaTalhao, const Para
         if (!limite.isEmpty() && p.largura > 0)
             r.linhasCabeceira = LimiteTrabalho::linhasDasVoltas(feitos, false);
         externo = LimiteTrabalho::anelExterno(limite);
+        if (voltasDaRota) {
+            const Regioes::Regiao daRota = Regioes::deAnel(externo);
+            const std::vector<double> distanciasDaRota = distanciasDasVoltas(p.largura, voltas);
+            if (daRota.aneis == base.aneis && daRota.parImpar == base.parImpar
+                && distancias.size() == distanciasDaRota.size() + 1
+                && std::equal(distanciasDaRota.begin(), distanciasDaRota.end(), distancias.begin() + 1)
+                && mesmaTolerancia(base, distanciasDaRota))
+                *voltasDaRota = std::move(feitos);
+        }
     } else if (d > 0) {
         const QPainterPath fora = LimiteTrabalho::deslocar(limite, -d);
         r.cabeceira = Regioes::paraCaminho(Regioes::operar(Regioes::deCaminho(fora), Regioes::deCaminho(limite),
@@ -1101,6 +1115,14 @@ Resultado baseNoLimite(const QPainterPath& limite, double areaTalhao, const Para
     return r;
 }
 
+} // namespace
+
+Resultado baseNoLimite(const QPainterPath& limite, double areaTalhao, const Parametros& p, bool cabeceiraFora,
+                       QPainterPath* areaPassadas, std::vector<QPointF>* anelExterno)
+{
+    return baseComVoltas(limite, areaTalhao, p, cabeceiraFora, areaPassadas, anelExterno, nullptr);
+}
+
 Resultado calcularNoLimite(const QPainterPath& limite, double areaTalhao, const Parametros& pedidos,
                            bool cabeceiraFora, QPainterPath* areaPassadas)
 {
@@ -1113,7 +1135,8 @@ Resultado calcularNoLimite(const QPainterPath& limite, double areaTalhao, const 
     }
     QPainterPath regiao;
     std::vector<QPointF> externo;
-    Resultado r = baseNoLimite(limite, areaTalhao, p, cabeceiraFora, &regiao, &externo);
+    std::optional<std::vector<Regioes::Regiao>> voltasDaRota;
+    Resultado r = baseComVoltas(limite, areaTalhao, p, cabeceiraFora, &regiao, &externo, &voltasDaRota);
     if (areaPassadas)
         *areaPassadas = regiao;
     r.direcao = p.melhor ? melhorDirecao(regiao, p.largura) : dobrar(p.angulo);
@@ -1126,8 +1149,14 @@ Resultado calcularNoLimite(const QPainterPath& limite, double areaTalhao, const 
         return vazio;
     }
     r.tipoManobra = manobraEfetiva(p, &r.pularLinhas);
-    r.percurso = percursoContinuo(externo, r.tiros, p.largura, std::max(0, p.voltas), r.tipoManobra, p.raioGiro,
-                                  r.pularLinhas, p.temInicio ? &p.inicio : nullptr);
+    const QPointF* inicio = p.temInicio ? &p.inicio : nullptr;
+    if (voltasDaRota) {
+        r.percurso = percursoDasRetas(r.tiros, p.largura, r.tipoManobra, p.raioGiro, r.pularLinhas, inicio);
+        anexarVoltas(r.percurso, *voltasDaRota);
+    } else {
+        r.percurso = percursoContinuo(externo, r.tiros, p.largura, std::max(0, p.voltas), r.tipoManobra,
+                                      p.raioGiro, r.pularLinhas, inicio);
+    }
     return finalizar(r, p);
 }
 

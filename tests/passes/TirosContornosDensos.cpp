@@ -190,6 +190,9 @@ TEST(TirosContornosDensos, AreaInternaELinhasJuntasComoUmaAUma)
         SCOPED_TRACE(k.voltas);
         QPainterPath regiao;
         const Tiros::Resultado r = Tiros::calcularNoLimite(k.limite, 0, p, false, &regiao);
+        EXPECT_TRUE(r.percurso
+            == Tiros::percursoContinuo(LimiteTrabalho::anelExterno(k.limite), r.tiros, p.largura, k.voltas,
+                r.tipoManobra, p.raioGiro, r.pularLinhas, nullptr));
         EXPECT_TRUE(r.linhasCabeceira == linhasUmaAUma(k.limite, p.largura, k.voltas));
         EXPECT_TRUE(r.aneis == LimiteTrabalho::aneis(LimiteTrabalho::deslocar(k.limite, d)));
         EXPECT_TRUE(regiao == LimiteTrabalho::deslocar(k.limite, d));
