@@ -8,6 +8,8 @@
 
 #include <QLineEdit>
 
+#include <ostream>
+
 using namespace TirosApoio;
 
 namespace {
@@ -188,6 +190,11 @@ struct Recusa {
     bool fora;
     const char* esperado;
 };
+
+void PrintTo(const Recusa& r, std::ostream* os)
+{
+    *os << (r.cruzado ? "cruzado" : "retangulos") << (r.fora ? "_fora" : "") << "_largura" << r.largura;
+}
 
 class TirosRecusa : public TirosRecalculo, public ::testing::WithParamInterface<Recusa> {};
 
