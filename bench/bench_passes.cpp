@@ -5,6 +5,7 @@
 #include "passes/Desnivel.h"
 #include "passes/LimiteTrabalho.h"
 #include "passes/Plantio.h"
+#include "passes/Paralelo.h"
 #include "passes/Tiros.h"
 #include "tests/passes/PassesApoio.h"
 
@@ -14,6 +15,7 @@
 #include <QPainterPath>
 
 #include <cmath>
+#include <memory>
 #include <random>
 
 #ifdef VINDRA_COM_GEOS
@@ -239,25 +241,38 @@ BENCHMARK(BM_DeslocamentoDensoGeos)->Args({20000, 2})->Args({20000, 30})->Args({
 
 // 300 plots at a fixed angle: our whole plans against GEOS shrinking each plot by the headland and
 // clipping the same pass lines (the plot's box crossed at the plan's spacing) into it; the clipped
-// lengths agree within 0.5 %.
+// lengths agree within 0.5 %. range(0) = 1: both on the processor's cores, a plot at a time per core
+// (GEOS with a context per plot).
 void BM_AnguloFixoTrezentosGeos(benchmark::State& st)
 {
     const std::vector<Anel> aneis = trezentosTalhoes();
     Tiros::Parametros p = parametros();
     p.melhor = false;
     p.angulo = 0;
-    const Geos g;
+    const bool nucleos = st.range(0) == 1;
+    auto cada = [nucleos](size_t n, const auto& f) {
+        if (nucleos)
+            Tiros::emParalelo(n, f);
+        else
+            for (size_t i = 0; i < n; ++i)
+                f(i);
+    };
+    std::vector<std::unique_ptr<Geos>> g;
     std::vector<GEOSGeometry*> pols;
-    for (const Anel& a : aneis)
-        pols.push_back(g.poligono(a));
+    for (const Anel& a : aneis) {
+        g.push_back(std::make_unique<Geos>());
+        pols.push_back(g.back()->poligono(a));
+    }
     Tempos tempos;
     for (auto _ : st) {
         QElapsedTimer t;
         t.start();
+        std::vector<Tiros::Resultado> planos(aneis.size());
+        cada(aneis.size(), [&](size_t k) { planos[k] = Tiros::calcular(aneis[k], p); });
+        const double tn = t.nsecsElapsed() / 1e9;
         double nosso = 0;
         std::vector<std::vector<double>> alturas;
-        for (const Anel& a : aneis) {
-            const Tiros::Resultado r = Tiros::calcular(a, p);
+        for (const Tiros::Resultado& r : planos) {
             nosso += r.comprimentoTiros;
             std::vector<double> y;
             for (const auto& s : r.tiros)
@@ -265,35 +280,37 @@ void BM_AnguloFixoTrezentosGeos(benchmark::State& st)
                     y.push_back(s.front().y());
             alturas.push_back(std::move(y));
         }
-        const double tn = t.nsecsElapsed() / 1e9;
         // The lines are laid out of the timing: GEOS is timed on the shrinking and the clipping.
         std::vector<GEOSGeometry*> linhas;
         for (size_t k = 0; k < aneis.size(); ++k) {
+            const GEOSContextHandle_t h = g[k]->h;
             const QRectF c = PassesApoio::caminho(aneis[k]).boundingRect();
             std::vector<GEOSGeometry*> ls;
             for (double y : alturas[k]) {
-                GEOSCoordSequence* cs = GEOSCoordSeq_create_r(g.h, 2, 2);
-                GEOSCoordSeq_setXY_r(g.h, cs, 0, c.left() - 1, y);
-                GEOSCoordSeq_setXY_r(g.h, cs, 1, c.right() + 1, y);
-                ls.push_back(GEOSGeom_createLineString_r(g.h, cs));
+                GEOSCoordSequence* cs = GEOSCoordSeq_create_r(h, 2, 2);
+                GEOSCoordSeq_setXY_r(h, cs, 0, c.left() - 1, y);
+                GEOSCoordSeq_setXY_r(h, cs, 1, c.right() + 1, y);
+                ls.push_back(GEOSGeom_createLineString_r(h, cs));
             }
-            linhas.push_back(GEOSGeom_createCollection_r(g.h, GEOS_MULTILINESTRING, ls.data(),
-                                                          static_cast<unsigned>(ls.size())));
+            linhas.push_back(
+                GEOSGeom_createCollection_r(h, GEOS_MULTILINESTRING, ls.data(), static_cast<unsigned>(ls.size())));
         }
         t.restart();
+        std::vector<double> comprimentos(aneis.size());
+        cada(aneis.size(), [&](size_t k) {
+            const GEOSContextHandle_t h = g[k]->h;
+            GEOSGeometry* b = g[k]->encolher(pols[k], 24);
+            GEOSGeometry* cortadas = GEOSIntersection_r(h, linhas[k], b);
+            GEOSLength_r(h, cortadas, &comprimentos[k]);
+            GEOSGeom_destroy_r(h, cortadas);
+            GEOSGeom_destroy_r(h, b);
+        });
+        const double tg = t.nsecsElapsed() / 1e9;
         double deles = 0;
         for (size_t k = 0; k < aneis.size(); ++k) {
-            GEOSGeometry* b = g.encolher(pols[k], 24);
-            GEOSGeometry* cortadas = GEOSIntersection_r(g.h, linhas[k], b);
-            double l = 0;
-            GEOSLength_r(g.h, cortadas, &l);
-            deles += l;
-            GEOSGeom_destroy_r(g.h, cortadas);
-            GEOSGeom_destroy_r(g.h, b);
+            deles += comprimentos[k];
+            GEOSGeom_destroy_r(g[k]->h, linhas[k]);
         }
-        const double tg = t.nsecsElapsed() / 1e9;
-        for (GEOSGeometry* l : linhas)
-            GEOSGeom_destroy_r(g.h, l);
         st.SetIterationTime(tn);
         tempos.nosso += tn;
         tempos.peer += tg;
@@ -301,10 +318,11 @@ void BM_AnguloFixoTrezentosGeos(benchmark::State& st)
             st.SkipWithError("comprimentos diferentes");
     }
     tempos.relatar(st);
-    for (GEOSGeometry* q : pols)
-        GEOSGeom_destroy_r(g.h, q);
+    for (size_t k = 0; k < pols.size(); ++k)
+        GEOSGeom_destroy_r(g[k]->h, pols[k]);
 }
-BENCHMARK(BM_AnguloFixoTrezentosGeos)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+BENCHMARK(BM_AnguloFixoTrezentosGeos)->ArgName("nucleos")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)
+    ->UseManualTime()->Iterations(2);
 #endif
 
 // A rolling survey of 10^5 points over the plot.

@@ -181,22 +181,38 @@ std::vector<QPointF> anelExterno(const QPainterPath& path)
     return melhor;
 }
 
-std::vector<std::vector<QPointF>> linhasDeCabeceira(const QPainterPath& path, double largura, int voltas, bool fora)
+std::vector<double> distanciasDasLinhas(const Regiao& base, double largura, int voltas, bool fora)
+{
+    const QRectF c = Regioes::caixa(base);
+    const double alcance = 0.5 * std::min(c.width(), c.height()) + 1;
+    std::vector<double> d;
+    for (int i = 0; i < std::min(voltas, Tiros::maxVoltas); ++i) {
+        const double a = (i + 0.5) * largura;
+        if (!fora && !(a <= alcance))
+            break;
+        d.push_back(fora ? -a : a);
+    }
+    return d;
+}
+
+std::vector<std::vector<QPointF>> linhasDasVoltas(const std::vector<Regiao>& voltas, bool fora)
 {
     std::vector<std::vector<QPointF>> out;
-    if (path.isEmpty() || !(largura > 0) || voltas <= 0)
-        return out;
-    const Regiao base = Regioes::deCaminho(path);
-    voltas = std::min(voltas, Tiros::maxVoltas);
-    for (int i = 0; i < voltas; ++i) {
-        const double a = (i + 0.5) * largura;
-        const Regiao r = Regioes::deslocar(base, fora ? -a : a);
+    for (const Regiao& r : voltas) {
         if (r.vazia() && !fora)
             break; // every further round inward is empty too
         for (const auto& anel : aneis(Regioes::paraCaminho(r)))
             out.push_back(anel);
     }
     return out;
+}
+
+std::vector<std::vector<QPointF>> linhasDeCabeceira(const QPainterPath& path, double largura, int voltas, bool fora)
+{
+    if (path.isEmpty() || !(largura > 0) || voltas <= 0)
+        return {};
+    const Regiao base = Regioes::deCaminho(path);
+    return linhasDasVoltas(Regioes::deslocarCada(base, distanciasDasLinhas(base, largura, voltas, fora)), fora);
 }
 
 std::vector<QPointF> anelAberto(const std::vector<QPointF>& anel)

@@ -2,6 +2,8 @@
 // Working boundary of a plot: path offsets, rings and headland lines; the sides of a plot ring with
 // their bands and corners; the cut-outs; the working-boundary path. Indices refer to the open ring.
 
+#include "passes/Regioes.h"
+
 #include <QPainterPath>
 #include <QPointF>
 #include <QString>
@@ -35,6 +37,11 @@ std::vector<QPointF> anelExterno(const QPainterPath& path);
 // Centre lines of the headland rounds, inward (or outward), each round's rings in path order.
 std::vector<std::vector<QPointF>> linhasDeCabeceira(const QPainterPath& path, double largura, int voltas,
                                                     bool fora);
+// The offsets linhasDeCabeceira makes of the region, round by round (negative outward); an inward round
+// past half the shorter side of the region's box, which leaves nothing, and those after it are left out.
+std::vector<double> distanciasDasLinhas(const Regioes::Regiao& base, double largura, int voltas, bool fora);
+// The centre lines from those offsets, up to the first empty one inward.
+std::vector<std::vector<QPointF>> linhasDasVoltas(const std::vector<Regioes::Regiao>& voltas, bool fora);
 
 // The ring without repeated consecutive points and without its closing point.
 std::vector<QPointF> anelAberto(const std::vector<QPointF>& anel);

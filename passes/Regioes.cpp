@@ -5,6 +5,7 @@
 #include <QPolygonF>
 
 #include <cmath>
+#include <map>
 #include <memory>
 
 namespace Regioes {
@@ -764,6 +765,27 @@ std::vector<Regiao> deslocarVarios(const Regiao& regiao, const std::vector<doubl
     } catch (...) {
         return std::vector<Regiao>(distancias.size());
     }
+}
+
+std::vector<Regiao> deslocarCada(const Regiao& regiao, const std::vector<double>& distancias)
+{
+    std::vector<Regiao> out(distancias.size());
+    std::map<double, std::vector<size_t>> porTolerancia;
+    for (size_t i = 0; i < distancias.size(); ++i) {
+        if (regiao.vazia() || std::abs(distancias[i]) < 1e-9)
+            out[i] = regiao;
+        else
+            porTolerancia[toleranciaDeslocamento(regiao, {distancias[i]})].push_back(i);
+    }
+    for (const auto& [tolerancia, indices] : porTolerancia) {
+        std::vector<double> grupo;
+        for (size_t i : indices)
+            grupo.push_back(distancias[i]);
+        std::vector<Regiao> feitas = deslocarVarios(regiao, grupo, false, tolerancia);
+        for (size_t k = 0; k < indices.size(); ++k)
+            out[indices[k]] = std::move(feitas[k]);
+    }
+    return out;
 }
 
 Regiao deslocar(const Regiao& regiao, double d, bool redondo)

@@ -69,6 +69,9 @@ Regiao deslocar(const Regiao& regiao, double d, bool redondo = false);
 // within toleranciaDeslocamento (tolerancia < 0), or within the tolerance given (0: not at all).
 std::vector<Regiao> deslocarVarios(const Regiao& regiao, const std::vector<double>& distancias,
                                    bool redondo = false, double tolerancia = -1);
+// Each distance's offset as deslocar(regiao, d) gives it alone; the distances that take the same
+// tolerance of toleranciaDeslocamento are offset together, so the region is normalised once per tolerance.
+std::vector<Regiao> deslocarCada(const Regiao& regiao, const std::vector<double>& distancias);
 // Band stroke of a polyline: half-width d, miter joins (as deslocar), flat caps; a closed
 // polyline gives the band on both sides of the ring.
 Regiao faixa(const Anel& linha, bool fechada, double d);

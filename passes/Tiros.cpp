@@ -939,8 +939,10 @@ std::vector<QPointF> percursoContinuo(const std::vector<QPointF>& anel, const st
     return rota;
 }
 
-std::vector<QPointF> percursoCurvas(const std::vector<QPointF>& anel, const std::vector<std::vector<QPointF>>& tiros,
-                                    double w, int voltas, const QPointF* inicio)
+namespace {
+
+// The route through given passes of any shape, without the headland rounds.
+std::vector<QPointF> rotaDasCurvas(const std::vector<std::vector<QPointF>>& tiros, double w, const QPointF* inicio)
 {
     Linhas lista = tiros;
     if (inicio && !lista.empty() && lista.front().size() >= 2 && lista.back().size() >= 2) {
@@ -982,6 +984,26 @@ std::vector<QPointF> percursoCurvas(const std::vector<QPointF>& anel, const std:
         }
         rota.insert(rota.end(), t.begin(), t.end());
     }
+    return rota;
+}
+
+// Whether each distance alone takes the tolerance the distances take together: their offsets made one by
+// one (deslocarCada) are then those made together (deslocarVarios).
+bool mesmaTolerancia(const Regioes::Regiao& base, const std::vector<double>& distancias)
+{
+    const double t = Regioes::toleranciaDeslocamento(base, distancias);
+    for (double d : distancias)
+        if (Regioes::toleranciaDeslocamento(base, {d}) != t)
+            return false;
+    return true;
+}
+
+} // namespace
+
+std::vector<QPointF> percursoCurvas(const std::vector<QPointF>& anel, const std::vector<std::vector<QPointF>>& tiros,
+                                    double w, int voltas, const QPointF* inicio)
+{
+    std::vector<QPointF> rota = rotaDasCurvas(tiros, w, inicio);
     voltasDaCabeceira(rota, anel, w, voltas);
     return rota;
 }
@@ -1037,8 +1059,13 @@ QPainterPath areaDosTiros(const QPainterPath& limite, const Parametros& p, bool 
     return limite;
 }
 
-Resultado baseNoLimite(const QPainterPath& limite, double areaTalhao, const Parametros& p, bool cabeceiraFora,
-                       QPainterPath* areaPassadas, std::vector<QPointF>* anelExterno)
+namespace {
+
+// baseNoLimite; *voltasDaRota, when given, receives the headland rounds' offsets when they are those the
+// route round the outer ring would make.
+Resultado baseComVoltas(const QPainterPath& limite, double areaTalhao, const Parametros& p, bool cabeceiraFora,
+                        QPainterPath* areaPassadas, std::vector<QPointF>* anelExterno,
+                        std::optional<std::vector<Regioes::Regiao>>* voltasDaRota)
 {
     Resultado r;
     r.areaTalhao = areaTalhao > 0 ? areaTalhao : area(limite);
@@ -1047,13 +1074,30 @@ Resultado baseNoLimite(const QPainterPath& limite, double areaTalhao, const Para
     QPainterPath passes = limite;
     std::vector<QPointF> externo;
     if (d > 0 && !cabeceiraFora) {
-        passes = LimiteTrabalho::deslocar(limite, d);
+        // The pass region and the rounds' centre lines are offsets of the same boundary: made together.
+        const Regioes::Regiao base = Regioes::deCaminho(limite);
+        std::vector<double> distancias = LimiteTrabalho::distanciasDasLinhas(base, p.largura, voltas, false);
+        distancias.insert(distancias.begin(), d);
+        std::vector<Regioes::Regiao> feitos = Regioes::deslocarCada(base, distancias);
+        if (!limite.isEmpty() && d >= 1e-9)
+            passes = Regioes::paraCaminho(feitos[0]);
+        feitos.erase(feitos.begin());
         r.cabeceira = Regioes::paraCaminho(Regioes::operar(Regioes::deCaminho(limite), Regioes::deCaminho(passes),
                                                            Regioes::Operacao::Diferenca));
         r.areaCabeceira = std::max(0.0, area(limite) - area(passes));
         r.aneis = LimiteTrabalho::aneis(passes);
-        r.linhasCabeceira = LimiteTrabalho::linhasDeCabeceira(limite, p.largura, voltas, false);
+        if (!limite.isEmpty() && p.largura > 0)
+            r.linhasCabeceira = LimiteTrabalho::linhasDasVoltas(feitos, false);
         externo = LimiteTrabalho::anelExterno(limite);
+        if (voltasDaRota) {
+            const Regioes::Regiao daRota = Regioes::deAnel(externo);
+            const std::vector<double> distanciasDaRota = distanciasDasVoltas(p.largura, voltas);
+            if (daRota.aneis == base.aneis && daRota.parImpar == base.parImpar
+                && distancias.size() == distanciasDaRota.size() + 1
+                && std::equal(distanciasDaRota.begin(), distanciasDaRota.end(), distancias.begin() + 1)
+                && mesmaTolerancia(base, distanciasDaRota))
+                *voltasDaRota = std::move(feitos);
+        }
     } else if (d > 0) {
         const QPainterPath fora = LimiteTrabalho::deslocar(limite, -d);
         r.cabeceira = Regioes::paraCaminho(Regioes::operar(Regioes::deCaminho(fora), Regioes::deCaminho(limite),
@@ -1071,16 +1115,30 @@ Resultado baseNoLimite(const QPainterPath& limite, double areaTalhao, const Para
     return r;
 }
 
+} // namespace
+
+Resultado baseNoLimite(const QPainterPath& limite, double areaTalhao, const Parametros& p, bool cabeceiraFora,
+                       QPainterPath* areaPassadas, std::vector<QPointF>* anelExterno)
+{
+    return baseComVoltas(limite, areaTalhao, p, cabeceiraFora, areaPassadas, anelExterno, nullptr);
+}
+
 Resultado calcularNoLimite(const QPainterPath& limite, double areaTalhao, const Parametros& pedidos,
-                           bool cabeceiraFora)
+                           bool cabeceiraFora, QPainterPath* areaPassadas)
 {
     const Parametros p = limitados(pedidos);
     Resultado vazio;
-    if (!podeCalcular(!limite.isEmpty(), p, &vazio))
+    if (!podeCalcular(!limite.isEmpty(), p, &vazio)) {
+        if (areaPassadas)
+            *areaPassadas = areaDosTiros(limite, p, cabeceiraFora);
         return vazio;
+    }
     QPainterPath regiao;
     std::vector<QPointF> externo;
-    Resultado r = baseNoLimite(limite, areaTalhao, p, cabeceiraFora, &regiao, &externo);
+    std::optional<std::vector<Regioes::Regiao>> voltasDaRota;
+    Resultado r = baseComVoltas(limite, areaTalhao, p, cabeceiraFora, &regiao, &externo, &voltasDaRota);
+    if (areaPassadas)
+        *areaPassadas = regiao;
     r.direcao = p.melhor ? melhorDirecao(regiao, p.largura) : dobrar(p.angulo);
     definirFase(r, p, limite);
     QString aviso;
@@ -1091,8 +1149,14 @@ Resultado calcularNoLimite(const QPainterPath& limite, double areaTalhao, const 
         return vazio;
     }
     r.tipoManobra = manobraEfetiva(p, &r.pularLinhas);
-    r.percurso = percursoContinuo(externo, r.tiros, p.largura, std::max(0, p.voltas), r.tipoManobra, p.raioGiro,
-                                  r.pularLinhas, p.temInicio ? &p.inicio : nullptr);
+    const QPointF* inicio = p.temInicio ? &p.inicio : nullptr;
+    if (voltasDaRota) {
+        r.percurso = percursoDasRetas(r.tiros, p.largura, r.tipoManobra, p.raioGiro, r.pularLinhas, inicio);
+        anexarVoltas(r.percurso, *voltasDaRota);
+    } else {
+        r.percurso = percursoContinuo(externo, r.tiros, p.largura, std::max(0, p.voltas), r.tipoManobra,
+                                      p.raioGiro, r.pularLinhas, inicio);
+    }
     return finalizar(r, p);
 }
 
@@ -1107,17 +1171,40 @@ Resultado calcularComPassadas(const std::vector<QPointF>& anel, const Parametros
     const QPainterPath talhao = areaInterna(anel, 0);
     r.areaTalhao = area(talhao);
     const double d = voltas * p.largura;
+    std::optional<std::vector<Regioes::Regiao>> voltasDaRota;
     if (d > 0) {
-        const QPainterPath interior = areaInterna(anel, d);
+        // The inner area and the rounds' centre lines are offsets of the same ring: made together when the
+        // ring read from the plot's path is the ring itself.
+        const Regioes::Regiao anelDoTalhao = Regioes::deAnel(anel), doCaminho = Regioes::deCaminho(talhao);
+        const bool mesmo = anelDoTalhao.aneis == doCaminho.aneis && anelDoTalhao.parImpar == doCaminho.parImpar;
+        std::vector<double> distancias = LimiteTrabalho::distanciasDasLinhas(doCaminho, p.largura, voltas, false);
+        if (mesmo)
+            distancias.insert(distancias.begin(), d);
+        std::vector<Regioes::Regiao> feitos = Regioes::deslocarCada(doCaminho, distancias);
+        const QPainterPath interior = mesmo ? Regioes::paraCaminho(feitos.front()) : areaInterna(anel, d);
+        if (mesmo)
+            feitos.erase(feitos.begin());
         r.cabeceira = Regioes::paraCaminho(Regioes::operar(Regioes::deCaminho(talhao), Regioes::deCaminho(interior),
                                                            Regioes::Operacao::Diferenca));
         r.areaCabeceira = std::max(0.0, r.areaTalhao - area(interior));
         r.aneis = poligonosDe(interior);
-        r.linhasCabeceira = LimiteTrabalho::linhasDeCabeceira(talhao, p.largura, voltas, false);
+        r.linhasCabeceira = LimiteTrabalho::linhasDasVoltas(feitos, false);
+        // The route's rounds are the same offsets when the route would make them with the same tolerance.
+        const std::vector<double> daRota = distanciasDasVoltas(p.largura, voltas);
+        if (mesmo && distancias.size() == daRota.size() + 1
+            && std::equal(daRota.begin(), daRota.end(), distancias.begin() + 1)
+            && mesmaTolerancia(anelDoTalhao, daRota))
+            voltasDaRota = std::move(feitos);
     }
     r.tiros = passadasDadas;
     r.direcao = -1;
-    r.percurso = percursoCurvas(anel, passadasDadas, p.largura, voltas, p.temInicio ? &p.inicio : nullptr);
+    const QPointF* inicio = p.temInicio ? &p.inicio : nullptr;
+    if (voltasDaRota) {
+        r.percurso = rotaDasCurvas(passadasDadas, p.largura, inicio);
+        anexarVoltas(r.percurso, *voltasDaRota);
+    } else {
+        r.percurso = percursoCurvas(anel, passadasDadas, p.largura, voltas, inicio);
+    }
     return finalizar(r, p);
 }
 

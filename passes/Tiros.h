@@ -130,9 +130,10 @@ void voltasDaCabeceira(std::vector<QPointF>& percurso, const std::vector<QPointF
 // The result with its statistics filled (written into r, returned as a copy).
 Resultado finalizar(Resultado& r, const Parametros& p);
 
-// Straight passes inside a working boundary; the headland inside it or outside it.
+// Straight passes inside a working boundary; the headland inside it or outside it. *areaPassadas, when
+// given, receives the region of the passes (areaDosTiros).
 Resultado calcularNoLimite(const QPainterPath& limite, double areaTalhao, const Parametros& p,
-                           bool cabeceiraFora);
+                           bool cabeceiraFora, QPainterPath* areaPassadas = nullptr);
 // Given passes in a plot without working boundary.
 Resultado calcularComPassadas(const std::vector<QPointF>& anel, const Parametros& p,
                               const std::vector<std::vector<QPointF>>& passadas);

@@ -2,6 +2,7 @@
 
 #include "host_sdk/KorvDesenho.h"
 #include "passes/Desnivel.h"
+#include "passes/Paralelo.h"
 #include "passes_tool/TirosCalculo.h"
 #include "passes_tool/TirosLimites.h"
 #include "passes_tool/TirosTabela.h"
@@ -18,11 +19,23 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <set>
 #include <type_traits>
 
 namespace FerramentaTiros {
 
 namespace {
+
+// A plot's plan to make once every plot is read: the work reads only what it holds, so the plans are made
+// on the processor's cores; a parallel geometry made on the way is kept afterwards.
+struct Pendente {
+    size_t indice = 0; // slot in Estado::tirosPorTalhao
+    std::function<Linha()> fazer;
+    QString nome;
+    std::shared_ptr<GeometriaParalela> geometria;
+};
 
 // What one run reads once and every plot's plan uses, and the plans of the previous run it may take over.
 struct Rodada {
@@ -32,6 +45,7 @@ struct Rodada {
     std::vector<Linha> anteriores;
     std::vector<OrigemDoPlano> origensAnteriores;
     std::map<QString, size_t> porNome; // index into anteriores of each plot's previous plan
+    std::vector<Pendente> pendentes;
 };
 
 Tiros::Parametros parametros(const Estado& s)
@@ -63,17 +77,20 @@ Tiros::Parametros parametros(const Estado& s)
 }
 
 // Path, region and flags of a plot's plan, before the passes. Without a working boundary the pass region
-// is one more offset of the outline, made only when something will lay lines in it.
+// is one more offset of the outline, made only when something will lay lines in it; within a boundary it
+// is made unless the plan gives it (semRegiaoDoLimite). A boundary that cannot be planned is empty, with
+// the reason in *aviso.
 Linha baseDoPlano(const Talhoes::Talhao& t, const CfgTalhao& cfg, const Tiros::Parametros& p, bool cabFora,
-    bool comRegiao)
+    bool comRegiao, QString* aviso, bool semRegiaoDoLimite = false)
 {
     Linha l;
     l.nome = t.nome;
     l.anel = t.anel;
     if (cabFora || LimiteTrabalho::alteraLimite(cfg.lados, cfg.recortes)) {
-        l.limite = LimiteTrabalho::limite(t.anel, cfg.lados, cfg.recortes);
+        l.limite = LimiteTrabalho::limite(t.anel, cfg.lados, cfg.recortes, aviso);
         l.temLimite = true;
-        l.areaTiros = Tiros::areaDosTiros(l.limite, p, cabFora);
+        if (!semRegiaoDoLimite)
+            l.areaTiros = Tiros::areaDosTiros(l.limite, p, cabFora);
     } else if (comRegiao) {
         l.areaTiros = Tiros::areaInterna(t.anel, std::max(p.voltas, 0) * p.largura);
     }
@@ -162,6 +179,23 @@ void guardarPlano(Estado& s, Linha l, QByteArray chave, int plantio)
     s.origens.push_back({std::move(chave), plantio});
 }
 
+// The straight plan of a plot.
+Linha planoRetoDe(const Talhoes::Talhao& t, const CfgTalhao& cfg, const Tiros::Parametros& p, bool cabFora,
+    bool comRegiao, const std::vector<QPointF>& linha)
+{
+    QString avisoLimite;
+    Linha l = baseDoPlano(t, cfg, p, cabFora, comRegiao, &avisoLimite, true);
+    if (l.temLimite)
+        l.resultado = Tiros::calcularNoLimite(
+            l.limite, Tiros::area(Tiros::areaInterna(t.anel, 0)), p, cabFora, &l.areaTiros);
+    else
+        l.resultado = Tiros::calcular(t.anel, p);
+    if (l.resultado.aviso.isEmpty() && l.resultado.tiros.empty())
+        l.resultado.aviso = avisoLimite;
+    l.linhaBase = linha;
+    return l;
+}
+
 void planoReto(Estado& s, Rodada& r, const Talhoes::Talhao& t, const Tiros::Parametros& p,
     const std::vector<QPointF>& linha)
 {
@@ -170,16 +204,51 @@ void planoReto(Estado& s, Rodada& r, const Talhoes::Talhao& t, const Tiros::Para
     Linha l;
     int plantio = 0;
     if (!planoGuardado(r, t.nome, chave, &l, &plantio)) {
-        const bool cabFora = r.cabFora;
-        l = baseDoPlano(t, cfg, p, cabFora, r.plantio);
-        if (l.temLimite)
-            l.resultado
-                = Tiros::calcularNoLimite(l.limite, Tiros::area(Tiros::areaInterna(t.anel, 0)), p, cabFora);
-        else
-            l.resultado = Tiros::calcular(t.anel, p);
-        l.linhaBase = linha;
+        Pendente pe;
+        pe.indice = s.tirosPorTalhao.size();
+        pe.fazer = [&t, cfg, p, cabFora = r.cabFora, comRegiao = r.plantio, linha] {
+            return planoRetoDe(t, cfg, p, cabFora, comRegiao, linha);
+        };
+        r.pendentes.push_back(std::move(pe));
     }
     guardarPlano(s, std::move(l), std::move(chave), plantio);
+}
+
+// The pass region of a plot and the passes parallel to the line in it.
+void geometriaParalela(GeometriaParalela& g, const Talhoes::Talhao& t, const CfgTalhao& cfg,
+    const Tiros::Parametros& p, bool cabFora, const std::vector<QPointF>& linha, double d)
+{
+    QString avisoLimite;
+    const Linha b = baseDoPlano(t, cfg, p, cabFora, true, &avisoLimite);
+    g.limite = b.limite;
+    g.areaTiros = b.areaTiros;
+    g.temLimite = b.temLimite;
+    g.aviso.clear();
+    g.passadas = Desnivel::passadasParalelas(g.areaTiros, linha, p.largura, d, &g.aviso);
+    if (!avisoLimite.isEmpty())
+        g.aviso = avisoLimite;
+}
+
+// The plan of a plot along the passes of its parallel geometry.
+Linha planoParaleloDe(const Talhoes::Talhao& t, const Tiros::Parametros& p, bool cabFora,
+    const GeometriaParalela& g, const std::vector<QPointF>& linha, double d)
+{
+    Linha l;
+    l.nome = t.nome;
+    l.anel = t.anel;
+    l.limite = g.limite;
+    l.areaTiros = g.areaTiros;
+    l.temLimite = g.temLimite;
+    if (l.temLimite)
+        l.resultado = Tiros::calcularComPassadasNoLimite(
+            l.limite, Tiros::area(Tiros::areaInterna(t.anel, 0)), p, cabFora, g.passadas);
+    else
+        l.resultado = Tiros::calcularComPassadas(t.anel, p, g.passadas);
+    if (l.resultado.aviso.isEmpty() && g.passadas.empty())
+        l.resultado.aviso = g.aviso;
+    l.linhaBase = linha;
+    l.deslocamentoBase = d;
+    return l;
 }
 
 void planoParalelo(Estado& s, Rodada& r, const Talhoes::Talhao& t, const std::vector<QPointF>& linha,
@@ -191,35 +260,38 @@ void planoParalelo(Estado& s, Rodada& r, const Talhoes::Talhao& t, const std::ve
     int plantio = 0;
     if (!planoGuardado(r, t.nome, chave, &l, &plantio)) {
         const double d = deslocamento >= 0 ? deslocamento : r.p.largura * 0.5;
-        GeometriaParalela& g = s.geometrias[t.nome];
+        // The kept geometry is read by the work while it runs and replaced only after every plan is made.
+        const GeometriaParalela& guardada = s.geometrias[t.nome];
         QByteArray chaveGeometria = chaveDaGeometria(t, cfg, r.p, r.cabFora, linha, deslocamento);
-        if (g.chave != chaveGeometria) {
-            const Linha b = baseDoPlano(t, cfg, r.p, r.cabFora, true);
-            g.chave = std::move(chaveGeometria);
-            g.limite = b.limite;
-            g.areaTiros = b.areaTiros;
-            g.temLimite = b.temLimite;
-            g.aviso.clear();
-            g.passadas = Desnivel::passadasParalelas(g.areaTiros, linha, r.p.largura, d, &g.aviso);
+        Pendente pe;
+        pe.indice = s.tirosPorTalhao.size();
+        pe.nome = t.nome;
+        if (guardada.chave != chaveGeometria) {
+            pe.geometria = std::make_shared<GeometriaParalela>();
+            pe.geometria->chave = std::move(chaveGeometria);
         }
-        l.nome = t.nome;
-        l.anel = t.anel;
-        l.limite = g.limite;
-        l.areaTiros = g.areaTiros;
-        l.temLimite = g.temLimite;
-        const std::vector<std::vector<QPointF>>& passadas = g.passadas;
-        const QString& aviso = g.aviso;
-        if (l.temLimite)
-            l.resultado = Tiros::calcularComPassadasNoLimite(
-                l.limite, Tiros::area(Tiros::areaInterna(t.anel, 0)), r.p, r.cabFora, passadas);
-        else
-            l.resultado = Tiros::calcularComPassadas(t.anel, r.p, passadas);
-        if (l.resultado.aviso.isEmpty() && passadas.empty())
-            l.resultado.aviso = aviso;
-        l.linhaBase = linha;
-        l.deslocamentoBase = d;
+        pe.fazer = [&t, cfg, p = r.p, cabFora = r.cabFora, linha, d, nova = pe.geometria, &guardada] {
+            if (nova)
+                geometriaParalela(*nova, t, cfg, p, cabFora, linha, d);
+            return planoParaleloDe(t, p, cabFora, nova ? *nova : guardada, linha, d);
+        };
+        r.pendentes.push_back(std::move(pe));
     }
     guardarPlano(s, std::move(l), std::move(chave), plantio);
+}
+
+// Makes the plans left to make, each into its slot, and keeps the geometries made on the way.
+void fazerPendentes(Estado& s, Rodada& r)
+{
+    std::vector<Linha> feitos(r.pendentes.size());
+    Tiros::emParalelo(r.pendentes.size(), [&](size_t i) { feitos[i] = r.pendentes[i].fazer(); });
+    for (size_t i = 0; i < r.pendentes.size(); ++i) {
+        Pendente& pe = r.pendentes[i];
+        s.tirosPorTalhao[pe.indice] = std::move(feitos[i]);
+        if (pe.geometria)
+            s.geometrias[pe.nome] = std::move(*pe.geometria);
+    }
+    r.pendentes.clear();
 }
 
 void modoLinhasDaCamada(
@@ -267,15 +339,42 @@ bool mesmasCotas(const std::vector<Terreno::Ponto3>& a, const std::vector<Terren
         });
 }
 
+bool linhaVencida(const BasesDoDesnivel::Linha& l, const Talhoes::Talhao& t)
+{
+    return !mesmosPontos(l.anel, t.anel) || l.anel.empty();
+}
+
 // The automatic base line of a plot: made again only when the plot's ring or the model changed.
 const std::vector<QPointF>& linhaBaseAutomatica(BasesDoDesnivel& b, const Talhoes::Talhao& t)
 {
     BasesDoDesnivel::Linha& l = b.linhas[t.nome];
-    if (!mesmosPontos(l.anel, t.anel) || l.anel.empty()) {
+    if (linhaVencida(l, t)) {
         l.anel = t.anel;
         l.base = Desnivel::linhaBaseAutomatica(b.mdt, t.anel);
     }
     return l.base;
+}
+
+// Makes again, on the processor's cores, the automatic base lines of the plots that need one, each entry
+// once.
+void refazerLinhasBase(BasesDoDesnivel& b, const std::vector<Talhoes::Talhao>& talhoes)
+{
+    std::vector<std::pair<const Talhoes::Talhao*, BasesDoDesnivel::Linha*>> refazer;
+    std::set<const BasesDoDesnivel::Linha*> vistas;
+    for (const Talhoes::Talhao& t : talhoes) {
+        BasesDoDesnivel::Linha& l = b.linhas[t.nome];
+        if (linhaVencida(l, t) && vistas.insert(&l).second)
+            refazer.push_back({&t, &l});
+    }
+    // The model's lookup index is attached on its first use: here, before the threads share the model.
+    double cota = 0;
+    if (!refazer.empty() && !b.mdt.pontos.empty())
+        Terreno::cotaEm(b.mdt, QPointF(b.mdt.pontos[0].x, b.mdt.pontos[0].y), &cota);
+    Tiros::emParalelo(refazer.size(), [&](size_t i) {
+        const Talhoes::Talhao& t = *refazer[i].first;
+        refazer[i].second->base = Desnivel::linhaBaseAutomatica(b.mdt, t.anel);
+        refazer[i].second->anel = t.anel;
+    });
 }
 
 void modoDesnivel(Estado& s, const std::vector<Talhoes::Talhao>& talhoes, Rodada& r, QStringList* semLinha)
@@ -292,6 +391,7 @@ void modoDesnivel(Estado& s, const std::vector<Talhoes::Talhao>& talhoes, Rodada
             b.linhas.clear();
             b.feito = true;
         }
+        refazerLinhasBase(b, talhoes);
     }
     for (const Talhoes::Talhao& t : talhoes) {
         const std::vector<QPointF>& base = escolhida ? s.linhaBaseEscolhida : linhaBaseAutomatica(b, t);
@@ -454,6 +554,7 @@ void recalcular(const EstadoPtr& sp)
     else
         for (const Talhoes::Talhao& t : talhoes)
             planoReto(s, r, t, r.p, {});
+    fazerPendentes(s, r);
 
     // 10-11.
     linhasDePlantio(s, r.p.largura);

@@ -132,11 +132,13 @@ void mostrarTabelaEResumo(Estado& s, const QStringList& semLinha)
                                    "para escolher uma polilinha.</span>")
                         .arg(PluginTema::alerta(), nomes.join(QStringLiteral(", ")));
     }
-    // A plan the engine refused as too much work is said so, not shown as zero passes.
+    // A plan the engine refused is said so with its reason, not shown as zero passes; a wider implement
+    // helps only a spacing too small.
     if (!recusados.isEmpty())
-        aviso += QStringLiteral("<br><span style='color:%1'>Nenhum tiro em %2: %3 — aumente a largura de "
-                                "trabalho.</span>")
-                     .arg(PluginTema::alerta(), recusados.join(QStringLiteral(", ")), motivo.toHtmlEscaped());
+        aviso += QStringLiteral("<br><span style='color:%1'>Nenhum tiro em %2: %3%4.</span>")
+                     .arg(PluginTema::alerta(), recusados.join(QStringLiteral(", ")), motivo.toHtmlEscaped(),
+                         motivo == Tiros::avisoEspacamento() ? QStringLiteral(" — aumente a largura de trabalho")
+                                                             : QString());
 
     const QString combustivel = c.consumo->value() > 0
         ? QStringLiteral(" · combustível: <b>%1 L</b>").arg(num(s, litros, 0))

@@ -1,6 +1,7 @@
 // Dense receiver outlines: the offsets work on the ring simplified within a tolerance that follows the
 // receiver's jitter, so that they cost about the vertex count; the areas and passes move by no more than
 // that tolerance allows, and outlines whose vertices lie far apart are offset as they are.
+#include "passes/LimiteTrabalho.h"
 #include "passes/Regioes.h"
 #include "passes/Tiros.h"
 #include "spatial/Espacial.h"
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <QtMath>
+
+#include <limits>
 
 using namespace PassesApoio;
 
@@ -124,4 +127,88 @@ TEST(TirosContornosDensos, JitterQueCruzaOContornoNaoCortaOInterior)
     EXPECT_NEAR(b.areaCabeceira, a.areaCabeceira, 0.01 * a.areaCabeceira);
     EXPECT_NEAR(static_cast<double>(b.tiros.size()), static_cast<double>(a.tiros.size()), 2);
     EXPECT_NEAR(b.comprimentoTiros, a.comprimentoTiros, 0.01 * a.comprimentoTiros);
+}
+
+// Offsets made together give, ring for ring and point for point, what each distance gives alone: a drawn
+// outline (no tolerance) and a dense logged one whose distances take different tolerances.
+TEST(TirosContornosDensos, DeslocamentosJuntosIguaisAosSeparados)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<double> distancias {6, 0, 30, -6, 60, 0.5, nan};
+    for (const Anel& anel : {contorno(3, 400, kCentro, 60, 0), contorno(4, 5000, kCentro, 100, 0.05)}) {
+        const Regioes::Regiao r = Regioes::deAnel(anel);
+        const std::vector<Regioes::Regiao> juntos = Regioes::deslocarCada(r, distancias);
+        ASSERT_EQ(juntos.size(), distancias.size());
+        for (size_t i = 0; i < distancias.size(); ++i) {
+            SCOPED_TRACE(distancias[i]);
+            const Regioes::Regiao so = Regioes::deslocar(r, distancias[i]);
+            EXPECT_EQ(juntos[i].parImpar, so.parImpar);
+            EXPECT_TRUE(juntos[i].aneis == so.aneis);
+        }
+        EXPECT_FALSE(juntos[4].vazia());
+    }
+}
+
+// The rounds' centre lines as each round's own offset gives them, up to the first empty one inward.
+std::vector<std::vector<QPointF>> linhasUmaAUma(const QPainterPath& caminho, double largura, int voltas)
+{
+    std::vector<std::vector<QPointF>> out;
+    const Regioes::Regiao base = Regioes::deCaminho(caminho);
+    for (int i = 0; i < voltas; ++i) {
+        const Regioes::Regiao r = Regioes::deslocar(base, (i + 0.5) * largura);
+        if (r.vazia())
+            break;
+        for (const auto& a : LimiteTrabalho::aneis(Regioes::paraCaminho(r)))
+            out.push_back(a);
+    }
+    return out;
+}
+
+// The plans that make their inner area and their rounds' lines together give what the offsets made one by
+// one give: a drawn ring, a dense logged ring, a strip narrower than its rounds, and a boundary with a hole.
+TEST(TirosContornosDensos, AreaInternaELinhasJuntasComoUmaAUma)
+{
+    const Anel faixa {{kCentro.x(), kCentro.y()}, {kCentro.x() + 600, kCentro.y() + 300},
+        {kCentro.x() + 590, kCentro.y() + 330}, {kCentro.x() - 10, kCentro.y() + 30}, {kCentro.x(), kCentro.y()}};
+    QPainterPath comFuro = caminho(contorno(6, 800, kCentro, 80, 0.02));
+    comFuro.addEllipse(kCentro, 60, 40);
+    struct Caso {
+        QPainterPath limite;
+        Anel anel;
+        int voltas;
+    };
+    const Anel drawn = contorno(3, 400, kCentro, 60, 0), denso = contorno(4, 5000, kCentro, 100, 0.05);
+    const Anel denso20000 = contorno(8, 20000, kCentro, 100, 0.05);
+    const Caso casos[] = {{caminho(drawn), drawn, 2}, {caminho(denso), denso, 3}, {caminho(faixa), faixa, 8},
+        {comFuro, {}, 2}, {caminho(denso20000), denso20000, 2}};
+    for (const Caso& k : casos) {
+        Tiros::Parametros p;
+        p.largura = 12;
+        p.voltas = k.voltas;
+        p.melhor = false;
+        const double d = k.voltas * p.largura;
+        SCOPED_TRACE(k.voltas);
+        QPainterPath regiao;
+        const Tiros::Resultado r = Tiros::calcularNoLimite(k.limite, 0, p, false, &regiao);
+        EXPECT_TRUE(r.percurso
+            == Tiros::percursoContinuo(LimiteTrabalho::anelExterno(k.limite), r.tiros, p.largura, k.voltas,
+                r.tipoManobra, p.raioGiro, r.pularLinhas, nullptr));
+        EXPECT_TRUE(r.linhasCabeceira == linhasUmaAUma(k.limite, p.largura, k.voltas));
+        EXPECT_TRUE(r.aneis == LimiteTrabalho::aneis(LimiteTrabalho::deslocar(k.limite, d)));
+        EXPECT_TRUE(regiao == LimiteTrabalho::deslocar(k.limite, d));
+        EXPECT_TRUE(LimiteTrabalho::linhasDeCabeceira(k.limite, p.largura, k.voltas, false)
+            == linhasUmaAUma(k.limite, p.largura, k.voltas));
+        if (k.anel.empty())
+            continue;
+        const QPainterPath interior = Tiros::areaInterna(k.anel, d);
+        const std::vector<std::vector<QPointF>> dadas = Tiros::passadas(interior, 30, p.largura);
+        const Tiros::Resultado c = Tiros::calcularComPassadas(k.anel, p, dadas);
+        EXPECT_TRUE(c.linhasCabeceira == linhasUmaAUma(Tiros::areaInterna(k.anel, 0), p.largura, k.voltas));
+        EXPECT_TRUE(c.percurso == Tiros::percursoCurvas(k.anel, dadas, p.largura, k.voltas, nullptr));
+        EXPECT_EQ(c.areaCabeceira, std::max(0.0, c.areaTalhao - Tiros::area(interior)));
+        const QList<QPolygonF> pols = interior.toSubpathPolygons();
+        ASSERT_EQ(c.aneis.size(), static_cast<size_t>(pols.size()));
+        for (size_t i = 0; i < c.aneis.size(); ++i)
+            EXPECT_TRUE(c.aneis[i] == std::vector<QPointF>(pols[int(i)].begin(), pols[int(i)].end()));
+    }
 }

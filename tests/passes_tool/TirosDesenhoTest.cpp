@@ -3,11 +3,19 @@
 #include "TirosApoio.h"
 
 #include "host_sim/SimHost.h"
+#include "passes/Desnivel.h"
+#include "passes/Tiros.h"
+#include "passes_tool/TirosRecalculo.h"
+#include "plots/Talhoes.h"
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QLineEdit>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
 
 using namespace TirosApoio;
 
@@ -175,6 +183,83 @@ TEST_F(TirosDesenho, TabelaNoDesenho)
     for (const QStringList& l : t2.linhas)
         EXPECT_EQ(l.size(), 8);
     EXPECT_TRUE(desenho->posicionarTabela({kX0 - 500, kY0 + 300}));
+}
+
+// The plans are made on several cores: what is drawn is, pass for pass, what the engine gives for each plot
+// on its own, in the best direction, at a fixed angle and along the automatic base lines of the gradient.
+TEST_F(TirosDesenho, PlanosDeMuitosTalhoesIguaisAosDoMotor)
+{
+    std::mt19937 gerador(5);
+    std::normal_distribution<double> ruido(0.0, 0.02);
+    std::vector<std::vector<QPointF>> aneis;
+    for (int k = 0; k < 12; ++k) {
+        const QPointF c(kX0 + 300 + (k % 4) * 500, kY0 + 300 + (k / 4) * 500);
+        std::vector<QPointF> anel;
+        for (int v = 0; v < 400; ++v) {
+            const double t = 2 * M_PI * v / 400;
+            const double r = 150 + 25 * std::sin(3 * t + k) + 10 * std::cos(5 * t);
+            anel.emplace_back(c.x() + r * std::cos(t) + ruido(gerador), c.y() + 0.8 * r * std::sin(t) + ruido(gerador));
+        }
+        anel.push_back(anel.front());
+        desenho->adicionarPolilinha(anel, kTalhoes);
+        aneis.push_back(anel);
+    }
+    for (int i = 0; i <= 22; ++i)
+        for (int j = 0; j <= 16; ++j) {
+            KorvPonto p;
+            p.posicao = QPointF(kX0 + 100.0 * i, kY0 + 100.0 * j);
+            p.cota = 500 + 0.03 * std::abs(100.0 * i - 1100) + 0.01 * 100 * j + 2 * std::sin(i / 1.7);
+            p.camada = QStringLiteral("PONTOS");
+            desenho->adicionarPonto(p);
+        }
+    using Segmentos = std::vector<std::vector<QPointF>>;
+    auto ordenados = [](Segmentos v) {
+        std::sort(v.begin(), v.end(), [](const std::vector<QPointF>& a, const std::vector<QPointF>& b) {
+            return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                [](const QPointF& p, const QPointF& q) { return p.x() != q.x() ? p.x() < q.x() : p.y() < q.y(); });
+        });
+        return v;
+    };
+    const Terreno::Mdt mdt = FerramentaTiros::mdtDoDesenho(desenho, false);
+    struct Caso {
+        int modo;
+        double angulo;
+    };
+    for (const Caso k : {Caso {0, 0}, Caso {1, 30}, Caso {2, 0}}) {
+        SCOPED_TRACE(k.modo);
+        ajuste("VINDRA/tirosModo", k.modo);
+        ajuste("VINDRA/tirosAngulo", k.angulo);
+        ajuste("VINDRA/tirosContinuo", false);
+        ASSERT_NE(abrirCom(12, 2), nullptr);
+        clicar("tirosGerar");
+        Segmentos desenhados;
+        for (const auto& p : desenho->polilinhasDaCamada(QStringLiteral("TIROS")))
+            desenhados.push_back(p.pontos);
+        Tiros::Parametros p;
+        p.largura = 12;
+        p.voltas = 2;
+        p.melhor = k.modo == 0;
+        p.angulo = k.angulo;
+        Segmentos esperados;
+        for (const Talhoes::Talhao& talhao : Talhoes::montar(aneis, {})) {
+            const std::vector<QPointF>& anel = talhao.anel;
+            Segmentos t;
+            if (k.modo == 2) {
+                const std::vector<QPointF> base = Desnivel::linhaBaseAutomatica(mdt, anel);
+                ASSERT_GE(base.size(), 2u);
+                t = Desnivel::passadasParalelas(Tiros::areaInterna(anel, 24), base, 12, 6);
+            } else {
+                t = Tiros::calcular(anel, p).tiros;
+            }
+            EXPECT_EQ(celula(linhaDe(talhao.nome), 3), QString::number(t.size())) << talhao.nome.toStdString();
+            esperados.insert(esperados.end(), t.begin(), t.end());
+        }
+        ASSERT_FALSE(esperados.empty());
+        EXPECT_TRUE(ordenados(desenhados) == ordenados(esperados))
+            << desenhados.size() << " desenhados, " << esperados.size() << " do motor";
+        delete dlg;
+        dlg = nullptr;
+    }
 }
 
 } // namespace

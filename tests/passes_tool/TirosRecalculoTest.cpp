@@ -8,6 +8,8 @@
 
 #include <QLineEdit>
 
+#include <ostream>
+
 using namespace TirosApoio;
 
 namespace {
@@ -179,6 +181,45 @@ TEST_F(TirosRecalculo, LarguraMinusculaDizQueNaoHaTiros)
     EXPECT_TRUE(rotulo("tirosResumo").contains(QStringLiteral("Nenhum tiro em ")))
         << rotulo("tirosResumo").toStdString();
 }
+
+// A refused plan names its reason; only a spacing too small gets the advice of a wider implement. A ring
+// that crosses itself is refused by the plan of the ring and by the working boundary (headland outside).
+struct Recusa {
+    bool cruzado;
+    double largura;
+    bool fora;
+    const char* esperado;
+};
+
+void PrintTo(const Recusa& r, std::ostream* os)
+{
+    *os << (r.cruzado ? "cruzado" : "retangulos") << (r.fora ? "_fora" : "") << "_largura" << r.largura;
+}
+
+class TirosRecusa : public TirosRecalculo, public ::testing::WithParamInterface<Recusa> {};
+
+TEST_P(TirosRecusa, MotivoDoPlanoRecusado)
+{
+    const Recusa& k = GetParam();
+    if (k.cruzado) {
+        desenho->adicionarPolilinha(
+            {{kX0, kY0}, {kX0 + 200, kY0 + 100}, {kX0 + 200, kY0}, {kX0, kY0 + 100}, {kX0, kY0}}, kTalhoes);
+        desenho->adicionarTexto(Ferramentas::texto(QStringLiteral("T-X"), {kX0 + 180, kY0 + 50}, kTalhoes));
+    } else {
+        duasGlebas();
+    }
+    ajuste("VINDRA/tirosModo", 1);
+    ajuste("VINDRA/tirosCabFora", k.fora);
+    ASSERT_NE(abrirCom(10, k.fora ? 1 : 0), nullptr);
+    dspin("tirosLargura")->setValue(k.largura);
+    const QString resumo = rotulo("tirosResumo");
+    EXPECT_TRUE(resumo.contains(QString::fromUtf8(k.esperado))) << resumo.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Casos, TirosRecusa,
+    ::testing::Values(Recusa {false, 0.01, false, ": espaçamento pequeno demais — aumente a largura de trabalho.</span>"},
+        Recusa {true, 10, false, "Nenhum tiro em T-X: contorno cruza a si mesmo.</span>"},
+        Recusa {true, 10, true, "Nenhum tiro em T-X: contorno cruza a si mesmo.</span>"}));
 
 TEST_F(TirosRecalculo, ExplicacaoDaManobraEEspacamento)
 {
