@@ -5,7 +5,7 @@
 #include "passes/Desnivel.h"
 #include "passes/LimiteTrabalho.h"
 #include "passes/Plantio.h"
-#include "passes/Paralelo.h"
+#include "spatial/Paralelo.h"
 #include "passes/Tiros.h"
 #include "tests/passes/PassesApoio.h"
 
@@ -252,7 +252,7 @@ void BM_AnguloFixoTrezentosGeos(benchmark::State& st)
     const bool nucleos = st.range(0) == 1;
     auto cada = [nucleos](size_t n, const auto& f) {
         if (nucleos)
-            Tiros::emParalelo(n, f);
+            Espacial::emParalelo(static_cast<int>(n), f);
         else
             for (size_t i = 0; i < n; ++i)
                 f(i);

@@ -2,7 +2,7 @@
 
 #include "host_sdk/KorvDesenho.h"
 #include "passes/Desnivel.h"
-#include "passes/Paralelo.h"
+#include "spatial/Paralelo.h"
 #include "passes_tool/TirosCalculo.h"
 #include "passes_tool/TirosLimites.h"
 #include "passes_tool/TirosTabela.h"
@@ -284,7 +284,7 @@ void planoParalelo(Estado& s, Rodada& r, const Talhoes::Talhao& t, const std::ve
 void fazerPendentes(Estado& s, Rodada& r)
 {
     std::vector<Linha> feitos(r.pendentes.size());
-    Tiros::emParalelo(r.pendentes.size(), [&](size_t i) { feitos[i] = r.pendentes[i].fazer(); });
+    Espacial::emParalelo(static_cast<int>(r.pendentes.size()), [&](size_t i) { feitos[i] = r.pendentes[i].fazer(); });
     for (size_t i = 0; i < r.pendentes.size(); ++i) {
         Pendente& pe = r.pendentes[i];
         s.tirosPorTalhao[pe.indice] = std::move(feitos[i]);
@@ -370,7 +370,7 @@ void refazerLinhasBase(BasesDoDesnivel& b, const std::vector<Talhoes::Talhao>& t
     double cota = 0;
     if (!refazer.empty() && !b.mdt.pontos.empty())
         Terreno::cotaEm(b.mdt, QPointF(b.mdt.pontos[0].x, b.mdt.pontos[0].y), &cota);
-    Tiros::emParalelo(refazer.size(), [&](size_t i) {
+    Espacial::emParalelo(static_cast<int>(refazer.size()), [&](size_t i) {
         const Talhoes::Talhao& t = *refazer[i].first;
         refazer[i].second->base = Desnivel::linhaBaseAutomatica(b.mdt, t.anel);
         refazer[i].second->anel = t.anel;
