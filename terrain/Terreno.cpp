@@ -310,6 +310,68 @@ const IndiceMdt& indiceDe(const Mdt& mdt)
     return *mdt.indice;
 }
 
+bool vizinhosPorAresta(const Mdt& mdt, std::vector<int>* vizinho)
+{
+    const std::vector<int>& t = mdt.triangulos;
+    const int nPontos = static_cast<int>(mdt.pontos.size());
+    const size_t nArestas = t.size() / 3 * 3;
+    vizinho->assign(nArestas, -1);
+    // Each edge is filed under its lower point; the points are shared out in ranges, each range
+    // scanning every edge and keeping its own, so that no two threads write one entry.
+    const int nPartes = std::max(1, std::min(8, nPontos / 65536));
+    std::vector<char> simples(static_cast<size_t>(nPartes), 1);
+    Espacial::emParalelo(nPartes, [&](int parte) {
+        const int v0 = static_cast<int>(static_cast<std::int64_t>(nPontos) * parte / nPartes);
+        const int v1 = static_cast<int>(static_cast<std::int64_t>(nPontos) * (parte + 1) / nPartes);
+        auto paraCada = [&](auto f) {
+            for (size_t e = 0; e < nArestas; e += 3) {
+                const int a = t[e], b = t[e + 1], c = t[e + 2];
+                f(std::min(a, b), std::max(a, b), e);
+                f(std::min(b, c), std::max(b, c), e + 1);
+                f(std::min(c, a), std::max(c, a), e + 2);
+            }
+        };
+        std::vector<int> inicio(static_cast<size_t>(v1 - v0) + 1, 0);
+        paraCada([&](int lo, int, size_t) {
+            if (lo >= v0 && lo < v1)
+                ++inicio[static_cast<size_t>(lo - v0) + 1];
+        });
+        for (size_t i = 1; i < inicio.size(); ++i)
+            inicio[i] += inicio[i - 1];
+        struct Entrada {
+            int outro;    // the edge's higher point
+            int aresta;
+        };
+        std::vector<Entrada> entradas(static_cast<size_t>(inicio.back()));
+        std::vector<int> livre(inicio.begin(), inicio.end() - 1);
+        paraCada([&](int lo, int hi, size_t e) {
+            if (lo >= v0 && lo < v1)
+                entradas[static_cast<size_t>(livre[static_cast<size_t>(lo - v0)]++)] = {hi, static_cast<int>(e)};
+        });
+        // A point has a handful of edges: sorted in place, equal higher points side by side.
+        for (size_t i = 0; i + 1 < inicio.size(); ++i) {
+            Entrada* de = entradas.data() + inicio[i];
+            Entrada* ate = entradas.data() + inicio[i + 1];
+            for (Entrada* x = de + 1; x < ate; ++x)
+                for (Entrada* y = x; y > de && y[-1].outro > y->outro; --y)
+                    std::swap(y[-1], *y);
+            for (Entrada* x = de; x < ate;) {
+                Entrada* y = x + 1;
+                while (y < ate && y->outro == x->outro)
+                    ++y;
+                if (y - x == 2) {
+                    (*vizinho)[static_cast<size_t>(x[0].aresta)] = x[1].aresta / 3;
+                    (*vizinho)[static_cast<size_t>(x[1].aresta)] = x[0].aresta / 3;
+                } else if (y - x > 2) {
+                    simples[static_cast<size_t>(parte)] = 0;
+                }
+                x = y;
+            }
+        }
+    });
+    return std::all_of(simples.begin(), simples.end(), [](char s) { return s != 0; });
+}
+
 namespace {
 
 // Barycentric weights of p in the triangle; false for a triangle of (almost) no area.
