@@ -614,9 +614,12 @@ const Terreno::Mdt& ModeloPreparado::mdt() const
 
 namespace {
 
-// The triangles whose box meets each plot's box, ascending, from one scan of the model on all cores;
-// the plots' boxes are grown by a hair so that rounding in a centroid or a smoothed point never leaves
-// out a triangle that holds it.
+// Each plot's triangles, ascending: those whose window meets the plot's box, the window of a triangle
+// being the box of its vertices and of its neighbours' vertices. A level line smoothed up to twice runs,
+// near each of its raw segments, inside the box of the segment's triangle and the next one, so a plot
+// reached by a line is reached by the window of one of the line's triangles; and every triangle whose
+// centroid lies in the plot is among them. One scan of the model on all cores; the plots' boxes are grown
+// by a hair so that rounding in a centroid or a smoothed point never leaves out a triangle.
 std::vector<std::vector<int>> triangulosPorCaixa(const ModeloPreparado::Indices& ix,
                                                  const std::vector<Espacial::Caixa>& caixas)
 {
@@ -630,7 +633,8 @@ std::vector<std::vector<int>> triangulosPorCaixa(const ModeloPreparado::Indices&
     Espacial::GradeBaldes grade(tudo, nTalhoes);
     grade.adicionarTodas(caixas);
     const std::vector<Terreno::Ponto3>& p = ix.mdt.pontos;
-    const int n = static_cast<int>(ix.planos.size());
+    const std::vector<ModeloPreparado::Plano>& planos = ix.planos;
+    const int n = static_cast<int>(planos.size());
     const int nPartes = std::max(1, std::min(64, n / 16384));
     std::vector<std::vector<std::vector<int>>> partes(static_cast<size_t>(nPartes));
     Espacial::emParalelo(nPartes, [&](int parte) {
@@ -638,9 +642,17 @@ std::vector<std::vector<int>> triangulosPorCaixa(const ModeloPreparado::Indices&
         listas.resize(caixas.size());
         const int k1 = static_cast<int>(static_cast<std::int64_t>(n) * (parte + 1) / nPartes);
         for (int k = static_cast<int>(static_cast<std::int64_t>(n) * parte / nPartes); k < k1; ++k) {
+            const ModeloPreparado::Plano& T = planos[k];
             Espacial::Caixa c;
-            for (int v : ix.planos[k].v)
-                c.incluir(p[v].x, p[v].y);
+            for (int a = 0; a < 3; ++a) {
+                c.incluir(p[T.v[a]].x, p[T.v[a]].y);
+                if (T.viz[a] < 0)
+                    continue;
+                // The neighbour's corner off the shared edge.
+                for (int v : planos[T.viz[a]].v)
+                    if (v != T.v[a] && v != T.v[(a + 1) % 3])
+                        c.incluir(p[v].x, p[v].y);
+            }
             if (!tudo.cruza(c))
                 continue;
             grade.paraCada(c, [&](int id) {
@@ -659,31 +671,6 @@ std::vector<std::vector<int>> triangulosPorCaixa(const ModeloPreparado::Indices&
             porTalhao[i].insert(porTalhao[i].end(), listas[i].begin(), listas[i].end());
     });
     return porTalhao;
-}
-
-// The triangles and their neighbours, ascending: every triangle whose box or a neighbour's box meets a
-// plot's box, which holds every triangle a level line smoothed up to twice can reach the plot from
-// (near each raw segment the line runs inside the segment's triangle and the next one).
-std::vector<int> comVizinhos(const ModeloPreparado::Indices& ix, const std::vector<int>& triangulos,
-                             std::vector<char>* marca)
-{
-    std::vector<int> r;
-    r.reserve(triangulos.size() * 2);
-    auto incluir = [&](int k) {
-        if (k >= 0 && !(*marca)[k]) {
-            (*marca)[k] = 1;
-            r.push_back(k);
-        }
-    };
-    for (int k : triangulos) {
-        incluir(k);
-        for (int u : ix.planos[k].viz)
-            incluir(u);
-    }
-    for (int k : r)
-        (*marca)[k] = 0;
-    std::sort(r.begin(), r.end());
-    return r;
 }
 
 } // namespace
@@ -705,7 +692,7 @@ std::vector<ResultadoTalhao> calcular(const ModeloPreparado& modelo, const std::
                                                           std::abs(c.maxY)});
             caixas[i] = c.ampliada(folga);
         }
-    const std::vector<std::vector<int>> perto = triangulosPorCaixa(ix, caixas);
+    const std::vector<std::vector<int>> candidatos = triangulosPorCaixa(ix, caixas);
     // Each plot's result is its own: the plots run on all cores, each thread with its scratch.
     std::vector<ResultadoTalhao> resultados(talhoes.size());
     std::vector<Rascunho> rascunhos(static_cast<size_t>(Espacial::linhasParaItens(nTalhoes)));
@@ -717,15 +704,14 @@ std::vector<ResultadoTalhao> calcular(const ModeloPreparado& modelo, const std::
         }
         ResultadoTalhao& r = resultados[i];
         r.nome = talhao.nome;
-        r.declividade = declividadeEm(ix.mdt, Terreno::AnelParImpar(talhao.anel), perto[i], &r.cotaMin, &r.cotaMax);
+        r.declividade =
+            declividadeEm(ix.mdt, Terreno::AnelParImpar(talhao.anel), candidatos[i], &r.cotaMin, &r.cotaMax);
         std::vector<double> niveis, guias;
         if (planejarNiveis(&r, opcoes, &niveis, &guias)) {
             std::vector<double> todos = niveis;
             todos.insert(todos.end(), guias.begin(), guias.end());
-            Rascunho& rascunho = rascunhos[linha];
-            rascunho.preparar(ix.planos.size(), todos.size());
-            linhasPorCandidatos(ix, comVizinhos(ix, perto[i], &rascunho.perto), talhao.anel, todos, niveis.size(),
-                                opcoes.suavizacao, &rascunho, &r.terracos, &r.linhasGuia);
+            linhasPorCandidatos(ix, candidatos[i], talhao.anel, todos, niveis.size(), opcoes.suavizacao,
+                                &rascunhos[linha], &r.terracos, &r.linhasGuia);
             r.comprimentoTerracos = comprimento(r.terracos);
             r.comprimentoGuias = comprimento(r.linhasGuia);
         }
