@@ -325,7 +325,16 @@ struct ModeloPreparado::Plano {
 
 struct ModeloPreparado::Indices {
     Terreno::Mdt mdt;
-    std::vector<Plano> planos;   // the triangles laid out for walking along a level line
+    // The triangles laid out for walking along a level line; left uninitialised when allocated, so
+    // that the threads filling them touch the memory first.
+    struct Planos {
+        std::unique_ptr<Plano[]> dados;
+        size_t n = 0;
+        size_t size() const { return n; }
+        bool empty() const { return n == 0; }
+        const Plano& operator[](size_t k) const { return dados[k]; }
+        Plano& operator[](size_t k) { return dados[k]; }
+    } planos;
     bool simples = true;         // no edge is shared by more than two triangles
 };
 
@@ -380,7 +389,7 @@ public:
     // back into t0.
     bool andar(int t0, int k, std::vector<int>* visto, int selo, std::vector<Passo>* passos) const
     {
-        const std::vector<ModeloPreparado::Plano>& planos = m_ix.planos;
+        const auto& planos = m_ix.planos;
         int tri = t0;
         const size_t limite = planos.size() + 1;
         for (size_t n = 0; n < limite; ++n) {
@@ -591,7 +600,8 @@ ModeloPreparado::ModeloPreparado(Terreno::Mdt mdt)
     const int n = static_cast<int>(t.size() / 3);
     std::vector<int> vizinho;
     ix->simples = Terreno::vizinhosPorAresta(ix->mdt, &vizinho);
-    ix->planos.resize(static_cast<size_t>(n));
+    ix->planos.dados.reset(new Plano[static_cast<size_t>(n)]);
+    ix->planos.n = static_cast<size_t>(n);
     const int nPartes = std::max(1, std::min(16, n / 65536));
     Espacial::emParalelo(nPartes, [&](int parte) {
         const int k1 = static_cast<int>(static_cast<std::int64_t>(n) * (parte + 1) / nPartes);
@@ -633,7 +643,7 @@ std::vector<std::vector<int>> triangulosPorCaixa(const ModeloPreparado::Indices&
     Espacial::GradeBaldes grade(tudo, nTalhoes);
     grade.adicionarTodas(caixas);
     const std::vector<Terreno::Ponto3>& p = ix.mdt.pontos;
-    const std::vector<ModeloPreparado::Plano>& planos = ix.planos;
+    const auto& planos = ix.planos;
     const int n = static_cast<int>(planos.size());
     const int nPartes = std::max(1, std::min(64, n / 16384));
     std::vector<std::vector<std::vector<int>>> partes(static_cast<size_t>(nPartes));
