@@ -598,8 +598,8 @@ ModeloPreparado::ModeloPreparado(Terreno::Mdt mdt)
     const std::vector<Terreno::Ponto3>& p = ix->mdt.pontos;
     const std::vector<int>& t = ix->mdt.triangulos;
     const int n = static_cast<int>(t.size() / 3);
-    std::vector<int> vizinho;
-    ix->simples = Terreno::vizinhosPorAresta(ix->mdt, &vizinho);
+    const std::unique_ptr<int[]> vizinho(new int[t.size()]);
+    ix->simples = Terreno::vizinhosPorAresta(ix->mdt, vizinho.get());
     ix->planos.dados.reset(new Plano[static_cast<size_t>(n)]);
     ix->planos.n = static_cast<size_t>(n);
     const int nPartes = std::max(1, std::min(16, n / 65536));

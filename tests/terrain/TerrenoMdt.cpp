@@ -574,8 +574,8 @@ TEST(TerrenoVizinhos, IgualAsArestasOrdenadasPorChave)
         SCOPED_TRACE(c.nome);
         bool simplesEsperado = false;
         const std::vector<int> esperado = porOrdenacao(c.m, &simplesEsperado);
-        std::vector<int> obtido{7};
-        EXPECT_EQ(Terreno::vizinhosPorAresta(c.m, &obtido), c.simples);
+        std::vector<int> obtido(c.m.triangulos.size(), 7);
+        EXPECT_EQ(Terreno::vizinhosPorAresta(c.m, obtido.data()), c.simples);
         EXPECT_EQ(simplesEsperado, c.simples);
         EXPECT_EQ(obtido, esperado);
     }
