@@ -335,6 +335,11 @@ struct ModeloPreparado::Indices {
         const Plano& operator[](size_t k) const { return dados[k]; }
         Plano& operator[](size_t k) { return dados[k]; }
     } planos;
+    // The window of each triangle: the box of its vertices and of its neighbours' vertices.
+    struct Janela {
+        double minX, minY, maxX, maxY;
+    };
+    std::unique_ptr<Janela[]> janelas;   // left uninitialised when allocated, as the layout
     bool simples = true;         // no edge is shared by more than two triangles
 };
 
@@ -602,6 +607,7 @@ ModeloPreparado::ModeloPreparado(Terreno::Mdt mdt)
     ix->simples = Terreno::vizinhosPorAresta(ix->mdt, vizinho.get());
     ix->planos.dados.reset(new Plano[static_cast<size_t>(n)]);
     ix->planos.n = static_cast<size_t>(n);
+    ix->janelas.reset(new Indices::Janela[static_cast<size_t>(n)]);
     const int nPartes = std::max(1, std::min(16, n / 65536));
     Espacial::emParalelo(nPartes, [&](int parte) {
         const int k1 = static_cast<int>(static_cast<std::int64_t>(n) * (parte + 1) / nPartes);
@@ -612,6 +618,20 @@ ModeloPreparado::ModeloPreparado(Terreno::Mdt mdt)
                 pl.v[a] = t[3 * k + a];
                 pl.viz[a] = vizinho[3 * k + a];
             }
+            Espacial::Caixa c;
+            for (int a = 0; a < 3; ++a) {
+                c.incluir(p[pl.v[a]].x, p[pl.v[a]].y);
+                const int u = pl.viz[a];
+                if (u < 0)
+                    continue;
+                // The neighbour's corner off the shared edge.
+                for (int b = 0; b < 3; ++b) {
+                    const int w = t[3 * u + b];
+                    if (w != pl.v[a] && w != pl.v[(a + 1) % 3])
+                        c.incluir(p[w].x, p[w].y);
+                }
+            }
+            ix->janelas[k] = {c.minX, c.minY, c.maxX, c.maxY};
         }
     });
     m_indices = std::move(ix);
@@ -624,8 +644,7 @@ const Terreno::Mdt& ModeloPreparado::mdt() const
 
 namespace {
 
-// Each plot's triangles, ascending: those whose window meets the plot's box, the window of a triangle
-// being the box of its vertices and of its neighbours' vertices. A level line smoothed up to twice runs,
+// Each plot's triangles, ascending: those whose window meets the plot's box. A level line smoothed up to twice runs,
 // near each of its raw segments, inside the box of the segment's triangle and the next one, so a plot
 // reached by a line is reached by the window of one of the line's triangles; and every triangle whose
 // centroid lies in the plot is among them. One scan of the model on all cores; the plots' boxes are grown
@@ -642,9 +661,7 @@ std::vector<std::vector<int>> triangulosPorCaixa(const ModeloPreparado::Indices&
         return porTalhao;
     Espacial::GradeBaldes grade(tudo, nTalhoes);
     grade.adicionarTodas(caixas);
-    const std::vector<Terreno::Ponto3>& p = ix.mdt.pontos;
-    const auto& planos = ix.planos;
-    const int n = static_cast<int>(planos.size());
+    const int n = static_cast<int>(ix.planos.size());
     const int nPartes = std::max(1, std::min(64, n / 16384));
     std::vector<std::vector<std::vector<int>>> partes(static_cast<size_t>(nPartes));
     Espacial::emParalelo(nPartes, [&](int parte) {
@@ -652,17 +669,8 @@ std::vector<std::vector<int>> triangulosPorCaixa(const ModeloPreparado::Indices&
         listas.resize(caixas.size());
         const int k1 = static_cast<int>(static_cast<std::int64_t>(n) * (parte + 1) / nPartes);
         for (int k = static_cast<int>(static_cast<std::int64_t>(n) * parte / nPartes); k < k1; ++k) {
-            const ModeloPreparado::Plano& T = planos[k];
-            Espacial::Caixa c;
-            for (int a = 0; a < 3; ++a) {
-                c.incluir(p[T.v[a]].x, p[T.v[a]].y);
-                if (T.viz[a] < 0)
-                    continue;
-                // The neighbour's corner off the shared edge.
-                for (int v : planos[T.viz[a]].v)
-                    if (v != T.v[a] && v != T.v[(a + 1) % 3])
-                        c.incluir(p[v].x, p[v].y);
-            }
+            const ModeloPreparado::Indices::Janela& j = ix.janelas[k];
+            const Espacial::Caixa c{j.minX, j.minY, j.maxX, j.maxY};
             if (!tudo.cruza(c))
                 continue;
             grade.paraCada(c, [&](int id) {
