@@ -371,7 +371,7 @@ void BM_TerraceamentoPrimeiroCalculo(benchmark::State& st)
 }
 BENCHMARK(BM_TerraceamentoPrimeiroCalculo)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
-// Preparing a model for the plan: neighbours and the two grids.
+// Preparing a model for the plan: the edge neighbours and the walking layout of the triangles.
 void BM_PrepararTerraceamento(benchmark::State& st)
 {
     const Terreno::Mdt m = Terreno::gerarMdt(uniformes(static_cast<int>(st.range(0)), 6), Terreno::OpcoesMdt());

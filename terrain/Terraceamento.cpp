@@ -3,7 +3,6 @@
 #include "spatial/Espacial.h"
 #include "spatial/Paralelo.h"
 #include "terrain/TerrenoInterno.h"
-#include "terrain/TerrenoOrdenacao.h"
 #include "terrain/TerrenoPoligono.h"
 
 #include <algorithm>
@@ -326,14 +325,22 @@ struct ModeloPreparado::Plano {
 
 struct ModeloPreparado::Indices {
     Terreno::Mdt mdt;
-    std::vector<Plano> planos;         // the triangles laid out for walking along a level line
-    std::vector<Terreno::FaixaZ> faixas;
-    bool simples = true;               // no edge is shared by more than two triangles
-    Espacial::GradeBaldes centroides;  // each triangle under the cell of its centroid
-    // Each triangle under the cells of the box of its vertices and of its neighbours' vertices: a level
-    // line smoothed twice runs, near each of its raw segments, inside the segment's triangle and the
-    // next one, so a plot reached by a line is reached by the box of one of the line's triangles.
-    Espacial::GradeBaldes janelas;
+    // The triangles laid out for walking along a level line; left uninitialised when allocated, so
+    // that the threads filling them touch the memory first.
+    struct Planos {
+        std::unique_ptr<Plano[]> dados;
+        size_t n = 0;
+        size_t size() const { return n; }
+        bool empty() const { return n == 0; }
+        const Plano& operator[](size_t k) const { return dados[k]; }
+        Plano& operator[](size_t k) { return dados[k]; }
+    } planos;
+    // The window of each triangle: the box of its vertices and of its neighbours' vertices.
+    struct Janela {
+        double minX, minY, maxX, maxY;
+    };
+    std::unique_ptr<Janela[]> janelas;   // left uninitialised when allocated, as the layout
+    bool simples = true;         // no edge is shared by more than two triangles
 };
 
 namespace {
@@ -387,7 +394,7 @@ public:
     // back into t0.
     bool andar(int t0, int k, std::vector<int>* visto, int selo, std::vector<Passo>* passos) const
     {
-        const std::vector<ModeloPreparado::Plano>& planos = m_ix.planos;
+        const auto& planos = m_ix.planos;
         int tri = t0;
         const size_t limite = planos.size() + 1;
         for (size_t n = 0; n < limite; ++n) {
@@ -547,7 +554,7 @@ void linhasPorCandidatos(const ModeloPreparado::Indices& ix, const std::vector<i
     const Terreno::AnelParImpar pol(anel);
     std::vector<int> marca(static_cast<size_t>(pol.vertices()), 0);
     int geracao = 0;
-    rascunho->preparar(ix.faixas.size(), cotas.size());
+    rascunho->preparar(ix.planos.size(), cotas.size());
     std::vector<int>& visto = rascunho->visto;
     int& selo = rascunho->selo;
     std::vector<char>& perto = rascunho->perto;
@@ -561,8 +568,8 @@ void linhasPorCandidatos(const ModeloPreparado::Indices& ix, const std::vector<i
         const Tracador tr(ix, e);
         std::vector<Componente> abertas, aneis;
         for (int t : candidatos) {
-            const Terreno::FaixaZ& f = ix.faixas[t];
-            if (visto[t] == selo || !(f.zMin < e && e <= f.zMax))
+            const double* z = ix.planos[t].z;
+            if (visto[t] == selo || !(std::min({z[0], z[1], z[2]}) < e && e <= std::max({z[0], z[1], z[2]})))
                 continue;
             Componente c = tr.componente(t, &visto, selo);
             if (c.cortes.size() < 2)
@@ -596,60 +603,37 @@ ModeloPreparado::ModeloPreparado(Terreno::Mdt mdt)
     const std::vector<Terreno::Ponto3>& p = ix->mdt.pontos;
     const std::vector<int>& t = ix->mdt.triangulos;
     const int n = static_cast<int>(t.size() / 3);
-    // The elevation ranges, the centroid grid, the neighbours and the triangles' boxes are built apart
-    // from one another, on four cores; the windows grid then joins the last two.
-    std::vector<int> vizinho(t.size(), -1);   // per edge 3 * triangle + k: the triangle across, or -1
-    std::vector<Espacial::Caixa> caixas(static_cast<size_t>(n));
-    Espacial::emParalelo(4, [&](int parte) {
-        if (parte == 0) {
-            ix->faixas = Terreno::faixasZ(ix->mdt);
-        } else if (parte == 1) {
-            ix->centroides = gradeDeCentroides(ix->mdt);
-        } else if (parte == 2) {
-            // Neighbours across each edge, from the edges sorted by key (a stable sort: equal keys in
-            // edge order).
-            std::vector<Terreno::ChaveIndice> arestas(t.size());
-            for (int k = 0; k < n; ++k)
-                for (int a = 0; a < 3; ++a)
-                    arestas[3 * k + a] = {chaveAresta(t[3 * k + a], t[3 * k + (a + 1) % 3]), 3 * k + a};
-            Terreno::ordenarPorChave(arestas);
-            for (size_t i = 0; i < arestas.size();) {
-                size_t j = i;
-                while (j < arestas.size() && arestas[j].chave == arestas[i].chave)
-                    ++j;
-                if (j - i == 2) {
-                    vizinho[arestas[i].indice] = arestas[i + 1].indice / 3;
-                    vizinho[arestas[i + 1].indice] = arestas[i].indice / 3;
-                } else if (j - i > 2) {
-                    ix->simples = false;
-                }
-                i = j;
+    const std::unique_ptr<int[]> vizinho(new int[t.size()]);
+    ix->simples = Terreno::vizinhosPorAresta(ix->mdt, vizinho.get());
+    ix->planos.dados.reset(new Plano[static_cast<size_t>(n)]);
+    ix->planos.n = static_cast<size_t>(n);
+    ix->janelas.reset(new Indices::Janela[static_cast<size_t>(n)]);
+    const int nPartes = std::max(1, std::min(16, n / 65536));
+    Espacial::emParalelo(nPartes, [&](int parte) {
+        const int k1 = static_cast<int>(static_cast<std::int64_t>(n) * (parte + 1) / nPartes);
+        for (int k = static_cast<int>(static_cast<std::int64_t>(n) * parte / nPartes); k < k1; ++k) {
+            Plano& pl = ix->planos[k];
+            for (int a = 0; a < 3; ++a) {
+                pl.z[a] = p[t[3 * k + a]].z;
+                pl.v[a] = t[3 * k + a];
+                pl.viz[a] = vizinho[3 * k + a];
             }
-            ix->planos.resize(static_cast<size_t>(n));
-            for (int k = 0; k < n; ++k) {
-                Plano& pl = ix->planos[k];
-                for (int a = 0; a < 3; ++a) {
-                    pl.z[a] = p[t[3 * k + a]].z;
-                    pl.v[a] = t[3 * k + a];
-                    pl.viz[a] = vizinho[3 * k + a];
+            Espacial::Caixa c;
+            for (int a = 0; a < 3; ++a) {
+                c.incluir(p[pl.v[a]].x, p[pl.v[a]].y);
+                const int u = pl.viz[a];
+                if (u < 0)
+                    continue;
+                // The neighbour's corner off the shared edge.
+                for (int b = 0; b < 3; ++b) {
+                    const int w = t[3 * u + b];
+                    if (w != pl.v[a] && w != pl.v[(a + 1) % 3])
+                        c.incluir(p[w].x, p[w].y);
                 }
             }
-        } else {
-            for (int k = 0; k < n; ++k)
-                for (int a = 0; a < 3; ++a)
-                    caixas[k].incluir(p[t[3 * k + a]].x, p[t[3 * k + a]].y);
+            ix->janelas[k] = {c.minX, c.minY, c.maxX, c.maxY};
         }
     });
-    Espacial::Caixa tudo;
-    for (const Espacial::Caixa& c : caixas)
-        tudo.incluir(c);
-    std::vector<Espacial::Caixa> janelas(caixas);
-    for (int k = 0; k < n; ++k)
-        for (int a = 0; a < 3; ++a)
-            if (vizinho[3 * k + a] >= 0)
-                janelas[k].incluir(caixas[vizinho[3 * k + a]]);
-    ix->janelas = Espacial::GradeBaldes(tudo, std::max(1, n / 4));
-    ix->janelas.adicionarTodas(janelas);
     m_indices = std::move(ix);
 }
 
@@ -658,17 +642,77 @@ const Terreno::Mdt& ModeloPreparado::mdt() const
     return m_indices->mdt;
 }
 
+namespace {
+
+// Each plot's triangles, ascending: those whose window meets the plot's box. A level line smoothed up to twice runs,
+// near each of its raw segments, inside the box of the segment's triangle and the next one, so a plot
+// reached by a line is reached by the window of one of the line's triangles; and every triangle whose
+// centroid lies in the plot is among them. One scan of the model on all cores; the plots' boxes are grown
+// by a hair so that rounding in a centroid or a smoothed point never leaves out a triangle.
+std::vector<std::vector<int>> triangulosPorCaixa(const ModeloPreparado::Indices& ix,
+                                                 const std::vector<Espacial::Caixa>& caixas)
+{
+    const int nTalhoes = static_cast<int>(caixas.size());
+    std::vector<std::vector<int>> porTalhao(caixas.size());
+    Espacial::Caixa tudo;
+    for (const Espacial::Caixa& c : caixas)
+        tudo.incluir(c);
+    if (tudo.vazia() || ix.planos.empty())
+        return porTalhao;
+    Espacial::GradeBaldes grade(tudo, nTalhoes);
+    grade.adicionarTodas(caixas);
+    const int n = static_cast<int>(ix.planos.size());
+    const int nPartes = std::max(1, std::min(64, n / 16384));
+    std::vector<std::vector<std::vector<int>>> partes(static_cast<size_t>(nPartes));
+    Espacial::emParalelo(nPartes, [&](int parte) {
+        std::vector<std::vector<int>>& listas = partes[static_cast<size_t>(parte)];
+        listas.resize(caixas.size());
+        const int k1 = static_cast<int>(static_cast<std::int64_t>(n) * (parte + 1) / nPartes);
+        for (int k = static_cast<int>(static_cast<std::int64_t>(n) * parte / nPartes); k < k1; ++k) {
+            const ModeloPreparado::Indices::Janela& j = ix.janelas[k];
+            const Espacial::Caixa c{j.minX, j.minY, j.maxX, j.maxY};
+            if (!tudo.cruza(c))
+                continue;
+            grade.paraCada(c, [&](int id) {
+                std::vector<int>& l = listas[static_cast<size_t>(id)];
+                if (caixas[id].cruza(c) && (l.empty() || l.back() != k))
+                    l.push_back(k);
+            });
+        }
+    });
+    Espacial::emParalelo(nTalhoes, [&](int i) {
+        size_t total = 0;
+        for (const auto& listas : partes)
+            total += listas[i].size();
+        porTalhao[i].reserve(total);
+        for (const auto& listas : partes)
+            porTalhao[i].insert(porTalhao[i].end(), listas[i].begin(), listas[i].end());
+    });
+    return porTalhao;
+}
+
+} // namespace
+
 std::vector<ResultadoTalhao> calcular(const ModeloPreparado& modelo, const std::vector<Talhoes::Talhao>& talhoes,
                                       const Opcoes& opcoes)
 {
     const ModeloPreparado::Indices& ix = *modelo.m_indices;
-    // The reach of the windows holds for up to two smoothing passes; other models and options take the
-    // whole-model cut.
+    // The reach of the candidates holds for up to two smoothing passes; other models and options take
+    // the whole-model cut.
     if (!ix.simples || opcoes.suavizacao > 2)
         return calcular(ix.mdt, talhoes, opcoes);
+    const int nTalhoes = static_cast<int>(talhoes.size());
+    std::vector<Espacial::Caixa> caixas(talhoes.size());
+    for (size_t i = 0; i < talhoes.size(); ++i)
+        if (finito(talhoes[i].anel)) {
+            const Espacial::Caixa c = Espacial::caixaDe(talhoes[i].anel);
+            const double folga = 1e-6 + 1e-12 * std::max({std::abs(c.minX), std::abs(c.minY), std::abs(c.maxX),
+                                                          std::abs(c.maxY)});
+            caixas[i] = c.ampliada(folga);
+        }
+    const std::vector<std::vector<int>> candidatos = triangulosPorCaixa(ix, caixas);
     // Each plot's result is its own: the plots run on all cores, each thread with its scratch.
     std::vector<ResultadoTalhao> resultados(talhoes.size());
-    const int nTalhoes = static_cast<int>(talhoes.size());
     std::vector<Rascunho> rascunhos(static_cast<size_t>(Espacial::linhasParaItens(nTalhoes)));
     Espacial::emParaleloPorLinha(nTalhoes, [&](int i, int linha) {
         const Talhoes::Talhao& talhao = talhoes[i];
@@ -678,15 +722,14 @@ std::vector<ResultadoTalhao> calcular(const ModeloPreparado& modelo, const std::
         }
         ResultadoTalhao& r = resultados[i];
         r.nome = talhao.nome;
-        const Espacial::Caixa caixa = Espacial::caixaDe(talhao.anel);
-        r.declividade = declividadeEm(ix.mdt, Terreno::AnelParImpar(talhao.anel), naCaixa(ix.centroides, caixa),
-                                      &r.cotaMin, &r.cotaMax);
+        r.declividade =
+            declividadeEm(ix.mdt, Terreno::AnelParImpar(talhao.anel), candidatos[i], &r.cotaMin, &r.cotaMax);
         std::vector<double> niveis, guias;
         if (planejarNiveis(&r, opcoes, &niveis, &guias)) {
             std::vector<double> todos = niveis;
             todos.insert(todos.end(), guias.begin(), guias.end());
-            linhasPorCandidatos(ix, naCaixa(ix.janelas, caixa), talhao.anel, todos, niveis.size(),
-                                opcoes.suavizacao, &rascunhos[linha], &r.terracos, &r.linhasGuia);
+            linhasPorCandidatos(ix, candidatos[i], talhao.anel, todos, niveis.size(), opcoes.suavizacao,
+                                &rascunhos[linha], &r.terracos, &r.linhasGuia);
             r.comprimentoTerracos = comprimento(r.terracos);
             r.comprimentoGuias = comprimento(r.linhasGuia);
         }

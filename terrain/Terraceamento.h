@@ -41,8 +41,8 @@ struct ResultadoTalhao {
     QString observacao;         // empty when planned normally
 };
 
-// A model prepared for planning plot after plot: the triangles' neighbours and grids over their
-// boxes, built once and kept with the model (copies share them, so plans on one prepared model and its
+// A model prepared for planning plot after plot: the triangles' neighbours and the boxes they reach,
+// built once and kept with the model (copies share them, so plans on one prepared model and its
 // copies must not run in parallel, as for the model's own index).
 class ModeloPreparado {
 public:

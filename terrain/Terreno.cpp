@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 
 namespace Terreno {
 
@@ -308,6 +309,104 @@ const IndiceMdt& indiceDe(const Mdt& mdt)
     }
     mdt.indice = novo;
     return *mdt.indice;
+}
+
+bool vizinhosPorAresta(const Mdt& mdt, int* vizinho)
+{
+    const std::vector<int>& t = mdt.triangulos;
+    const int nPontos = static_cast<int>(mdt.pontos.size());
+    const int nTriangulos = static_cast<int>(t.size() / 3);
+    // Each edge is filed under its lower point, the points shared out in ranges: the blocks of
+    // triangles count and then copy their edges into the ranges' shares, and each range groups its
+    // edges by point, so that every edge is read once per step and written by one thread.
+    const int nPartes = std::max(1, std::min(16, nPontos / 65536));
+    const int nBlocos = std::max(1, std::min(64, nTriangulos / 16384));
+    auto parteDe = [&](int ponto) {
+        return static_cast<int>(static_cast<std::int64_t>(ponto) * nPartes / nPontos);
+    };
+    // The first point of a range: the least p with parteDe(p) == parte.
+    auto inicioDe = [&](int parte) {
+        return static_cast<int>((static_cast<std::int64_t>(nPontos) * parte + nPartes - 1) / nPartes);
+    };
+    struct Aresta {
+        int menor, maior;   // its points
+        int aresta;         // 3 * triangle + k
+    };
+    // For every edge of the block whose points are in the model: f(edge, lower point, higher point).
+    auto paraCada = [&](int bloco, auto f) {
+        const int k0 = static_cast<int>(static_cast<std::int64_t>(nTriangulos) * bloco / nBlocos);
+        const int k1 = static_cast<int>(static_cast<std::int64_t>(nTriangulos) * (bloco + 1) / nBlocos);
+        for (int e = 3 * k0; e < 3 * k1; ++e) {
+            const int a = t[e], b = t[e % 3 == 2 ? e - 2 : e + 1];
+            const int lo = std::min(a, b), hi = std::max(a, b);
+            if (lo >= 0 && hi < nPontos)
+                f(e, lo, hi);
+            else
+                vizinho[e] = -1;
+        }
+    };
+    std::vector<std::int64_t> posicao(static_cast<size_t>(nBlocos) * nPartes, 0);
+    Espacial::emParalelo(nBlocos, [&](int bloco) {
+        std::int64_t* conta = posicao.data() + static_cast<size_t>(bloco) * nPartes;
+        paraCada(bloco, [&](int, int lo, int) { ++conta[parteDe(lo)]; });
+    });
+    std::vector<std::int64_t> inicioParte(static_cast<size_t>(nPartes) + 1, 0);
+    std::int64_t soma = 0;
+    for (int parte = 0; parte < nPartes; ++parte) {
+        inicioParte[parte] = soma;
+        for (int bloco = 0; bloco < nBlocos; ++bloco) {
+            std::int64_t& c = posicao[static_cast<size_t>(bloco) * nPartes + parte];
+            const std::int64_t k = c;
+            c = soma;
+            soma += k;
+        }
+    }
+    inicioParte[nPartes] = soma;
+    const std::unique_ptr<Aresta[]> arestas(new Aresta[static_cast<size_t>(soma)]);
+    Espacial::emParalelo(nBlocos, [&](int bloco) {
+        std::int64_t* livre = posicao.data() + static_cast<size_t>(bloco) * nPartes;
+        paraCada(bloco, [&](int e, int lo, int hi) { arestas[livre[parteDe(lo)]++] = {lo, hi, e}; });
+    });
+    std::vector<char> simples(static_cast<size_t>(nPartes), 1);
+    Espacial::emParalelo(nPartes, [&](int parte) {
+        const int v0 = inicioDe(parte), v1 = inicioDe(parte + 1);
+        const Aresta* de = arestas.get() + inicioParte[parte];
+        const Aresta* ate = arestas.get() + inicioParte[parte + 1];
+        std::vector<int> inicio(static_cast<size_t>(v1 - v0) + 1, 0);
+        for (const Aresta* x = de; x < ate; ++x)
+            ++inicio[static_cast<size_t>(x->menor - v0) + 1];
+        for (size_t i = 1; i < inicio.size(); ++i)
+            inicio[i] += inicio[i - 1];
+        std::vector<Aresta> porPonto(static_cast<size_t>(ate - de));
+        {
+            std::vector<int> livre(inicio.begin(), inicio.end() - 1);
+            for (const Aresta* x = de; x < ate; ++x)
+                porPonto[static_cast<size_t>(livre[static_cast<size_t>(x->menor - v0)]++)] = *x;
+        }
+        // A point has a handful of edges: sorted in place, equal higher points side by side.
+        for (size_t i = 0; i + 1 < inicio.size(); ++i) {
+            Aresta* a0 = porPonto.data() + inicio[i];
+            Aresta* a1 = porPonto.data() + inicio[i + 1];
+            for (Aresta* x = a0 + 1; x < a1; ++x)
+                for (Aresta* y = x; y > a0 && y[-1].maior > y->maior; --y)
+                    std::swap(y[-1], *y);
+            for (Aresta* x = a0; x < a1;) {
+                Aresta* y = x + 1;
+                while (y < a1 && y->maior == x->maior)
+                    ++y;
+                if (y - x == 2) {
+                    vizinho[x[0].aresta] = x[1].aresta / 3;
+                    vizinho[x[1].aresta] = x[0].aresta / 3;
+                } else {
+                    simples[static_cast<size_t>(parte)] &= y - x < 2;
+                    for (Aresta* z = x; z < y; ++z)
+                        vizinho[z->aresta] = -1;
+                }
+                x = y;
+            }
+        }
+    });
+    return std::all_of(simples.begin(), simples.end(), [](char s) { return s != 0; });
 }
 
 namespace {

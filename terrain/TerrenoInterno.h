@@ -16,6 +16,12 @@ const IndiceMdt& indiceDe(const Mdt& mdt);
 // z[i * nx + j]; NaN where cotaEm finds none. Each triangle is tried once over the points it may hold.
 void cotasNaGrade(const Mdt& mdt, const double* xs, int nx, const double* ys, int ny, double* z);
 
+// The triangle across each edge 3 * t + k (corner k to corner k + 1) of the model, -1 where no other
+// triangle has the edge's two points, into vizinho[3 * t + k] (room for one entry per edge of the
+// triangle list, each written). False when some edge is shared by more than two triangles: its
+// entries are then -1.
+bool vizinhosPorAresta(const Mdt& mdt, int* vizinho);
+
 // Lowest and highest vertex elevation of a triangle.
 struct FaixaZ {
     double zMin;

@@ -5,6 +5,7 @@
 #include "common/TestSupport.h"
 #include "terrain/Terreno.h"
 #include "terrain/TerrenoDelaunay.h"
+#include "terrain/TerrenoInterno.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -504,5 +506,77 @@ TEST(TerrenoTriangulacao, MesmosTriangulosNaMesmaOrdem)
         ASSERT_FALSE(d.triangulos.empty());
         EXPECT_EQ(fnv(d.triangulos), c.triangulos);
         EXPECT_EQ(fnv(d.semiArestas), c.semiArestas);
+    }
+}
+
+// The triangle across each edge, from the edges grouped under their lower point, is the one found by
+// sorting every edge by its two points: on triangulated sets (uniform, large enough to be shared out
+// among threads, machine passes, a lattice, holes left by the side limit) and on hand-made lists with
+// an edge in three triangles or two triangles that run an edge the same way.
+TEST(TerrenoVizinhos, IgualAsArestasOrdenadasPorChave)
+{
+    auto porOrdenacao = [](const Mdt& m, bool* simples) {
+        const std::vector<int>& t = m.triangulos;
+        std::vector<std::pair<std::uint64_t, int>> arestas;
+        for (size_t e = 0; e < t.size(); ++e) {
+            const int a = t[e], b = t[e % 3 == 2 ? e - 2 : e + 1];
+            arestas.push_back({(std::uint64_t(std::min(a, b)) << 32) | std::uint32_t(std::max(a, b)), int(e)});
+        }
+        std::sort(arestas.begin(), arestas.end());
+        std::vector<int> viz(t.size(), -1);
+        *simples = true;
+        for (size_t i = 0, j; i < arestas.size(); i = j) {
+            for (j = i; j < arestas.size() && arestas[j].first == arestas[i].first; ++j) {
+            }
+            if (j - i == 2) {
+                viz[arestas[i].second] = arestas[i + 1].second / 3;
+                viz[arestas[i + 1].second] = arestas[i].second / 3;
+            } else if (j - i > 2) {
+                *simples = false;
+            }
+        }
+        return viz;
+    };
+    auto aMao = [](std::vector<int> triangulos) {
+        Mdt m;
+        for (int i = 0; i < 6; ++i)
+            m.pontos.push_back({double(i), double(i * i % 5), 0});
+        m.triangulos = std::move(triangulos);
+        return m;
+    };
+    std::vector<Ponto3> passadas, grade, comLacuna;
+    for (int l = 0; l < 40; ++l)
+        for (int k = 0; k < 300; ++k)
+            passadas.push_back({410000.0 + k, 7200000.0 + 12.0 * l, 50.0 + 0.01 * k});
+    for (int i = 0; i < 60; ++i)
+        for (int j = 0; j < 50; ++j)
+            grade.push_back({300000.0 + 5.0 * i, 7600000.0 + 5.0 * j, 1.0});
+    for (const Ponto3& q : TerrenoApoio::aleatorios(20000, 53, 500000, 7000000, 600))
+        if (!(q.x > 500200 && q.x < 500260))
+            comLacuna.push_back(q);
+    OpcoesMdt lado;
+    lado.ladoMaximo = 12;
+    struct Caso {
+        const char* nome;
+        Mdt m;
+        bool simples;
+    };
+    const Caso casos[] = {
+        {"uniformes, em partes", gerarMdt(TerrenoApoio::aleatorios(200000, 51, 500000, 7000000, 2000), {}), true},
+        {"passadas colineares", gerarMdt(passadas, {}), true},
+        {"grade regular", gerarMdt(grade, {}), true},
+        {"lacuna sem os lados longos", gerarMdt(comLacuna, lado), true},
+        {"sem triangulos", Mdt(), true},
+        {"aresta em tres triangulos", aMao({0, 1, 2, 1, 0, 3, 0, 1, 4, 2, 1, 5}), false},
+        {"aresta no mesmo sentido", aMao({0, 1, 2, 0, 1, 3, 3, 1, 4}), true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        bool simplesEsperado = false;
+        const std::vector<int> esperado = porOrdenacao(c.m, &simplesEsperado);
+        std::vector<int> obtido(c.m.triangulos.size(), 7);
+        EXPECT_EQ(Terreno::vizinhosPorAresta(c.m, obtido.data()), c.simples);
+        EXPECT_EQ(simplesEsperado, c.simples);
+        EXPECT_EQ(obtido, esperado);
     }
 }
