@@ -287,6 +287,28 @@ void BM_GdalContour(benchmark::State& st)
 }
 BENCHMARK(BM_GdalContour)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// n wavy round plots of 200 vertices in a square grid over the extent of `pontos` uniform points, named
+// "T-" with `digitos` digits.
+std::vector<Talhoes::Talhao> talhoesEmGrade(int n, int pontos, int digitos)
+{
+    const double lado = std::sqrt(4.0 * pontos);
+    std::vector<Talhoes::Talhao> talhoes;
+    const int porLado = static_cast<int>(std::ceil(std::sqrt(n * 1.2)));
+    const double passo = lado / porLado;
+    for (int i = 0; i < n; ++i) {
+        const double cx = X0 + (i % porLado + 0.5) * passo, cy = Y0 + (i / porLado + 0.5) * passo;
+        Talhoes::Talhao t;
+        t.nome = QString("T-%1").arg(i + 1, digitos, 10, QChar('0'));
+        for (int k = 0; k <= 200; ++k) {
+            const double a = 2 * M_PI * (k % 200) / 200.0;
+            const double r = passo * (0.38 + 0.06 * std::sin(5 * a));
+            t.anel.push_back(QPointF(cx + r * std::cos(a), cy + r * std::sin(a)));
+        }
+        talhoes.push_back(t);
+    }
+    return talhoes;
+}
+
 // A terraces plan as the dialog runs it: range(0) plots over range(1) survey points (one point per
 // 4 m²), planned over the whole model (range(2) = 0) or on the prepared model (1, preparation
 // outside the timing, as the tool keeps it while the points are unchanged).
@@ -296,21 +318,7 @@ void BM_Terraceamento(benchmark::State& st)
     const int nPontos = static_cast<int>(st.range(1));
     const auto pts = uniformes(nPontos, 6);
     const Terreno::Mdt m = Terreno::gerarMdt(pts, Terreno::OpcoesMdt());
-    const double lado = std::sqrt(4.0 * nPontos);
-    std::vector<Talhoes::Talhao> talhoes;
-    const int porLado = static_cast<int>(std::ceil(std::sqrt(nTalhoes * 1.2)));
-    const double passo = lado / porLado;
-    for (int i = 0; i < nTalhoes; ++i) {
-        const double cx = X0 + (i % porLado + 0.5) * passo, cy = Y0 + (i / porLado + 0.5) * passo;
-        Talhoes::Talhao t;
-        t.nome = QString("T-%1").arg(i + 1, 2, 10, QChar('0'));
-        for (int k = 0; k <= 200; ++k) {
-            const double a = 2 * M_PI * (k % 200) / 200.0;
-            const double r = passo * (0.38 + 0.06 * std::sin(5 * a));
-            t.anel.push_back(QPointF(cx + r * std::cos(a), cy + r * std::sin(a)));
-        }
-        talhoes.push_back(t);
-    }
+    const std::vector<Talhoes::Talhao> talhoes = talhoesEmGrade(nTalhoes, nPontos, 2);
     Terraceamento::Opcoes op;
     const Terraceamento::ModeloPreparado preparado(m);
     size_t linhas = 0;
@@ -337,21 +345,7 @@ BENCHMARK(BM_Terraceamento)
 void BM_TerraceamentoPrimeiroCalculo(benchmark::State& st)
 {
     const auto pts = uniformes(800000, 6);
-    const double lado = std::sqrt(4.0 * 800000);
-    std::vector<Talhoes::Talhao> talhoes;
-    const int porLado = static_cast<int>(std::ceil(std::sqrt(480 * 1.2)));
-    const double passo = lado / porLado;
-    for (int i = 0; i < 480; ++i) {
-        const double cx = X0 + (i % porLado + 0.5) * passo, cy = Y0 + (i / porLado + 0.5) * passo;
-        Talhoes::Talhao t;
-        t.nome = QString("T-%1").arg(i + 1, 3, 10, QChar('0'));
-        for (int k = 0; k <= 200; ++k) {
-            const double a = 2 * M_PI * (k % 200) / 200.0;
-            const double r = passo * (0.38 + 0.06 * std::sin(5 * a));
-            t.anel.push_back(QPointF(cx + r * std::cos(a), cy + r * std::sin(a)));
-        }
-        talhoes.push_back(t);
-    }
+    const std::vector<Talhoes::Talhao> talhoes = talhoesEmGrade(480, 800000, 3);
     double sModelo = 0, sPreparo = 0, sPlano = 0;
     for (auto _ : st) {
         QElapsedTimer t;
