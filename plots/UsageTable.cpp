@@ -91,51 +91,82 @@ class Faixa {
 public:
     Faixa(std::vector<int>& contagem, std::vector<int>& vistos) : contagem_(contagem), vistos_(vistos) {}
 
-    // Takes the edges in their x order at height `base` (where the line is evaluated from).
-    void comecar(const std::vector<Cruzamento>& c, double base)
+    // Takes the edges in their x order at height `base` (where the line is evaluated from); `topo` is the
+    // top of the slab.
+    void comecar(const std::vector<Cruzamento>& c, double base, double topo)
     {
         base_ = base;
         const size_t n = c.size();
         e_.resize(n);
-        onde_.resize(n);
-        for (size_t k = 0; k < n; ++k) {
-            const Aresta& a = *c[k].aresta;
-            e_[k] = {&a, c[k].x, a.inclinacao, k, 0, 0};
-            onde_[k] = k;
-        }
+        for (size_t k = 0; k < n; ++k)
+            e_[k] = elemento(c[k].aresta, c[k].x);
         refazerEstados();
+        medirTopo(topo);
         valida_ = true;
     }
 
     // Carries the order of the slab below into the next one, whose foot is at `base` above the vertex
-    // height `l`: each edge that ends at l gives its place to the edge of its ring that goes on from the
-    // same vertex (`entram`, the edges that start at l); two neighbouring edges of a closed ring that end
-    // at one vertex leave, two that start at one vertex come in side by side. False, with nothing
-    // changed, unless that accounts for every edge ending and starting there, every edge reaches `m` and
-    // the order holds at `base`: the slab is then started again from its edges (comecar).
-    bool continuar(const std::vector<const Aresta*>& entram, double l, double m, double base)
+    // height `l` and whose top is `topo`: each edge that ends at l gives its place to the edge of its ring
+    // that goes on from the same vertex (`entram`, the edges that start at l); two neighbouring edges of a
+    // closed ring that end at one vertex leave, two that start at one vertex come in side by side. False
+    // unless that accounts for every edge ending and starting there, every edge reaches `m` and the order
+    // holds at `base`: the numbers held are then spoilt and the slab is started again (comecar).
+    bool continuar(const std::vector<const Aresta*>& entram, double l, double m, double base, double topo)
     {
         if (!valida_)
             return false;
-        // The plan: which edge goes on from which, which pairs leave and which come in.
+        // In one pass: the plan (which edge goes on from which, which leave; seguem_ and saem_ come out in
+        // place order), the crossings at the foot and the top with it applied, the order checked, and the
+        // length line summed gap by gap as it stands when no pair comes in.
         usadas_.assign(entram.size(), 0);
         seguem_.clear();
         saem_.clear();
+        a_ = b_ = 0;
+        invertido_ = false;
+        double anterior = -std::numeric_limits<double>::infinity();
+        double inclinacaoAnterior = 0;
+        double topoAnterior = -std::numeric_limits<double>::infinity();
+        bool vaoDescoberto = false;
         for (size_t k = 0; k < e_.size(); ++k) {
-            const Aresta* a = e_[k].aresta;
-            if (a->yAlto > l)
-                continue;
-            size_t j = 0;
-            while (j < entram.size()
-                   && (usadas_[j] || entram[j]->anel != a->anel || entram[j]->yBaixo != a->yAlto
-                       || entram[j]->xBaixo != a->xAlto))
-                ++j;
-            if (j < entram.size()) {
+            Elemento& x = e_[k];
+            double xb, xt, yAlto, inclinacao;
+            if (x.yAlto > l) {
+                xb = xDe(x, base);
+                xt = xDe(x, topo);
+                yAlto = x.yAlto;
+                inclinacao = x.inclinacao;
+            } else {
+                const Aresta* a = x.aresta;
+                size_t j = 0;
+                while (j < entram.size()
+                       && (usadas_[j] || entram[j]->anel != a->anel || entram[j]->yBaixo != a->yAlto
+                           || entram[j]->xBaixo != a->xAlto))
+                    ++j;
+                if (j >= entram.size()) {
+                    saem_.push_back(k);
+                    continue;
+                }
                 usadas_[j] = 1;
                 seguem_.push_back({k, entram[j]});
-            } else {
-                saem_.push_back(k);
+                const Aresta& f = *entram[j];
+                xb = xEm(f, base);
+                xt = xEm(f, topo);
+                yAlto = f.yAlto;
+                inclinacao = f.inclinacao;
             }
+            if (yAlto < m || xb < anterior)
+                return false;
+            if (vaoDescoberto) {
+                a_ += xb - anterior;
+                b_ += inclinacao - inclinacaoAnterior;
+            }
+            invertido_ = invertido_ || xt < topoAnterior;
+            x.xBase = xb;
+            x.xTopo = xt;
+            vaoDescoberto = descoberto(estados_[k]);
+            anterior = xb;
+            inclinacaoAnterior = inclinacao;
+            topoAnterior = xt;
         }
         for (size_t i = 0; i < saem_.size(); i += 2) {
             if (i + 1 >= saem_.size())
@@ -160,34 +191,14 @@ public:
             usadas_[j] = usadas_[par] = 1;
             novas_.push_back({entram[j], entram[par]});
         }
-        // The order at the foot of the slab, with the plan applied.
-        auto xDe = [&](size_t k) {
-            for (const auto& [i, f] : seguem_)
-                if (i == k)
-                    return xEm(*f, base);
-            return xEm(*e_[k].aresta, base);
-        };
-        double anterior = -std::numeric_limits<double>::infinity();
-        size_t s = 0;
-        for (size_t k = 0; k < e_.size(); ++k) {
-            if (s < saem_.size() && saem_[s] == k) {
-                ++s;
-                continue;
-            }
-            const Aresta* a = e_[k].aresta;
-            for (const auto& [i, f] : seguem_)
-                if (i == k)
-                    a = f;
-            const double x = seguem_.empty() ? xEm(*a, base) : xDe(k);
-            if (a->yAlto < m || x < anterior)
-                return false;
-            e_[k].xOrdem = x;
-            anterior = x;
-        }
-        // A pair that comes in takes its place side by side: no edge held lies between the two.
+        // A pair that comes in takes its place side by side: no edge held lies between the two. It goes
+        // before the first edge held (those leaving skipped) that lies right of its left edge; `doAnel`
+        // counts the edges of its ring held before that place.
         const Aresta* esquerda = nullptr;
         const Aresta* direita = nullptr;
         double xe = 0, xd = 0;
+        size_t lugar = e_.size();
+        int doAnel = 0;
         if (!novas_.empty()) {
             esquerda = novas_[0].first;
             direita = novas_[0].second;
@@ -199,53 +210,57 @@ public:
             }
             if (esquerda->yAlto < m || direita->yAlto < m)
                 return false;
-            s = 0;
+            size_t s = 0;
             for (size_t k = 0; k < e_.size(); ++k) {
                 if (s < saem_.size() && saem_[s] == k) {
                     ++s;
                     continue;
                 }
-                if (e_[k].xOrdem > xe && e_[k].xOrdem < xd)
-                    return false;
+                if (e_[k].xBase > xe) {
+                    if (e_[k].xBase < xd)
+                        return false;
+                    lugar = k;
+                    break;
+                }
+                doAnel += e_[k].aresta->anel == esquerda->anel;
             }
         }
 
-        // Applied: edges that go on, pairs that leave, pairs that come in.
-        for (const auto& [k, f] : seguem_)
-            e_[k].aresta = f;
+        // Applied: edges that go on, pairs that leave, the pair that comes in.
+        for (const auto& [k, f] : seguem_) {
+            const Elemento antes = e_[k];
+            e_[k] = elemento(f, antes.xBase);
+            e_[k].dRegiao = antes.dRegiao;
+            e_[k].dCobertura = antes.dCobertura;
+            e_[k].xTopo = antes.xTopo;
+        }
         for (size_t i = saem_.size(); i > 0; i -= 2) {
             const size_t k = saem_[i - 2];
             e_.erase(e_.begin() + std::ptrdiff_t(k), e_.begin() + std::ptrdiff_t(k + 2));
             estados_.erase(estados_.begin() + std::ptrdiff_t(k), estados_.begin() + std::ptrdiff_t(k + 2));
-        }
-        if (esquerda) {
-            size_t p = 0;
-            int doAnel = 0;
-            while (p < e_.size() && e_[p].xOrdem <= xe) {
-                doAnel += e_[p].aresta->anel == esquerda->anel;
-                ++p;
-            }
-            // A closed ring: the pair's counts are the next two of its ring, and cancel out to its right.
-            const int d = doAnel % 2 == 0 ? 1 : -1;
-            const Estado antes = p == 0 ? Estado {} : estados_[p - 1];
-            const Estado dd = esquerda->regiao ? Estado {d, 0} : Estado {0, d};
-            const Elemento ea {esquerda, xe, esquerda->inclinacao, 0, dd.regioes, dd.coberturas, xe};
-            const Elemento eb {direita, xd, direita->inclinacao, 0, -dd.regioes, -dd.coberturas, xd};
-            e_.insert(e_.begin() + std::ptrdiff_t(p), {ea, eb});
-            estados_.insert(estados_.begin() + std::ptrdiff_t(p), {antes + dd, antes});
+            if (k < lugar)
+                lugar -= 2;
         }
         base_ = base;
-        onde_.resize(e_.size());
-        for (size_t k = 0; k < e_.size(); ++k) {
-            Elemento& x = e_[k];
-            x.xBase = x.xOrdem;
-            x.inclinacao = x.aresta->inclinacao;
-            x.origem = k;
-            onde_[k] = k;
-        }
+        if (!esquerda)
+            return true;
+        const size_t p = std::min(lugar, e_.size());
+        // A closed ring: the pair's counts are the next two of its ring, and cancel out to its right.
+        const int d = doAnel % 2 == 0 ? 1 : -1;
+        const Estado antes = p == 0 ? Estado {} : estados_[p - 1];
+        const Estado dd = esquerda->regiao ? Estado {d, 0} : Estado {0, d};
+        Elemento ea = elemento(esquerda, xe);
+        Elemento eb = elemento(direita, xd);
+        ea.dRegiao = dd.regioes;
+        ea.dCobertura = dd.coberturas;
+        eb.dRegiao = -dd.regioes;
+        eb.dCobertura = -dd.coberturas;
+        e_.insert(e_.begin() + std::ptrdiff_t(p), {ea, eb});
+        estados_.insert(estados_.begin() + std::ptrdiff_t(p), {antes + dd, antes});
         a_ = b_ = 0;
         for (size_t g = 0; g + 1 < e_.size(); ++g)
             somarVao(g, +1);
+        medirTopo(topo);
         return true;
     }
 
@@ -264,13 +279,25 @@ public:
     // Holds `c` as the set of edges only: the next slab starts again from it.
     void guardarSemOrdem(const std::vector<Cruzamento>& c)
     {
-        comecar(c, base_);
+        comecar(c, base_, base_);
         valida_ = false;
     }
 
     size_t tamanho() const { return e_.size(); }
-    const Aresta& aresta(size_t k) const { return *e_[k].aresta; }
     double xNaBase(size_t k) const { return e_[k].xBase; }
+    double xNoTopo(size_t k) const { return e_[k].xTopo; }
+    // Some two edges change places below the top (the order there is not that at the foot).
+    bool invertidoNoTopo() const { return invertido_; }
+
+    // Numbers the places as they stand at the foot, for trocar and reordenar.
+    void prepararTrocas()
+    {
+        onde_.resize(e_.size());
+        for (size_t k = 0; k < e_.size(); ++k) {
+            e_[k].origem = k;
+            onde_[k] = k;
+        }
+    }
 
     // The uncovered length at `y`.
     double comprimento(double y) const { return a_ + b_ * (y - base_); }
@@ -325,7 +352,27 @@ private:
         int dRegiao = 0;       // what crossing it changes in the filled counts
         int dCobertura = 0;
         double xOrdem = 0;
+        double xTopo = 0; // crossing at the top of the slab
+        // The edge's own numbers, held here so the scans over a slab read one array.
+        double xBaixo = 0;
+        double yBaixo = 0;
+        double yAlto = 0;
     };
+
+    static Elemento elemento(const Aresta* a, double xBase)
+    {
+        Elemento e;
+        e.aresta = a;
+        e.xBase = xBase;
+        e.inclinacao = a->inclinacao;
+        e.xBaixo = a->xBaixo;
+        e.yBaixo = a->yBaixo;
+        e.yAlto = a->yAlto;
+        return e;
+    }
+
+    // As UsageTable::xEm, from the numbers held.
+    static double xDe(const Elemento& e, double y) { return e.xBaixo + (y - e.yBaixo) * e.inclinacao; }
 
     // The even-odd count of each ring by place (an odd last crossing of a ring ignored), the filled
     // counts after each place, and the length line.
@@ -352,13 +399,24 @@ private:
             somarVao(g, +1);
     }
 
+    static bool descoberto(const Estado& e) { return e.regioes > 0 && e.coberturas == 0; }
+
     // Adds (sinal 1) or takes out (-1) the gap after place g when it is uncovered.
     void somarVao(size_t g, int sinal)
     {
-        if (g + 1 >= e_.size() || !(estados_[g].regioes > 0 && estados_[g].coberturas == 0))
+        if (g + 1 >= e_.size() || !descoberto(estados_[g]))
             return;
         a_ += sinal * (e_[g + 1].xBase - e_[g].xBase);
         b_ += sinal * (e_[g + 1].inclinacao - e_[g].inclinacao);
+    }
+
+    void medirTopo(double topo)
+    {
+        invertido_ = false;
+        for (size_t k = 0; k < e_.size(); ++k) {
+            e_[k].xTopo = xDe(e_[k], topo);
+            invertido_ = invertido_ || (k > 0 && e_[k].xTopo < e_[k - 1].xTopo);
+        }
     }
 
     std::vector<int>& contagem_;
@@ -371,6 +429,7 @@ private:
     std::vector<std::pair<size_t, const Aresta*>> seguem_;
     std::vector<size_t> saem_;
     std::vector<std::pair<const Aresta*, const Aresta*>> novas_;
+    bool invertido_ = false;
     bool valida_ = false; // e_ holds the order the slab below ended with
     double base_ = 0;
     double a_ = 0; // length at base_
@@ -448,8 +507,8 @@ double uncoveredArea(const std::vector<std::vector<QPointF>>& regioes,
     std::vector<Cruzamento> c;
     std::vector<Cruzamento> parcial;
     std::vector<const Aresta*> entram;
-    std::vector<double> xFim;
-    std::vector<size_t> ordemNoTopo;
+    using NoTopo = std::pair<double, size_t>; // crossing at the top, place at the foot
+    std::vector<NoTopo> noTopo;
     std::vector<Encontro> encontros;
     Faixa faixa(v.contagem, v.vistos);
     size_t proxima = 0;
@@ -473,7 +532,7 @@ double uncoveredArea(const std::vector<std::vector<QPointF>>& regioes,
         const double t = (m - l) * 1e-9;
         const double base = std::max(l + t, std::nextafter(l, m));
         const double topo = std::min(m - t, std::nextafter(m, l));
-        if (!faixa.continuar(entram, l, m, base)) {
+        if (!faixa.continuar(entram, l, m, base, topo)) {
             faixa.ativas(l, entram, c);
             // Every active edge spans the slab (not so for a ring left open).
             const bool inteiras
@@ -497,33 +556,35 @@ double uncoveredArea(const std::vector<std::vector<QPointF>>& regioes,
                 continue;
             }
             reordenar(c, base);
-            faixa.comecar(c, base);
+            faixa.comecar(c, base, topo);
         }
 
         // While no two edges swap places the length is linear in y. The pairs that swap within the slab
         // are those an insertion sort by the top crossings exchanges; at each meeting the pair swaps in
         // the order and the length line follows.
-        const size_t n = faixa.tamanho();
-        xFim.resize(n);
-        ordemNoTopo.resize(n);
-        for (size_t i = 0; i < n; ++i) {
-            xFim[i] = xEm(faixa.aresta(i), topo);
-            ordemNoTopo[i] = i;
-        }
         encontros.clear();
-        ordenarQuaseOrdenado(
-            ordemNoTopo, [&](size_t p, size_t q) { return xFim[p] < xFim[q]; },
-            [&](size_t i, size_t j) {
-                const double fi = faixa.xNaBase(j) - faixa.xNaBase(i), ff = xFim[j] - xFim[i];
-                if (!(fi >= 0 && ff < 0))
-                    return;
-                const double s = fi / (fi - ff); // fraction of base..topo where they meet
-                const double y = base + s * (topo - base);
-                if (y > base && y < topo)
-                    encontros.push_back({y, i, j});
-            });
-        std::sort(encontros.begin(), encontros.end(),
-                  [](const Encontro& p, const Encontro& q) { return p.y < q.y; });
+        if (faixa.invertidoNoTopo()) {
+            const size_t n = faixa.tamanho();
+            noTopo.resize(n);
+            for (size_t i = 0; i < n; ++i)
+                noTopo[i] = {faixa.xNoTopo(i), i};
+            ordenarQuaseOrdenado(
+                noTopo, [](const NoTopo& p, const NoTopo& q) { return p.first < q.first; },
+                [&](const NoTopo& pi, const NoTopo& pj) {
+                    const size_t i = pi.second, j = pj.second;
+                    const double fi = faixa.xNaBase(j) - faixa.xNaBase(i), ff = pj.first - pi.first;
+                    if (!(fi >= 0 && ff < 0))
+                        return;
+                    const double s = fi / (fi - ff); // fraction of base..topo where they meet
+                    const double y = base + s * (topo - base);
+                    if (y > base && y < topo)
+                        encontros.push_back({y, i, j});
+                });
+            std::sort(encontros.begin(), encontros.end(),
+                      [](const Encontro& p, const Encontro& q) { return p.y < q.y; });
+            if (!encontros.empty())
+                faixa.prepararTrocas();
+        }
         double y0 = l, anterior = faixa.comprimento(base);
         for (size_t k = 0; k < encontros.size();) {
             const double y = encontros[k].y;
