@@ -255,12 +255,17 @@ public:
         ea.dCobertura = dd.coberturas;
         eb.dRegiao = -dd.regioes;
         eb.dCobertura = -dd.coberturas;
+        ea.xTopo = xEm(*esquerda, topo);
+        eb.xTopo = xEm(*direita, topo);
+        // The pair against its neighbours at the top. The flag may stay set for the two the pair now
+        // parts: that costs only a sort that finds nothing to swap.
+        invertido_ = invertido_ || eb.xTopo < ea.xTopo || (p > 0 && ea.xTopo < e_[p - 1].xTopo)
+                     || (p < e_.size() && e_[p].xTopo < eb.xTopo);
         e_.insert(e_.begin() + std::ptrdiff_t(p), {ea, eb});
         estados_.insert(estados_.begin() + std::ptrdiff_t(p), {antes + dd, antes});
         a_ = b_ = 0;
         for (size_t g = 0; g + 1 < e_.size(); ++g)
             somarVao(g, +1);
-        medirTopo(topo);
         return true;
     }
 
