@@ -38,6 +38,13 @@ namespace {
 
 using namespace JohnDeereGen4;
 
+void escrever(const QString& caminho, const QByteArray& bytes)
+{
+    QFile f(caminho);
+    if (f.open(QIODevice::WriteOnly))
+        f.write(bytes);
+}
+
 double escala()
 {
     const char* e = std::getenv("VINDRA_BENCH_ESCALA");
@@ -224,11 +231,7 @@ void BM_ImportarNoDesenho(benchmark::State& state)
 {
     QTemporaryDir tmp;
     const QString caminho = tmp.filePath(QStringLiteral("export.zip"));
-    {
-        QFile f(caminho);
-        f.open(QIODevice::WriteOnly);
-        f.write(zip());
-    }
+    escrever(caminho, zip());
     for (auto _ : state) {
         HostSim::SimHost host;
         host.definirTratadorDeFalha([](const QString& m) { std::fprintf(stderr, "%s\n", qPrintable(m)); });
@@ -255,9 +258,7 @@ QString pastaDe2000Talhoes(QTemporaryDir& tmp)
     for (const auto& [nome, bytes] : a) {
         const QString caminho = tmp.filePath(nome);
         QDir().mkpath(QFileInfo(caminho).path());
-        QFile f(caminho);
-        f.open(QIODevice::WriteOnly);
-        f.write(bytes);
+        escrever(caminho, bytes);
     }
     return tmp.filePath(QStringLiteral("Gen4"));
 }
@@ -387,11 +388,7 @@ void BM_LerMasterDataAoLadoDoXmllint(benchmark::State& state)
 {
     QTemporaryDir tmp;
     const QString caminho = tmp.filePath(QStringLiteral("MasterData.xml"));
-    {
-        QFile f(caminho);
-        f.open(QIODevice::WriteOnly);
-        f.write(masterData24000());
-    }
+    escrever(caminho, masterData24000());
     double nosso = 0, peer = 0;
     for (auto _ : state) {
         QElapsedTimer t;

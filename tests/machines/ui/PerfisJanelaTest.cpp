@@ -85,6 +85,13 @@ QTreeWidgetItem* item(const QTreeWidget* t, const QString& nome)
     return nullptr;
 }
 
+// Writes a whole file for a test to read; false when it cannot.
+bool escrever(const QString& caminho, const QByteArray& bytes)
+{
+    QFile f(caminho);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
 class PerfisJanela : public Ferramentas::TesteDeJanela {
 protected:
     QDialog* abrir(const QString& selecionado = {}, std::function<void(const QString&)> aoUsar = {})
@@ -411,11 +418,7 @@ TEST_F(PerfisJanela, ImportacaoRecusadaENumerosConferidos)
     guardar({ perfil("A") });
     QDialog* j = abrir();
     const QString outro = dir.filePath("outro.kperfil");
-    {
-        QFile f(outro);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("{\"korvendo\": \"Perfis-Maquina\", \"perfis\": [{\"nome\": \"X\"}]}");
-    }
+    ASSERT_TRUE(escrever(outro, "{\"korvendo\": \"Perfis-Maquina\", \"perfis\": [{\"nome\": \"X\"}]}"));
     host.responderArquivoAbrir(outro);
     Resposta r = responder(QMessageBox::Ok);
     b(j, "perfisImportar")->click();
@@ -428,12 +431,8 @@ TEST_F(PerfisJanela, ImportacaoRecusadaENumerosConferidos)
     EXPECT_EQ(*r.texto, u("O arquivo não é de perfis de máquina do Korvendo."));
 
     const QString fora = dir.filePath("fora.kperfil");
-    {
-        QFile f(fora);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("{\"korvendo\": \"perfis-maquina\", \"perfis\": [{\"nome\": \"a\", \"largura\": 500, "
-                "\"manobra\": 9}]}");
-    }
+    ASSERT_TRUE(escrever(fora, "{\"korvendo\": \"perfis-maquina\", \"perfis\": [{\"nome\": \"a\", \"largura\": 500, "
+                "\"manobra\": 9}]}"));
     host.responderArquivoAbrir(fora);
     b(j, "perfisImportar")->click();
     const QJsonObject p = guardados().at(1).toObject();
@@ -466,11 +465,7 @@ TEST_F(PerfisJanela, DriveCheioDeixaOArquivoAnterior)
     guardar({ perfil("A") });
     QDialog* j = abrir();
     const QString antigo = dir.filePath("perfis.kperfil");
-    {
-        QFile f(antigo);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("anterior");
-    }
+    ASSERT_TRUE(escrever(antigo, "anterior"));
     host.responderArquivoSalvar(antigo);
     const Resposta cheio = responder(QMessageBox::Ok);
     ASSERT_TRUE(TestSupport::comArquivosCurtos([&] { b(j, "perfisExportar")->click(); }, 16));
