@@ -494,11 +494,28 @@ bool lerInteiro(const QString& caminho, QByteArray* bytes)
 }
 
 // The files of one export: each file it replaces is moved aside, so that a failure before
-// MasterData.xml is in place can put every file back as it was.
+// MasterData.xml is in place can put every file back as it was; and the folders it made.
 class Substituicoes {
 public:
     ~Substituicoes() { desfazer(); }
 
+    // Makes the folder and any missing above it, noting those it made; false unless it is a folder then.
+    bool criarPasta(const QString& pasta)
+    {
+        std::vector<QString> faltam; // the deepest first
+        for (QString p = QDir::cleanPath(pasta); !existe(p);) {
+            faltam.push_back(p);
+            const QString acima = QFileInfo(p).path();
+            if (acima == p)
+                break;
+            p = acima;
+        }
+        const bool ok = QDir().mkpath(pasta) && QFileInfo(pasta).isDir();
+        for (const QString& p : faltam)
+            if (QFileInfo(p).isDir())
+                m_pastas.push_back(p);
+        return ok;
+    }
     // Writes the file, keeping the one it replaces; false with the reason in *motivo.
     bool gravar(const QString& caminho, const QByteArray& bytes, QString* motivo,
                 Gravacao::EmLugar emLugar = Gravacao::EmLugar::Permitido)
@@ -519,15 +536,29 @@ public:
         m_feitas.push_back(f);
         return Gravacao::gravar(caminho, bytes, motivo, emLugar);
     }
-    // Puts back every file as it was before the export, the last one first.
-    void desfazer()
+    // Puts back every file as it was before the export, the last one first, then removes the folders it
+    // made that are empty again. Returns a sentence for each file that could not be put back, in the
+    // order written, naming where an earlier file stays; none when the drive is as it was.
+    QStringList desfazer()
     {
+        QStringList presos;
         for (auto it = m_feitas.rbegin(); it != m_feitas.rend(); ++it) {
-            QFile::remove(it->caminho);
-            if (!it->guardado.isEmpty())
-                QFile::rename(it->guardado, it->caminho);
+            const QString caminho = QDir::toNativeSeparators(it->caminho);
+            const bool fora = !existe(it->caminho) || QFile::remove(it->caminho);
+            if (it->guardado.isEmpty()) {
+                if (!fora)
+                    presos.prepend(QStringLiteral("O arquivo novo %1 não pôde ser apagado.").arg(caminho));
+            } else if (!fora || !QFile::rename(it->guardado, it->caminho)) {
+                presos.prepend(
+                    QStringLiteral("Não foi possível devolver o arquivo anterior de %1; ele está em %2.")
+                        .arg(caminho, QDir::toNativeSeparators(it->guardado)));
+            }
         }
         m_feitas.clear();
+        for (const QString& p : m_pastas)
+            QDir().rmdir(p); // only an empty folder goes
+        m_pastas.clear();
+        return presos;
     }
     // The export is complete: the kept files go.
     void confirmar()
@@ -536,6 +567,7 @@ public:
             if (!f.guardado.isEmpty())
                 QFile::remove(f.guardado);
         m_feitas.clear();
+        m_pastas.clear();
     }
 
 private:
@@ -543,14 +575,19 @@ private:
         QString caminho;
         QString guardado; // where the replaced file waits; empty when there was none
     };
+    static bool existe(const QString& caminho)
+    {
+        return QFileInfo::exists(caminho) || QFileInfo(caminho).isSymLink();
+    }
     static QString livre(const QString& base)
     {
         QString c = base;
-        for (int n = 2; QFileInfo::exists(c) || QFileInfo(c).isSymLink(); ++n)
+        for (int n = 2; existe(c); ++n)
             c = base + QString::number(n);
         return c;
     }
     std::vector<Feita> m_feitas;
+    std::vector<QString> m_pastas; // the deepest first
 };
 
 QLabel* nota(const QString& texto, const QString& estilo)
@@ -577,17 +614,21 @@ QString pastaGen4(const QString& escolhida)
 bool gravarGen4(const QString& pasta, const std::vector<std::pair<QString, QByteArray>>& arquivos, QString* erro)
 {
     const QDir raiz(pasta);
-    const auto falhar = [erro](const QString& caminho, const QString& motivo) {
+    Substituicoes feitas;
+    // Every failure puts the drive back first: the message tells it is as it was only when it is.
+    const auto falhar = [erro, &feitas](const QString& caminho, const QString& motivo) {
+        const QStringList presos = feitas.desfazer();
         if (erro)
-            *erro = QStringLiteral("Não foi possível gravar %1. %2 Os arquivos do pendrive ficaram como estavam.")
-                        .arg(QDir::toNativeSeparators(caminho), motivo);
+            *erro = QStringLiteral("Não foi possível gravar %1. %2 %3")
+                        .arg(QDir::toNativeSeparators(caminho), motivo,
+                             presos.isEmpty() ? QStringLiteral("Os arquivos do pendrive ficaram como estavam.")
+                                              : presos.join(QLatin1Char(' ')));
         return false;
     };
     const QString espaciais = raiz.filePath(QStringLiteral("SpatialFiles"));
-    if (!QDir().mkpath(espaciais) || !QFileInfo(espaciais).isDir())
+    if (!feitas.criarPasta(espaciais))
         return falhar(espaciais, QStringLiteral("A pasta não pôde ser criada."));
     const std::pair<QString, QByteArray>* mestre = nullptr;
-    Substituicoes feitas;
     for (const auto& a : arquivos) {
         if (a.first == QLatin1String("MasterData.xml")) {
             mestre = &a;
@@ -595,10 +636,8 @@ bool gravarGen4(const QString& pasta, const std::vector<std::pair<QString, QByte
         }
         const QString caminho = raiz.filePath(a.first);
         QString motivo;
-        if (!feitas.gravar(caminho, a.second, &motivo)) {
-            feitas.desfazer();
+        if (!feitas.gravar(caminho, a.second, &motivo))
             return falhar(caminho, motivo);
-        }
     }
     if (mestre) {
         // MasterData.xml and its copy only ever through a temporary file: the old one stays whole until
@@ -608,24 +647,16 @@ bool gravarGen4(const QString& pasta, const std::vector<std::pair<QString, QByte
         if (QFileInfo::exists(caminho)) {
             const QString copia = caminho + QStringLiteral(".bak");
             QByteArray antigo;
-            if (!lerInteiro(caminho, &antigo)) {
-                feitas.desfazer();
+            if (!lerInteiro(caminho, &antigo))
                 return falhar(copia, QStringLiteral("O MasterData.xml atual não pôde ser lido."));
-            }
-            if (!feitas.gravar(copia, antigo, &motivo, Gravacao::EmLugar::Proibido)) {
-                feitas.desfazer();
+            if (!feitas.gravar(copia, antigo, &motivo, Gravacao::EmLugar::Proibido))
                 return falhar(copia, motivo);
-            }
             QByteArray salvo;
-            if (!lerInteiro(copia, &salvo) || salvo != antigo) {
-                feitas.desfazer();
+            if (!lerInteiro(copia, &salvo) || salvo != antigo)
                 return falhar(copia, QStringLiteral("A cópia não ficou igual ao MasterData.xml atual."));
-            }
         }
-        if (!Gravacao::gravar(caminho, mestre->second, &motivo, Gravacao::EmLugar::Proibido)) {
-            feitas.desfazer();
+        if (!Gravacao::gravar(caminho, mestre->second, &motivo, Gravacao::EmLugar::Proibido))
             return falhar(caminho, motivo);
-        }
     }
     feitas.confirmar();
     return true;

@@ -22,7 +22,9 @@ QString pastaGen4(const QString& escolhida);
 // Writes the writer's files under the Gen4 folder: every SpatialFiles member first, then a copy of the
 // previous MasterData.xml as MasterData.xml.bak, checked byte for byte, then MasterData.xml; these two
 // only through a temporary file. The files replaced are kept aside until MasterData.xml is in place.
-// False with a message naming the file at the first failure: every file is then put back as it was.
+// False with a message naming the file at the first failure: every file is then put back as it was and
+// the folders it made go once empty again; a file that could not be put back is named instead, an
+// earlier one with the place it was kept in.
 bool gravarGen4(const QString& pasta, const std::vector<std::pair<QString, QByteArray>>& arquivos, QString* erro);
 
 } // namespace JohnDeereExportar

@@ -87,11 +87,11 @@ Saida rodarLibreOffice(const QStringList& args, const QString& programa)
     return s;
 }
 
-bool comArquivosCurtos(const std::function<void()>& f, qint64 limite)
+bool comArquivosCurtos(const std::function<void()>& f, qint64 limite, void (*aoCortar)(int))
 {
     rlimit antes{};
     getrlimit(RLIMIT_FSIZE, &antes);
-    auto sinal = std::signal(SIGXFSZ, SIG_IGN);
+    auto sinal = std::signal(SIGXFSZ, aoCortar ? aoCortar : SIG_IGN);
     rlimit curto = antes;
     curto.rlim_cur = rlim_t(limite);
     const bool limitado = setrlimit(RLIMIT_FSIZE, &curto) == 0;

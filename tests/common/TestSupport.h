@@ -39,7 +39,9 @@ Saida rodarLibreOffice(const QStringList& args, const QString& programa = QStrin
 
 // Runs f with every file this process writes cut at `limite` bytes: a write beyond fails short
 // (SIGXFSZ ignored meanwhile), as on a drive that fills up. False when the limit cannot be set.
-bool comArquivosCurtos(const std::function<void()>& f, qint64 limite = 4096);
+// `aoCortar`, when given, is the SIGXFSZ handler instead: it runs at each cut write, so it may only
+// make system calls (a drive that also stops taking changes at that moment).
+bool comArquivosCurtos(const std::function<void()>& f, qint64 limite = 4096, void (*aoCortar)(int) = nullptr);
 
 // A small tmpfs mounted on a temporary folder for the object's life, such as a pen drive that fills up
 // ("size=40k", "size=64k,nr_inodes=8"). Mounting needs root: when it fails, motivo() says why, for a skip.

@@ -13,6 +13,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QJsonArray>
@@ -21,6 +22,11 @@
 #include <QMap>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 using namespace JohnDeereGen4;
 using HostSim::TipoCaixa;
@@ -351,6 +357,42 @@ QByteArray bytes(int n, char c)
     return QByteArray(n, c);
 }
 
+// Every folder under a folder, relative and sorted, in one line.
+std::string pastasSob(const QString& pasta)
+{
+    QStringList r;
+    QDirIterator it(pasta, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        r << QDir(pasta).relativeFilePath(it.next());
+    r.sort();
+    return r.join(QStringLiteral(", ")).toStdString();
+}
+
+// Sets or clears the immutable attribute of a file or folder: it can then be neither removed, renamed
+// nor changed, even by root. System calls only: it also runs as a signal handler.
+bool marcarImutavel(const char* caminho, bool imutavel)
+{
+    const int fd = ::open(caminho, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int atributos = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &atributos) == 0;
+    if (ok) {
+        atributos = imutavel ? (atributos | FS_IMMUTABLE_FL) : (atributos & ~FS_IMMUTABLE_FL);
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &atributos) == 0;
+    }
+    ::close(fd);
+    return ok;
+}
+
+// What the drive stops letting go of when a write is cut.
+QByteArray g_preso;
+
+void prenderAoCortar(int)
+{
+    marcarImutavel(g_preso.constData(), true);
+}
+
 } // namespace
 
 // The file-size limit cuts every write beyond 4 KB: whichever file fails, the drive stays as it was.
@@ -436,5 +478,109 @@ TEST(ExportarJdGravacao, DriveCheioDeixaOPendriveComoEstava)
         EXPECT_FALSE(JohnDeereExportar::gravarGen4(gen4, c.novos, &erro));
         EXPECT_TRUE(erro.startsWith(QStringLiteral("Não foi possível gravar "))) << erro.toStdString();
         EXPECT_EQ(TestSupport::arquivosSob(drive.caminho()), antes);
+    }
+}
+
+// A file that cannot be put back when the export fails: the message names where the earlier file
+// waits (or the new file that stayed) instead of telling the drive is as it was; nothing kept is lost.
+TEST(ExportarJdGravacao, ArquivoQueNaoVoltaFicaNomeado)
+{
+    const QString a = QStringLiteral("SpatialFiles/BoundaryA.gjson");
+    const QString b = QStringLiteral("SpatialFiles/BoundaryB.gjson");
+    const Arquivos novos{{QStringLiteral("MasterData.xml"), bytes(8000, 'm')}, {a, bytes(300, 'a')},
+                         {b, bytes(300, 'b')}};
+    const Pendrive antigo{{QStringLiteral("MasterData.xml"), bytes(1000, 'M')},
+                          {QStringLiteral("MasterData.xml.bak"), "cópia anterior"},
+                          {a, "limite A anterior"},
+                          {QStringLiteral("SpatialFiles/Outro.gjson"), "de outro talhão"}};
+    const auto com = [](Pendrive p, const Pendrive& mais) {
+        for (auto it = mais.cbegin(); it != mais.cend(); ++it)
+            p[it.key()] = it.value();
+        return p;
+    };
+    Pendrive semA = antigo;
+    semA.remove(a);
+    const struct {
+        const char* caso;
+        Pendrive antigo;
+        QString preso; // made immutable at the failing write
+        Pendrive depois;
+        QStringList presos; // the files the message names: earlier ones by their kept copy
+    } casos[] = {
+        {"anterior preso", antigo, a + ".anterior", com(semA, {{a + ".anterior", "limite A anterior"}}), {a}},
+        {"arquivo novo preso", antigo, b, com(antigo, {{b, bytes(300, 'b')}}), {b}},
+        {"pasta presa", antigo, QStringLiteral("SpatialFiles"),
+         com(antigo, {{a, bytes(300, 'a')}, {a + ".anterior", "limite A anterior"}, {b, bytes(300, 'b')}}),
+         {a, b}},
+        {"pastas novas com um arquivo preso", {}, b, {{b, bytes(300, 'b')}}, {b}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        TestSupport::DriveMontado drive(QStringLiteral("size=1m"));
+        if (!drive.montado())
+            GTEST_SKIP() << drive.motivo().toStdString();
+        const QByteArray raiz = QFile::encodeName(drive.caminho());
+        if (!marcarImutavel(raiz.constData(), true))
+            GTEST_SKIP() << "o tmpfs não aceita o atributo imutável";
+        marcarImutavel(raiz.constData(), false);
+        const QString gen4 = drive.caminho() + QStringLiteral("/Gen4");
+        gravarPendrive(gen4, c.antigo);
+        g_preso = QFile::encodeName(gen4 + QLatin1Char('/') + c.preso);
+
+        QString erro;
+        bool ok = true;
+        ASSERT_TRUE(TestSupport::comArquivosCurtos(
+            [&] { ok = JohnDeereExportar::gravarGen4(gen4, novos, &erro); }, 4096, prenderAoCortar));
+        ASSERT_TRUE(marcarImutavel(g_preso.constData(), false));
+        EXPECT_FALSE(ok);
+        QStringList frases;
+        for (const QString& p : c.presos) {
+            const QString caminho = QDir::toNativeSeparators(gen4 + QLatin1Char('/') + p);
+            frases << (c.antigo.contains(p)
+                           ? QStringLiteral("Não foi possível devolver o arquivo anterior de %1; ele está em %1.anterior.")
+                           : QStringLiteral("O arquivo novo %1 não pôde ser apagado."))
+                          .arg(caminho);
+        }
+        const QString mestre = QDir::toNativeSeparators(gen4 + QStringLiteral("/MasterData.xml"));
+        EXPECT_TRUE(erro.startsWith(QStringLiteral("Não foi possível gravar %1. ").arg(mestre))) << erro.toStdString();
+        EXPECT_TRUE(erro.endsWith(QLatin1Char(' ') + frases.join(QLatin1Char(' ')))) << erro.toStdString();
+        EXPECT_FALSE(erro.contains(QStringLiteral("ficaram como estavam"))) << erro.toStdString();
+        EXPECT_EQ(TestSupport::arquivosSob(gen4), c.depois);
+    }
+}
+
+// A failed export takes away the folders it made, once empty again, and none that was there before.
+TEST(ExportarJdGravacao, FalhaTiraSoAsPastasQueCriou)
+{
+    const QString a = QStringLiteral("SpatialFiles/BoundaryA.gjson");
+    const Arquivos falhaNoEspacial{{QStringLiteral("MasterData.xml"), bytes(900, 'm')}, {a, bytes(8000, 'a')}};
+    const Arquivos falhaNoMestre{{QStringLiteral("MasterData.xml"), bytes(8000, 'm')}, {a, bytes(300, 'a')}};
+    const struct {
+        const char* caso;
+        QStringList pastas; // under the chosen folder, before the export
+        Pendrive arquivos;
+        Arquivos novos;
+    } casos[] = {
+        {"Gen4 novo, falha num arquivo espacial", {}, {}, falhaNoEspacial},
+        {"Gen4 novo, falha no MasterData.xml", {}, {}, falhaNoMestre},
+        {"SpatialFiles novo", {}, {{QStringLiteral("Gen4/MasterData.xml"), bytes(1000, 'M')}}, falhaNoMestre},
+        {"pastas vazias que já estavam", {QStringLiteral("Gen4"), QStringLiteral("Gen4/SpatialFiles")}, {},
+         falhaNoMestre},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.caso);
+        QTemporaryDir tmp;
+        for (const QString& p : c.pastas)
+            ASSERT_TRUE(QDir(tmp.path()).mkpath(p));
+        gravarPendrive(tmp.path(), c.arquivos);
+        const std::string pastas = pastasSob(tmp.path());
+        const QString gen4 = tmp.filePath(QStringLiteral("Gen4"));
+        QString erro;
+        bool ok = true;
+        ASSERT_TRUE(TestSupport::comArquivosCurtos([&] { ok = JohnDeereExportar::gravarGen4(gen4, c.novos, &erro); }));
+        EXPECT_FALSE(ok);
+        EXPECT_TRUE(erro.endsWith(QStringLiteral(" Os arquivos do pendrive ficaram como estavam."))) << erro.toStdString();
+        EXPECT_EQ(pastasSob(tmp.path()), pastas);
+        EXPECT_EQ(TestSupport::arquivosSob(tmp.path()), c.arquivos);
     }
 }
