@@ -499,7 +499,7 @@ class Substituicoes {
 public:
     ~Substituicoes() { desfazer(); }
 
-    // Makes the folder and any missing above it, noting those it made; false unless it is a folder then.
+    // Makes the folder and any missing above it, noting those it made; false when it is no folder after.
     bool criarPasta(const QString& pasta)
     {
         std::vector<QString> faltam; // the deepest first
