@@ -700,8 +700,8 @@ Resultado calcular(const std::vector<QPointF>& anel, const Parametros& pedidos)
         Regioes::Regiao cabeceira = Regioes::aplainar(base, tol);
         cabeceira.aneis.insert(cabeceira.aneis.end(), offsets[0].aneis.begin(), offsets[0].aneis.end());
         r.cabeceira = Regioes::paraCaminho(cabeceira);
-        r.areaCabeceira = std::max(0.0, r.areaTalhao - area(interior));
-        r.aneis = poligonosDe(interior);
+        r.areaCabeceira = std::max(0.0, r.areaTalhao - areaNormalizada(offsets[0]));
+        r.aneis = fechados(offsets[0]);
     }
     r.direcao = p.melhor ? melhorDirecao(interior, p.largura) : dobrar(p.angulo);
     definirFase(r, p, talhao.toSubpathPolygons());
