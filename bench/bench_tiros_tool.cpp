@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSettings>
@@ -50,13 +52,13 @@ void ajustes(int modo)
     cfg.setValue(QStringLiteral("VINDRA/tirosModo"), modo);
 }
 
-// The dialog opened on the host's drawing with the settings of range 0; each iteration is one field
-// change: the width alternates between 12 and 12.5 m (every plan is made again), or (range 1 = 1) a
-// letter is typed into the implement name (every plan is reused), or (range 1 = 2) the speed alternates
+// The dialog opened on the host's drawing with the settings of `modo`; each iteration is one field
+// change: the width alternates between 12 and 12.5 m (every plan is made again), or (mudanca = 1) a
+// letter is typed into the implement name (every plan is reused), or (mudanca = 2) the speed alternates
 // between 7 and 7.5 km/h (every plan's times change, its passes stay).
-void recalcularPorMudanca(benchmark::State& state, HostSim::SimHost& host)
+void recalcularPorMudanca(benchmark::State& state, HostSim::SimHost& host, int modo, int mudanca)
 {
-    ajustes(int(state.range(0)));
+    ajustes(modo);
     QElapsedTimer relogio;
     relogio.start();
     QDialog* dlg = abrir(host);
@@ -70,9 +72,9 @@ void recalcularPorMudanca(benchmark::State& state, HostSim::SimHost& host)
     auto* velocidade = dlg->findChild<QDoubleSpinBox*>(QStringLiteral("tirosVelocidade"));
     bool alterna = false;
     for (auto _ : state) {
-        if (state.range(1) == 1)
+        if (mudanca == 1)
             nome->setText(nome->text().size() > 40 ? QString() : nome->text() + QLatin1Char('a'));
-        else if (state.range(1) == 2)
+        else if (mudanca == 2)
             velocidade->setValue(alterna ? 7.0 : 7.5);
         else
             largura->setValue(alterna ? 12.0 : 12.5);
@@ -92,7 +94,7 @@ void BM_TirosFazenda(benchmark::State& state)
         state.SkipWithError(qPrintable(QStringLiteral("sem a fazenda de exemplo: ") + erro));
         return;
     }
-    recalcularPorMudanca(state, host);
+    recalcularPorMudanca(state, host, int(state.range(0)), int(state.range(1)));
 }
 BENCHMARK(BM_TirosFazenda)->Args({0, 0})->Args({1, 0})->Args({2, 0})->Args({0, 1})->Unit(benchmark::kMillisecond);
 
@@ -133,7 +135,7 @@ void BM_TirosTalhoesRtk(benchmark::State& state)
             d->adicionarPonto(p);
         }
     }
-    recalcularPorMudanca(state, host);
+    recalcularPorMudanca(state, host, int(state.range(0)), int(state.range(1)));
 }
 BENCHMARK(BM_TirosTalhoesRtk)
     ->Args({0, 0, 30})
@@ -149,6 +151,55 @@ BENCHMARK(BM_TirosTalhoesRtk)
     ->Args({2, 1, 300})
     ->Args({2, 2, 300})
     ->Unit(benchmark::kMillisecond);
+
+// One plot of 100 ha logged with 2 000 vertices whose stored working boundary holds range(0) cut-outs of
+// range(1) vertices each (2 m squares scattered over it, or one wavy ellipse of 10^6 points): the time to
+// open the dialog (its boundary and plan made) and, per iteration, a width change that plans again.
+void BM_TirosAbrirComRecortes(benchmark::State& state)
+{
+    HostSim::SimHost host;
+    host.definirTratadorDeFalha(falha);
+    HostSim::SimDesenho* d = host.novoDesenho();
+    const QPointF c(kX0 + 1000, kY0 + 1000);
+    std::mt19937 gerador(5);
+    std::normal_distribution<double> ruido(0.0, 0.05);
+    std::vector<QPointF> anel;
+    for (int v = 0; v < 2000; ++v) {
+        const double t = 2 * M_PI * v / 2000;
+        anel.emplace_back(c.x() + 630 * std::cos(t) + ruido(gerador), c.y() + 500 * std::sin(t) + ruido(gerador));
+    }
+    anel.push_back(anel.front());
+    const QString camada = QStringLiteral("TALHÕES");
+    d->adicionarPolilinha(anel, camada);
+    KorvTexto nome;
+    nome.texto = QStringLiteral("T-A");
+    nome.posicao = c;
+    nome.camada = camada;
+    d->adicionarTexto(nome);
+    const int n = int(state.range(0)), pontos = int(state.range(1));
+    std::uniform_real_distribution<double> u(-350, 350);
+    QJsonArray recortes;
+    for (int k = 0; k < n; ++k) {
+        QJsonArray pts;
+        if (pontos <= 4) {
+            const QPointF q = c + QPointF(u(gerador), 0.7 * u(gerador));
+            for (const QPointF& e : {q, q + QPointF(2, 0), q + QPointF(2, 2), q + QPointF(0, 2)})
+                pts.append(QJsonArray {e.x(), e.y()});
+        } else {
+            for (int j = 0; j < pontos; ++j) {
+                const double t = 2 * M_PI * j / pontos;
+                pts.append(QJsonArray {c.x() + 60 * std::cos(t) + 0.01 * std::sin(97 * t), c.y() + 40 * std::sin(t)});
+            }
+        }
+        recortes.append(QJsonObject {{QStringLiteral("pts"), pts}, {QStringLiteral("dist"), 0}});
+    }
+    const QJsonObject talhao {{QStringLiteral("nVert"), 2000}, {QStringLiteral("lados"), QJsonArray {}},
+        {QStringLiteral("recortes"), recortes}};
+    d->writeData(QStringLiteral("vindraLimiteTrabalho"),
+                 QJsonObject {{camada, QJsonObject {{QStringLiteral("T-A"), talhao}}}});
+    recalcularPorMudanca(state, host, 1, 0);
+}
+BENCHMARK(BM_TirosAbrirComRecortes)->Args({20000, 4})->Args({1, 1000000})->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 

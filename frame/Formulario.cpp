@@ -125,6 +125,59 @@ private:
     bool agendado = false;
 };
 
+// The rows whose widgets widgetsAoAparecer made, and the making of those that come into view.
+class WidgetsAoAparecer : public QObject {
+public:
+    WidgetsAoAparecer(QTableWidget* tabela, std::function<void(int)> fazer)
+        : QObject(tabela), m_tabela(tabela), m_fazer(std::move(fazer))
+    {
+        setObjectName(QStringLiteral("widgetsAoAparecer"));
+        connect(tabela->verticalScrollBar(), &QScrollBar::valueChanged, this, &WidgetsAoAparecer::fazerVisiveis);
+        connect(tabela->verticalScrollBar(), &QScrollBar::rangeChanged, this, &WidgetsAoAparecer::fazerVisiveis);
+        tabela->viewport()->installEventFilter(this);
+        fazerEntre(0, kAdiante - 1);
+        fazerVisiveis();
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Resize || e->type() == QEvent::Show)
+            fazerVisiveis();
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    static constexpr int kAdiante = 64; // rows made at once
+
+    void fazerVisiveis()
+    {
+        const int altura = std::max(1, m_tabela->viewport()->height());
+        const int primeira = std::max(0, m_tabela->rowAt(0));
+        int ultima = m_tabela->rowAt(altura - 1);
+        if (ultima < 0)
+            ultima = m_tabela->rowCount() - 1; // the rows end above the bottom
+        const int tela = std::max(1, ultima - primeira + 1);
+        fazerEntre(primeira - tela, ultima + tela);
+    }
+    void fazerEntre(int de, int ate)
+    {
+        const int n = m_tabela->rowCount();
+        if (int(m_feitas.size()) < n)
+            m_feitas.resize(size_t(n), 0);
+        for (int k = std::max(0, de); k <= std::min(ate, n - 1); ++k) {
+            if (m_feitas[size_t(k)])
+                continue;
+            m_feitas[size_t(k)] = 1;
+            m_fazer(k);
+        }
+    }
+
+    QTableWidget* m_tabela;
+    std::function<void(int)> m_fazer;
+    std::vector<char> m_feitas;
+};
+
 class Rolagem : public QScrollArea {
 public:
     QSize sizeHint() const override
@@ -232,6 +285,13 @@ int larguraSemCortar(const QTableView* tabela)
     }
     return 2 * tabela->frameWidth() + tabela->verticalScrollBar()->sizeHint().width() + fixas
         + esticadas * maiorEsticada;
+}
+
+void widgetsAoAparecer(QTableWidget* tabela, std::function<void(int)> fazer)
+{
+    delete tabela->findChild<QObject*>(QStringLiteral("widgetsAoAparecer"), Qt::FindDirectChildrenOnly);
+    if (fazer)
+        new WidgetsAoAparecer(tabela, std::move(fazer));
 }
 
 QScrollArea* rolagem(QWidget* conteudo)

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
+
 class KorvHost;
 class QCheckBox;
 class QDoubleSpinBox;
@@ -52,6 +54,11 @@ QTableWidget* tabela(const QString& nome, const QStringList& cabecalhos);
 // The width `tabela` needs for no header text to be cut, its columns keeping their resize modes: the
 // stretched ones share the width equally, the others keep their contents' size.
 int larguraSemCortar(const QTableView* tabela);
+// Makes the cell widgets of a table's rows as the rows come into view, for tables of tens of thousands of
+// rows whose widgets would take seconds to make at once: fazer(linha) runs once per row, for the first
+// rows at once and then for the rows shown and a screenful on either side. A later call on the same table
+// replaces the former (the rows are built anew); an empty `fazer` only ends the former.
+void widgetsAoAparecer(QTableWidget* tabela, std::function<void(int)> fazer);
 // A frameless vertical scroll area around `conteudo`: it asks for the whole content and needs only its
 // width, so the window shrinks by scrolling instead of squeezing the controls.
 QScrollArea* rolagem(QWidget* conteudo);

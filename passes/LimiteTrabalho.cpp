@@ -69,8 +69,9 @@ double areaAssinada(const std::vector<QPointF>& a)
 // Douglas–Peucker tolerance of the cut-outs' outlines, m: far below any working width.
 constexpr double kToleranciaRecorte = 0.02;
 
-// The cut-outs near the region, each simplified and grown by its margin, joined in one Boolean operation;
-// false when one or all of them keep more vertices than the caps once simplified.
+// The cut-outs near the region, each simplified and grown by its margin, as one region under the winding
+// rule (the Boolean operation that takes them out joins them); false when one or all of them keep more
+// vertices than the caps once simplified.
 bool uniaoDosRecortes(const std::vector<Recorte>& recortes, const QRectF& caixaRegiao, Regiao* uniao)
 {
     std::vector<std::pair<Regiao, double>> cortes;
@@ -108,7 +109,7 @@ bool uniaoDosRecortes(const std::vector<Recorte>& recortes, const QRectF& caixaR
         todos.aneis.insert(todos.aneis.end(), std::make_move_iterator(corte.aneis.begin()),
                            std::make_move_iterator(corte.aneis.end()));
     }
-    *uniao = todos.vazia() ? todos : Regioes::simplificar(todos);
+    *uniao = std::move(todos);
     return true;
 }
 
@@ -150,10 +151,12 @@ QPainterPath deslocarRedondo(const QPainterPath& path, double distancia)
     return Regioes::paraCaminho(Regioes::deslocar(Regioes::deCaminho(path), distancia, true));
 }
 
-std::vector<std::vector<QPointF>> aneis(const QPainterPath& path)
+std::vector<std::vector<QPointF>> aneis(const QPainterPath& path) { return aneis(path.toSubpathPolygons()); }
+
+std::vector<std::vector<QPointF>> aneis(const QList<QPolygonF>& poligonos)
 {
     std::vector<std::vector<QPointF>> out;
-    for (const QPolygonF& pol : path.toSubpathPolygons()) {
+    for (const QPolygonF& pol : poligonos) {
         if (pol.size() <= 2)
             continue;
         std::vector<QPointF> a(pol.begin(), pol.end());
@@ -164,11 +167,13 @@ std::vector<std::vector<QPointF>> aneis(const QPainterPath& path)
     return out;
 }
 
-std::vector<QPointF> anelExterno(const QPainterPath& path)
+std::vector<QPointF> anelExterno(const QPainterPath& path) { return anelExterno(path.toSubpathPolygons()); }
+
+std::vector<QPointF> anelExterno(const QList<QPolygonF>& poligonos)
 {
     std::vector<QPointF> melhor;
     double maior = -1;
-    for (auto& a : aneis(path)) {
+    for (auto& a : aneis(poligonos)) {
         double s = 0;
         for (size_t k = 1; k + 1 < a.size(); ++k)
             s += cruz(a[k] - a[0], a[k + 1] - a[0]);
@@ -502,9 +507,9 @@ QPainterPath limite(const std::vector<QPointF>& anel, const std::vector<Lado>& l
     Regiao cortes;
     if (!uniaoDosRecortes(recortes, Regioes::caixa(r), &cortes))
         return recusar(avisoRecortesDemais());
-    if (!cortes.vazia())
-        r = Regioes::operar(r, cortes, Operacao::Diferenca);
-    return Regioes::paraCaminho(Regioes::semDegenerados(Regioes::simplificar(r)));
+    // The difference leaves the rings normalised already.
+    r = cortes.vazia() ? Regioes::simplificar(r) : Regioes::operar(r, cortes, Operacao::Diferenca);
+    return Regioes::paraCaminho(Regioes::semDegenerados(r));
 }
 
 } // namespace LimiteTrabalho

@@ -30,10 +30,12 @@ struct Recorte {
 
 // The path shrunk by a positive distance, grown by a negative one, with mitred corners.
 QPainterPath deslocar(const QPainterPath& path, double distancia);
-// The closed rings of the path, in path order.
+// The closed rings of the path (or of its subpath polygons), in path order.
 std::vector<std::vector<QPointF>> aneis(const QPainterPath& path);
+std::vector<std::vector<QPointF>> aneis(const QList<QPolygonF>& poligonos);
 // The ring enclosing the largest area; empty when there is none.
 std::vector<QPointF> anelExterno(const QPainterPath& path);
+std::vector<QPointF> anelExterno(const QList<QPolygonF>& poligonos);
 // Centre lines of the headland rounds, inward (or outward), each round's rings in path order.
 std::vector<std::vector<QPointF>> linhasDeCabeceira(const QPainterPath& path, double largura, int voltas,
                                                     bool fora);

@@ -495,12 +495,15 @@ double toleranciaDeslocamento(const Regiao& regiao, const std::vector<double>& d
 
 Regiao deCaminho(const QPainterPath& caminho)
 {
+    const bool parImpar = caminho.fillRule() == Qt::OddEvenFill;
+    return caminho.isEmpty() ? dePoligonos({}, parImpar) : dePoligonos(caminho.toSubpathPolygons(), parImpar);
+}
+
+Regiao dePoligonos(const QList<QPolygonF>& poligonos, bool parImpar)
+{
     Regiao r;
-    r.parImpar = caminho.fillRule() == Qt::OddEvenFill;
-    if (caminho.isEmpty())
-        return r;
-    const QList<QPolygonF> pols = caminho.toSubpathPolygons();
-    for (const QPolygonF& pol : pols)
+    r.parImpar = parImpar;
+    for (const QPolygonF& pol : poligonos)
         adicionarAnel(r, Anel(pol.begin(), pol.end()));
     return r;
 }

@@ -6,6 +6,7 @@
 
 #include <QPainterPath>
 #include <QPointF>
+#include <QPolygonF>
 #include <QRectF>
 
 #include <algorithm>
@@ -32,6 +33,8 @@ bool utilizavel(const Anel& anel);
 
 // The path's subpath polygons, rings of fewer than 3 points dropped, with its fill rule.
 Regiao deCaminho(const QPainterPath& caminho);
+// The same from the path's subpath polygons, with the fill rule given.
+Regiao dePoligonos(const QList<QPolygonF>& poligonos, bool parImpar);
 // One ring, odd-even.
 Regiao deAnel(const Anel& anel);
 // Each ring a closed subpath, odd-even fill.

@@ -222,6 +222,53 @@ double areaDosAneis(const std::vector<std::vector<QPointF>>& aneis)
     return s;
 }
 
+// The headland between a region and its inner area (which lies inside it). Under the odd-even rule the
+// region's rings with the inner area's rings are the difference, without a Boolean operation.
+QPainterPath cabeceiraEntre(const Regioes::Regiao& regiao, const Regioes::Regiao& interior)
+{
+    if (!regiao.parImpar)
+        return Regioes::paraCaminho(Regioes::operar(regiao, interior, Regioes::Operacao::Diferenca));
+    Regioes::Regiao c = regiao;
+    c.aneis.insert(c.aneis.end(), interior.aneis.begin(), interior.aneis.end());
+    return Regioes::paraCaminho(c);
+}
+
+// area() of a region as an offset or a Boolean operation gives it, without the containment tests: there
+// the holes, and only they, run clockwise. The sums are area()'s own, term for term.
+double areaNormalizada(const Regioes::Regiao& regiao)
+{
+    double soma = 0;
+    for (const auto& p : regiao.aneis) {
+        if (p.size() < 2)
+            continue;
+        double s = 0;
+        for (size_t k = 0; k < p.size(); ++k) {
+            const QPointF& a = p[k];
+            const QPointF& b = p[k + 1 == p.size() ? 0 : k + 1];
+            s += a.x() * b.y() - b.x() * a.y();
+        }
+        soma += s < 0 ? -std::abs(s) / 2 : std::abs(s) / 2;
+    }
+    return std::abs(soma);
+}
+
+// The region's rings closed, as LimiteTrabalho::aneis lists those of its path.
+std::vector<std::vector<QPointF>> fechados(const Regioes::Regiao& regiao)
+{
+    std::vector<std::vector<QPointF>> out;
+    out.reserve(regiao.aneis.size());
+    for (const auto& a : regiao.aneis) {
+        if (a.size() < 3)
+            continue;
+        std::vector<QPointF> f;
+        f.reserve(a.size() + 1);
+        f.assign(a.begin(), a.end());
+        f.push_back(a.front());
+        out.push_back(std::move(f));
+    }
+    return out;
+}
+
 // Rings of a region as the plan lists them (closed, in path order).
 std::vector<std::vector<QPointF>> poligonosDe(const QPainterPath& p)
 {
@@ -292,9 +339,11 @@ QPainterPath areaInterna(const std::vector<QPointF>& anel, double d)
     return Regioes::paraCaminho(Regioes::deslocar(Regioes::deAnel(anel), d));
 }
 
-double area(const QPainterPath& regiao)
+namespace {
+
+// area() over the region's polygons.
+double areaDosPoligonos(const QList<QPolygonF>& pols)
 {
-    const QList<QPolygonF> pols = regiao.toSubpathPolygons();
     // Beyond a few rings (a boundary with many cut-outs) the containment tests go through the edges
     // filed by bands instead of every pair of rings.
     constexpr int kPoucos = 16;
@@ -327,6 +376,10 @@ double area(const QPainterPath& regiao)
     }
     return std::abs(soma);
 }
+
+} // namespace
+
+double area(const QPainterPath& regiao) { return areaDosPoligonos(regiao.toSubpathPolygons()); }
 
 std::vector<std::vector<QPointF>> passadasFase(const QPainterPath& regiao, double angulo, double espacamento,
                                                const QPointF* ponto, double deslocamento, QString* aviso)
@@ -527,12 +580,15 @@ double melhorDirecao(const QPainterPath& regiao, double espacamento)
     return melhor < 0 ? 0.0 : melhor;
 }
 
-bool ladoParalelo(const QPainterPath& regiao, double angulo, QPointF* meio)
+namespace {
+
+// ladoParalelo over the region's polygons.
+bool ladoParaleloDe(const QList<QPolygonF>& poligonos, double angulo, QPointF* meio)
 {
     const double a = dobrar(angulo);
     double maior = -1;
     QPointF achado;
-    for (const QPolygonF& pol : regiao.toSubpathPolygons()) {
+    for (const QPolygonF& pol : poligonos) {
         for (int k = 0; k + 1 < pol.size(); ++k) {
             const QPointF d = pol[k + 1] - pol[k];
             const double l = std::hypot(d.x(), d.y());
@@ -553,6 +609,13 @@ bool ladoParalelo(const QPainterPath& regiao, double angulo, QPointF* meio)
     if (meio)
         *meio = achado;
     return true;
+}
+
+} // namespace
+
+bool ladoParalelo(const QPainterPath& regiao, double angulo, QPointF* meio)
+{
+    return ladoParaleloDe(regiao.toSubpathPolygons(), angulo, meio);
 }
 
 namespace {
@@ -586,14 +649,14 @@ bool podeCalcularAnel(const std::vector<QPointF>& anel, const Parametros& p, Res
 }
 
 // The phase of the passes: the one given, else half a width off a side of the area parallel to them.
-void definirFase(Resultado& r, const Parametros& p, const QPainterPath& regiao)
+void definirFase(Resultado& r, const Parametros& p, const QList<QPolygonF>& regiao)
 {
     QPointF meio;
     if (p.temFase) {
         r.temFase = true;
         r.fase = p.fase;
         r.deslocamentoFase = p.deslocamentoFase;
-    } else if (ladoParalelo(regiao, r.direcao, &meio)) {
+    } else if (ladoParaleloDe(regiao, r.direcao, &meio)) {
         r.temFase = true;
         r.fase = meio;
         r.deslocamentoFase = p.largura / 2;
@@ -637,11 +700,11 @@ Resultado calcular(const std::vector<QPointF>& anel, const Parametros& pedidos)
         Regioes::Regiao cabeceira = Regioes::aplainar(base, tol);
         cabeceira.aneis.insert(cabeceira.aneis.end(), offsets[0].aneis.begin(), offsets[0].aneis.end());
         r.cabeceira = Regioes::paraCaminho(cabeceira);
-        r.areaCabeceira = std::max(0.0, r.areaTalhao - area(interior));
-        r.aneis = poligonosDe(interior);
+        r.areaCabeceira = std::max(0.0, r.areaTalhao - areaNormalizada(offsets[0]));
+        r.aneis = fechados(offsets[0]);
     }
     r.direcao = p.melhor ? melhorDirecao(interior, p.largura) : dobrar(p.angulo);
-    definirFase(r, p, talhao);
+    definirFase(r, p, talhao.toSubpathPolygons());
     QString aviso;
     r.tiros = passadasFase(interior, r.direcao, p.largura, r.temFase ? &r.fase : nullptr, r.deslocamentoFase,
                            &aviso);
@@ -1063,32 +1126,36 @@ namespace {
 
 // baseNoLimite; *voltasDaRota, when given, receives the headland rounds' offsets when they are those the
 // route round the outer ring would make.
-Resultado baseComVoltas(const QPainterPath& limite, double areaTalhao, const Parametros& p, bool cabeceiraFora,
-                        QPainterPath* areaPassadas, std::vector<QPointF>* anelExterno,
-                        std::optional<std::vector<Regioes::Regiao>>* voltasDaRota)
+// poligonos: the boundary's subpath polygons, read once by the caller.
+Resultado baseComVoltas(const QPainterPath& limite, const QList<QPolygonF>& poligonos, double areaTalhao,
+                        const Parametros& p, bool cabeceiraFora, QPainterPath* areaPassadas,
+                        std::vector<QPointF>* anelExterno, std::optional<std::vector<Regioes::Regiao>>* voltasDaRota)
 {
     Resultado r;
-    r.areaTalhao = areaTalhao > 0 ? areaTalhao : area(limite);
     const int voltas = std::max(0, p.voltas);
     const double d = voltas * p.largura;
+    const double areaLimite = areaTalhao > 0 && !(d > 0) ? 0.0 : areaDosPoligonos(poligonos);
+    r.areaTalhao = areaTalhao > 0 ? areaTalhao : areaLimite;
     QPainterPath passes = limite;
     std::vector<QPointF> externo;
     if (d > 0 && !cabeceiraFora) {
         // The pass region and the rounds' centre lines are offsets of the same boundary: made together.
-        const Regioes::Regiao base = Regioes::deCaminho(limite);
+        const Regioes::Regiao base = Regioes::dePoligonos(poligonos, limite.fillRule() == Qt::OddEvenFill);
         std::vector<double> distancias = LimiteTrabalho::distanciasDasLinhas(base, p.largura, voltas, false);
         distancias.insert(distancias.begin(), d);
         std::vector<Regioes::Regiao> feitos = Regioes::deslocarCada(base, distancias);
-        if (!limite.isEmpty() && d >= 1e-9)
+        if (!limite.isEmpty() && d >= 1e-9) {
             passes = Regioes::paraCaminho(feitos[0]);
+            r.cabeceira = cabeceiraEntre(base, feitos[0]);
+            r.areaCabeceira = std::max(0.0, areaLimite - areaNormalizada(feitos[0]));
+            r.aneis = fechados(feitos[0]);
+        } else {
+            r.aneis = LimiteTrabalho::aneis(poligonos);
+        }
         feitos.erase(feitos.begin());
-        r.cabeceira = Regioes::paraCaminho(Regioes::operar(Regioes::deCaminho(limite), Regioes::deCaminho(passes),
-                                                           Regioes::Operacao::Diferenca));
-        r.areaCabeceira = std::max(0.0, area(limite) - area(passes));
-        r.aneis = LimiteTrabalho::aneis(passes);
         if (!limite.isEmpty() && p.largura > 0)
             r.linhasCabeceira = LimiteTrabalho::linhasDasVoltas(feitos, false);
-        externo = LimiteTrabalho::anelExterno(limite);
+        externo = LimiteTrabalho::anelExterno(poligonos);
         if (voltasDaRota) {
             const Regioes::Regiao daRota = Regioes::deAnel(externo);
             const std::vector<double> distanciasDaRota = distanciasDasVoltas(p.largura, voltas);
@@ -1102,11 +1169,11 @@ Resultado baseComVoltas(const QPainterPath& limite, double areaTalhao, const Par
         const QPainterPath fora = LimiteTrabalho::deslocar(limite, -d);
         r.cabeceira = Regioes::paraCaminho(Regioes::operar(Regioes::deCaminho(fora), Regioes::deCaminho(limite),
                                                            Regioes::Operacao::Diferenca));
-        r.areaCabeceira = std::max(0.0, area(fora) - area(limite));
+        r.areaCabeceira = std::max(0.0, area(fora) - areaLimite);
         r.linhasCabeceira = LimiteTrabalho::linhasDeCabeceira(limite, p.largura, voltas, true);
         externo = LimiteTrabalho::anelExterno(fora);
     } else {
-        externo = LimiteTrabalho::anelExterno(limite);
+        externo = LimiteTrabalho::anelExterno(poligonos);
     }
     if (areaPassadas)
         *areaPassadas = passes;
@@ -1120,7 +1187,8 @@ Resultado baseComVoltas(const QPainterPath& limite, double areaTalhao, const Par
 Resultado baseNoLimite(const QPainterPath& limite, double areaTalhao, const Parametros& p, bool cabeceiraFora,
                        QPainterPath* areaPassadas, std::vector<QPointF>* anelExterno)
 {
-    return baseComVoltas(limite, areaTalhao, p, cabeceiraFora, areaPassadas, anelExterno, nullptr);
+    return baseComVoltas(limite, limite.toSubpathPolygons(), areaTalhao, p, cabeceiraFora, areaPassadas, anelExterno,
+                         nullptr);
 }
 
 Resultado calcularNoLimite(const QPainterPath& limite, double areaTalhao, const Parametros& pedidos,
@@ -1136,11 +1204,12 @@ Resultado calcularNoLimite(const QPainterPath& limite, double areaTalhao, const 
     QPainterPath regiao;
     std::vector<QPointF> externo;
     std::optional<std::vector<Regioes::Regiao>> voltasDaRota;
-    Resultado r = baseComVoltas(limite, areaTalhao, p, cabeceiraFora, &regiao, &externo, &voltasDaRota);
+    const QList<QPolygonF> poligonos = limite.toSubpathPolygons();
+    Resultado r = baseComVoltas(limite, poligonos, areaTalhao, p, cabeceiraFora, &regiao, &externo, &voltasDaRota);
     if (areaPassadas)
         *areaPassadas = regiao;
     r.direcao = p.melhor ? melhorDirecao(regiao, p.largura) : dobrar(p.angulo);
-    definirFase(r, p, limite);
+    definirFase(r, p, poligonos);
     QString aviso;
     r.tiros = passadasFase(regiao, r.direcao, p.largura, r.temFase ? &r.fase : nullptr, r.deslocamentoFase, &aviso);
     if (!aviso.isEmpty()) {
@@ -1182,11 +1251,13 @@ Resultado calcularComPassadas(const std::vector<QPointF>& anel, const Parametros
             distancias.insert(distancias.begin(), d);
         std::vector<Regioes::Regiao> feitos = Regioes::deslocarCada(doCaminho, distancias);
         const QPainterPath interior = mesmo ? Regioes::paraCaminho(feitos.front()) : areaInterna(anel, d);
+        const Regioes::Regiao interiorFeito = mesmo ? feitos.front() : Regioes::Regiao{};
         if (mesmo)
             feitos.erase(feitos.begin());
-        r.cabeceira = Regioes::paraCaminho(Regioes::operar(Regioes::deCaminho(talhao), Regioes::deCaminho(interior),
-                                                           Regioes::Operacao::Diferenca));
-        r.areaCabeceira = std::max(0.0, r.areaTalhao - area(interior));
+        r.cabeceira = mesmo ? cabeceiraEntre(doCaminho, interiorFeito)
+                            : Regioes::paraCaminho(Regioes::operar(doCaminho, Regioes::deCaminho(interior),
+                                                                   Regioes::Operacao::Diferenca));
+        r.areaCabeceira = std::max(0.0, r.areaTalhao - (mesmo ? areaNormalizada(interiorFeito) : area(interior)));
         r.aneis = poligonosDe(interior);
         r.linhasCabeceira = LimiteTrabalho::linhasDasVoltas(feitos, false);
         // The route's rounds are the same offsets when the route would make them with the same tolerance.

@@ -75,24 +75,40 @@ CfgTalhao* cfgDaLinha(const EstadoPtr& s, const Retrato& r, int row, bool recort
     return &c;
 }
 
+// The plot's configuration while its side and cut-out counts are those the rows were built for.
+const CfgTalhao* cfgDoRetrato(const Estado& s, const Retrato& r)
+{
+    const auto it = s.cfgPorTalhao.find(r.talhao);
+    if (it == s.cfgPorTalhao.end())
+        return nullptr;
+    const CfgTalhao& c = it->second;
+    return c.nVert == r.nVert && c.lados.size() == r.lados.size() && c.recortes.size() == r.recortes ? &c
+                                                                                                    : nullptr;
+}
+
 void gravarERecalcular(const EstadoPtr& s, const QString& talhao)
 {
     gravarLimites(*s, talhao);
     recalcular(s);
 }
 
-void linhaDoLado(const EstadoPtr& s, const Retrato& r, const CfgTalhao& c, const std::vector<QPointF>& anel, int i)
+void itensDoLado(const EstadoPtr& s, const CfgTalhao& c, const std::vector<QPointF>& anel, int i)
+{
+    QTableWidget* t = s->c.limTabela;
+    auto* num = new QTableWidgetItem(QString::number(i + 1));
+    num->setTextAlignment(Qt::AlignCenter);
+    t->setItem(i, 0, num);
+    auto* compr = new QTableWidgetItem(
+        s->locale.toString(LimiteTrabalho::comprimentoDoLado(anel, c.lados[size_t(i)]), 'f', 1));
+    compr->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    t->setItem(i, 1, compr);
+}
+
+void widgetsDoLado(const EstadoPtr& s, const Retrato& r, const CfgTalhao& c, int i)
 {
     QTableWidget* t = s->c.limTabela;
     const LimiteTrabalho::Lado& l = c.lados[size_t(i)];
     const int n = int(c.lados.size());
-    auto* num = new QTableWidgetItem(QString::number(i + 1));
-    num->setTextAlignment(Qt::AlignCenter);
-    t->setItem(i, 0, num);
-    auto* compr = new QTableWidgetItem(s->locale.toString(LimiteTrabalho::comprimentoDoLado(anel, l), 'f', 1));
-    compr->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    t->setItem(i, 1, compr);
-
     auto* manobra = new QComboBox;
     manobra->setObjectName(QStringLiteral("limManobra%1").arg(i));
     manobra->addItems({QStringLiteral("Na divisa"), QStringLiteral("Por dentro"), QStringLiteral("Na estrada (fora)")});
@@ -159,10 +175,9 @@ void linhaDoLado(const EstadoPtr& s, const Retrato& r, const CfgTalhao& c, const
     });
 }
 
-void linhaDoRecorte(const EstadoPtr& s, const Retrato& r, const CfgTalhao& c, int k)
+void widgetDoRecorte(const EstadoPtr& s, const Retrato& r, const CfgTalhao& c, int k)
 {
     QTableWidget* t = s->c.limRecortes;
-    t->setItem(k, 0, new QTableWidgetItem(QStringLiteral("Recorte %1").arg(k + 1)));
     auto* dist = caixaMetros(QStringLiteral("limRecorteDist%1").arg(k), c.recortes[size_t(k)].dist);
     t->setCellWidget(k, 1, dist);
     QObject::connect(dist, &QDoubleSpinBox::valueChanged, dist, [s, r, k](double v) {
@@ -211,6 +226,8 @@ void atualizarEditor(const EstadoPtr& s)
     const QSignalBlocker bloqueio(c.limTabela);
     c.limTabela->setRowCount(0);
     c.limRecortes->setRowCount(0);
+    Formulario::widgetsAoAparecer(c.limTabela, {});
+    Formulario::widgetsAoAparecer(c.limRecortes, {});
     QString nome;
     std::vector<QPointF> anel;
     if (!talhaoEscolhido(*s, &nome, &anel)) {
@@ -228,10 +245,20 @@ void atualizarEditor(const EstadoPtr& s)
     c.limTabela->hide();
     c.limTabela->setRowCount(int(cfg.lados.size()));
     for (int i = 0; i < int(cfg.lados.size()); ++i)
-        linhaDoLado(s, r, cfg, anel, i);
+        itensDoLado(s, cfg, anel, i);
     c.limRecortes->setRowCount(int(cfg.recortes.size()));
     for (int k = 0; k < int(cfg.recortes.size()); ++k)
-        linhaDoRecorte(s, r, cfg, k);
+        c.limRecortes->setItem(k, 0, new QTableWidgetItem(QStringLiteral("Recorte %1").arg(k + 1)));
+    // Thousands of sides or cut-outs: each row's widgets are made when the row comes into view, from the
+    // plot's configuration as it is then.
+    Formulario::widgetsAoAparecer(c.limTabela, [s, r](int i) {
+        if (const CfgTalhao* atual = cfgDoRetrato(*s, r))
+            widgetsDoLado(s, r, *atual, i);
+    });
+    Formulario::widgetsAoAparecer(c.limRecortes, [s, r](int k) {
+        if (const CfgTalhao* atual = cfgDoRetrato(*s, r))
+            widgetDoRecorte(s, r, *atual, k);
+    });
     c.limTabela->setHidden(oculta);
     c.limTabela->setUpdatesEnabled(true);
     selecionarLinha(c.limTabela, antes);

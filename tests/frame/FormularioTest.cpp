@@ -11,6 +11,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -102,4 +103,39 @@ TEST(Formulario, RolagemPedeOConteudoInteiroMasPrecisaSoDaLargura)
     EXPECT_GE(r->minimumSizeHint().width(), 650);
     EXPECT_LT(r->minimumSizeHint().height(), 200);
     delete r;
+}
+
+TEST(Formulario, WidgetsDasLinhasFeitosAoAparecer)
+{
+    // 10 000 rows: the widgets of the first rows are made at once, those of the last when the table
+    // scrolls to them, each row once; a second call replaces the first, whose rows are no longer made.
+    std::unique_ptr<QTableWidget> t(Formulario::tabela(QStringLiteral("t"), {QStringLiteral("a")}));
+    t->resize(300, 200);
+    t->setRowCount(10000);
+    std::vector<int> feitas(10000, 0);
+    Formulario::widgetsAoAparecer(t.get(), [&](int k) {
+        ++feitas[size_t(k)];
+        t->setCellWidget(k, 0, new QLabel(QString::number(k)));
+    });
+    t->show();
+    EXPECT_EQ(feitas[0], 1);
+    EXPECT_EQ(feitas[9999], 0);
+    EXPECT_LT(std::count(feitas.begin(), feitas.end(), 1), 200);
+    t->scrollToBottom();
+    EXPECT_EQ(feitas[9999], 1);
+    t->scrollToTop();
+    t->scrollToBottom();
+    EXPECT_EQ(*std::max_element(feitas.begin(), feitas.end()), 1);
+
+    int novas = 0;
+    t->setRowCount(0);
+    t->setRowCount(5000);
+    Formulario::widgetsAoAparecer(t.get(), [&](int) { ++novas; });
+    t->scrollToTop();
+    EXPECT_GT(novas, 0);
+    EXPECT_EQ(feitas[0], 1);
+    Formulario::widgetsAoAparecer(t.get(), {});
+    const int antes = novas;
+    t->scrollTo(t->model()->index(2500, 0));
+    EXPECT_EQ(novas, antes);
 }

@@ -315,6 +315,19 @@ TEST(LimiteTrabalho, RecortesJuntosNumaOperacao)
     }
     EXPECT_EQ(cortadas % 51, 0u);
     EXPECT_GT(cortadas, 0u);
+
+    // With a round the headland is the boundary less the pass region: along the plot's edge and around
+    // every cut-out, not in a cut-out nor where the passes run.
+    p.voltas = 1;
+    const QPainterPath limite = LimiteTrabalho::limite(talhao, lados, grade);
+    QPainterPath regiao;
+    const Tiros::Resultado comVolta = Tiros::calcularNoLimite(limite, 0, p, false, &regiao);
+    EXPECT_NEAR(comVolta.areaCabeceira, Tiros::area(limite) - Tiros::area(regiao), 1e-9 * comVolta.areaTalhao);
+    EXPECT_NEAR(Tiros::area(comVolta.cabeceira), comVolta.areaCabeceira, 1e-6 * comVolta.areaTalhao);
+    for (const QPointF& q : {QPointF(600001, 7400300), QPointF(600053.5, 7400051), QPointF(600441, 7400449)})
+        EXPECT_TRUE(comVolta.cabeceira.contains(q)) << q.x() << " " << q.y();
+    for (const QPointF& q : {QPointF(600051, 7400051), QPointF(600056, 7400056), QPointF(600300, 7400580)})
+        EXPECT_FALSE(comVolta.cabeceira.contains(q)) << q.x() << " " << q.y();
 }
 
 TEST(LimiteTrabalho, SemAneisDegenerados)

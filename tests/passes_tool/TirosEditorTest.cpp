@@ -9,6 +9,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 
 using namespace TirosApoio;
 
@@ -223,6 +224,42 @@ TEST_F(TirosEditor, RecortesInternos)
     EXPECT_FALSE(w<QPushButton>(dlg, "limRemoverRecorte")->isEnabled());
     EXPECT_TRUE(guardado().value("recortes").toArray().isEmpty());
     EXPECT_EQ(celula(0, 3).toInt(), antes);
+}
+
+TEST_F(TirosEditor, MilharesDeRecortesGanhamSuasCaixasAoAparecer)
+{
+    // 3 000 stored cut-outs, each with its own distance: every row is listed, but the distance boxes are
+    // made only for the rows in view, from the stored values, and edit the cut-out of their row.
+    glebaComMeio();
+    QJsonArray stored;
+    for (int k = 0; k < 3000; ++k) {
+        const double x = kX0 + 5 + (k % 60) * 3, y = kY0 + 5 + (k / 60) * 1.8;
+        QJsonArray pts;
+        for (const QPointF& d : {QPointF(0, 0), QPointF(0.5, 0), QPointF(0.5, 0.5), QPointF(0, 0.5)})
+            pts.append(QJsonArray {x + d.x(), y + d.y()});
+        stored.append(QJsonObject {{"pts", pts}, {"dist", (k % 7) * 0.25}});
+    }
+    desenho->writeData(kChave, QJsonObject {{kTalhoes, QJsonObject {{"T-A",
+        QJsonObject {{"nVert", 5}, {"lados", QJsonArray {}}, {"recortes", stored}}}}}});
+    ASSERT_NE(abrirPronto(), nullptr);
+    ASSERT_EQ(recortes()->rowCount(), 3000);
+    EXPECT_EQ(recortes()->item(2999, 0)->text(), QStringLiteral("Recorte 3000"));
+    const QRegularExpression caixas(QStringLiteral("^limRecorteDist"));
+    EXPECT_LT(dlg->findChildren<QDoubleSpinBox*>(caixas).size(), 300);
+    EXPECT_EQ(linha<QDoubleSpinBox>("limRecorteDist", 0)->value(), 0);
+    EXPECT_EQ(linha<QDoubleSpinBox>("limRecorteDist", 2999), nullptr);
+
+    recortes()->scrollToBottom();
+    QDoubleSpinBox* ultimo = linha<QDoubleSpinBox>("limRecorteDist", 2999);
+    ASSERT_NE(ultimo, nullptr);
+    EXPECT_EQ(ultimo->value(), (2999 % 7) * 0.25);
+    EXPECT_EQ(recortes()->cellWidget(2999, 1), ultimo);
+    ultimo->setValue(4);
+    const QJsonArray r = guardado().value("recortes").toArray();
+    ASSERT_EQ(r.size(), 3000);
+    EXPECT_EQ(r.at(2999).toObject().value("dist").toDouble(), 4);
+    EXPECT_EQ(r.at(2998).toObject().value("dist").toDouble(), (2998 % 7) * 0.25);
+    EXPECT_LT(dlg->findChildren<QDoubleSpinBox*>(caixas).size(), 600);
 }
 
 TEST_F(TirosEditor, LinhaVelhaReconstroiOEditor)
