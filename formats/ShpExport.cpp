@@ -2,6 +2,7 @@
 
 #include "formats/Bytes.h"
 #include "formats/Numeros.h"
+#include "spatial/Espacial.h"
 
 #include <QDate>
 #include <QRectF>
@@ -93,19 +94,6 @@ bool cruzam(const QPointF& a, const QPointF& b, const QPointF& c, const QPointF&
     return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
 }
 
-bool seCruza(const Anel& r)
-{
-    const size_t arestas = r.size() - 1;
-    for (size_t i = 0; i < arestas; ++i)
-        for (size_t k = i + 2; k < arestas; ++k) {
-            if (i == 0 && k == arestas - 1)
-                continue;
-            if (cruzam(r[i], r[i + 1], r[k], r[k + 1]))
-                return true;
-        }
-    return false;
-}
-
 // Even-odd rule over the ring's distinct corners.
 bool dentro(const QPointF& p, const Anel& r)
 {
@@ -149,7 +137,7 @@ bool sobrepoem(const Anel& a, const Anel& b)
 void avisos(const std::vector<Anel>& kept, Result* result)
 {
     for (size_t i = 0; i < kept.size(); ++i)
-        if (seCruza(kept[i]))
+        if (Espacial::anelSeCruza(kept[i]))
             result->warnings << QStringLiteral("o polígono %1 se cruza (laço) — o CAR pode recusar").arg(i + 1);
     std::vector<QRectF> caixas;
     for (const Anel& r : kept)

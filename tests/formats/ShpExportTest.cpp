@@ -181,6 +181,9 @@ TEST(ShpLimpeza, AneisDescartadosEAbertos)
 TEST(ShpLimpeza, Avisos)
 {
     const Anel oito = {{0, 0}, {10, 10}, {10, 0}, {0, 10}, {0, 0}};
+    // Two lobes joined at one shared corner, and a spike whose tip lies on the ring's own side.
+    const Anel oitoNoCanto = {{0, 0}, {10, 0}, {5, 5}, {10, 10}, {0, 10}, {5, 5}, {0, 0}};
+    const Anel pontaNoLado = {{0, 0}, {10, 0}, {10, 10}, {5, 10}, {5, 0.0}, {4, 10}, {0, 10}, {0, 0}};
     struct Caso {
         const char* nome;
         std::vector<Anel> aneis;
@@ -188,6 +191,8 @@ TEST(ShpLimpeza, Avisos)
     };
     const Caso casos[] = {
         {"oito", {oito}, {"o polígono 1 se cruza (laço) — o CAR pode recusar"}},
+        {"oito no canto", {oitoNoCanto}, {"o polígono 1 se cruza (laço) — o CAR pode recusar"}},
+        {"ponta no lado", {pontaNoLado}, {"o polígono 1 se cruza (laço) — o CAR pode recusar"}},
         {"lado comum", {quadrado(0, 0, 10), quadrado(10, 0, 10)}, {}},
         {"canto comum", {quadrado(0, 0, 10), quadrado(10, 10, 10)}, {}},
         {"dentro de outro", {quadrado(0, 0, 100), quadrado(10, 10, 5)}, {"os polígonos 1 e 2 se sobrepõem"}},
