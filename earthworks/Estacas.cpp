@@ -69,7 +69,8 @@ bool antesNatural(const NomeNatural& a, const NomeNatural& b)
 
 } // namespace
 
-std::vector<Estaca> gradeEstacas(const Terreno::Mdt& mdt, const Plataforma& plataforma, double spacing, QString* erro)
+std::vector<Estaca> gradeEstacas(const Terreno::Mdt& mdt, const Plataforma& plataforma, double spacing,
+                                 QString* erro)
 {
     std::vector<Estaca> saida;
     const QPolygonF p = poligono(plataforma.outline);
@@ -184,8 +185,8 @@ std::vector<Estaca> gradeEstacas(const Terreno::Mdt& mdt, const Plataforma& plat
     return saida;
 }
 
-std::vector<Estaca> estacas(const Plataforma& plataforma, const std::vector<PontoCota>& pontos, double distance,
-                            QString* erro)
+std::vector<Estaca> estacas(const Plataforma& plataforma, const std::vector<PontoCota>& pontos,
+                            double distance, QString* erro)
 {
     std::vector<Estaca> saida;
     const QPolygonF p = poligono(plataforma.outline);

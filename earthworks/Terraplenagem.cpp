@@ -46,7 +46,8 @@ const char* const kSeCruza = "O contorno da plataforma se cruza: corrija-o antes
 
 bool finitos(const QPolygonF& p)
 {
-    return std::all_of(p.begin(), p.end(), [](const QPointF& q) { return std::isfinite(q.x()) && std::isfinite(q.y()); });
+    return std::all_of(p.begin(), p.end(),
+                       [](const QPointF& q) { return std::isfinite(q.x()) && std::isfinite(q.y()); });
 }
 
 // Whether the platform can be computed: an outline of 3 or more finite points, not all in line, that does

@@ -111,8 +111,8 @@ std::vector<Estaca> gradeEstacas(const Terreno::Mdt& mdt, const Plataforma& plat
                                  QString* erro = nullptr);
 // The surveyed points inside the platform or within `distance` of its outline, sorted by name; empty with
 // the reason when the outline has coordinates that are not numbers or crosses itself.
-std::vector<Estaca> estacas(const Plataforma& plataforma, const std::vector<PontoCota>& pontos, double distance,
-                            QString* erro = nullptr);
+std::vector<Estaca> estacas(const Plataforma& plataforma, const std::vector<PontoCota>& pontos,
+                            double distance, QString* erro = nullptr);
 // Marking of a stake: "0,00", "C 1,25" (cut) or "A 0,40" (fill).
 QString textoEstaca(double difference);
 // Grid spacing of at most about 40 cells over the outline (5, 10, 20, 25, 50, 100 or 200 m).

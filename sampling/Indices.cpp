@@ -681,7 +681,8 @@ OdsWriter::ZipEntries prescricaoShp(const Grade& grade, const std::vector<double
     cabecalhoShp(shx, quint32(50 + 4 * n), total);
 
     // Zone, dose (3 decimals) and cell area in hectares (4 decimals) per record.
-    std::vector<ShpExport::CampoDbf> campos = {{"ZONA", 3, 0, {}}, {"DOSE", 12, 3, {}}, {"AREA_HA", 12, 4, {}}};
+    std::vector<ShpExport::CampoDbf> campos = {
+        {"ZONA", 3, 0, {}}, {"DOSE", 12, 3, {}}, {"AREA_HA", 12, 4, {}}};
     const double areaHa = grade.celula * grade.celula / 10000.0;
     for (const Celula* c : celulas) {
         campos[0].valores.push_back(c->zona);

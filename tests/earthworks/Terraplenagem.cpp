@@ -365,7 +365,8 @@ TEST(Terraplenagem, TabelaEEstacasRecusamContornoQueSeCruza)
         QString erro;
     };
     const Caso casos[] = {
-        {"gravata", pl.outline, QStringLiteral("O contorno da plataforma se cruza: corrija-o antes de calcular.")},
+        {"gravata", pl.outline,
+         QStringLiteral("O contorno da plataforma se cruza: corrija-o antes de calcular.")},
         {"vértice NaN", {{600000, 7400000}, {600100, 7400000}, {nan, 7400100}},
          QStringLiteral("O contorno da plataforma tem coordenadas que não são números.")},
     };

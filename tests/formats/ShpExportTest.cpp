@@ -292,7 +292,8 @@ TEST(ShpArquivos, BytesDosQuatroArquivos)
 // wider than 19 characters without decimals, leaves no table.
 TEST(ShpArquivos, TabelaDbfDeCamposNumericos)
 {
-    const QByteArray t = ShpExport::tabelaDbf({{"A", 3, 0, {7, 12345}}, {"B_LONGO_DEMAIS", 6, 2, {-1.005, 2.5}}});
+    const QByteArray t =
+        ShpExport::tabelaDbf({{"A", 3, 0, {7, 12345}}, {"B_LONGO_DEMAIS", 6, 2, {-1.005, 2.5}}});
     ASSERT_EQ(t.size(), 32 + 64 + 1 + 2 * (1 + 5 + 6) + 1);
     EXPECT_EQ(le32(t, 4), 2);
     EXPECT_EQ(t.mid(8, 4), QByteArray("\x61\x00\x0c\x00", 4));

@@ -146,7 +146,8 @@ TEST_F(TirosPerfis, NomeExatoAntesDoNomeSemCaixa)
 {
     duasGlebas();
     ASSERT_TRUE(vindraSalvarPerfisMaquina({QJsonObject {{"nome", "Trator"}, {"largura", 5.0}},
-        QJsonObject {{"nome", "trator"}, {"largura", 7.0}}, QJsonObject {{"nome", "Outro"}, {"largura", 3.0}}}));
+        QJsonObject {{"nome", "trator"}, {"largura", 7.0}},
+        QJsonObject {{"nome", "Outro"}, {"largura", 3.0}}}));
     struct Caso {
         const char* nome;
         int item;

@@ -170,7 +170,8 @@ TEST(TalhoesDividir, FalhasComMensagem)
         {"linha que volta sobre si", anel, deslocar({{-10, 50}, {110, 50}, {50, 50}}), naoCorta},
         {"linha que encosta em si", anel,
          deslocar({{-10, 50}, {60, 50}, {60, 80}, {30, 80}, {30, 50}, {30, -10}}), naoCorta},
-        {"prolongamento que corta a linha", anel, deslocar({{-10, 50}, {110, 50}, {110, 70}, {90, 60}}), naoCorta},
+        {"prolongamento que corta a linha", anel, deslocar({{-10, 50}, {110, 50}, {110, 70}, {90, 60}}),
+         naoCorta},
     };
     for (const Caso& c : casos) {
         QString erro;
