@@ -139,6 +139,25 @@ void BM_DividirPorEstradaLonga(benchmark::State& st)
 }
 BENCHMARK(BM_DividirPorEstradaLonga)->Unit(benchmark::kMillisecond);
 
+// A 600 m plot split south to north by a logged track of n vertices that wanders ±0.5 m sideways: every
+// segment spans about the same eastings, the worst case for a check that only sorts by easting.
+void BM_DividirPorTrilhaLogada(benchmark::State& st)
+{
+    std::mt19937 g(23);
+    const std::vector<QPointF> anel = contorno(g, kOrigem, 600, 2000);
+    std::uniform_real_distribution<double> lado(-0.5, 0.5);
+    const int n = int(st.range(0));
+    std::vector<QPointF> trilha;
+    for (int i = 0; i < n; ++i)
+        trilha.push_back(kOrigem + QPointF(lado(g), -800 + 1600.0 * i / (n - 1)));
+    size_t pecas = 0;
+    for (auto _ : st)
+        pecas = Talhoes::dividir(anel, trilha).size();
+    if (pecas != 2)
+        st.SkipWithError("a trilha não dividiu o talhão em dois");
+}
+BENCHMARK(BM_DividirPorTrilhaLogada)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

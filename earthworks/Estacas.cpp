@@ -69,12 +69,13 @@ bool antesNatural(const NomeNatural& a, const NomeNatural& b)
 
 } // namespace
 
-std::vector<Estaca> gradeEstacas(const Terreno::Mdt& mdt, const Plataforma& plataforma, double spacing)
+std::vector<Estaca> gradeEstacas(const Terreno::Mdt& mdt, const Plataforma& plataforma, double spacing,
+                                 QString* erro)
 {
     std::vector<Estaca> saida;
     const QPolygonF p = poligono(plataforma.outline);
     const double s = spacing;
-    if (p.size() < 3 || !(s > 0) || mdt.triangulos.empty())
+    if (p.size() < 3 || !(s > 0) || mdt.triangulos.empty() || !Interno::contornoAceito(p, erro))
         return saida;
     const QRectF caixa = p.boundingRect();
     // Each side counts as at least one cell, so a thin platform cannot ask for endless stations.
@@ -184,11 +185,12 @@ std::vector<Estaca> gradeEstacas(const Terreno::Mdt& mdt, const Plataforma& plat
     return saida;
 }
 
-std::vector<Estaca> estacas(const Plataforma& plataforma, const std::vector<PontoCota>& pontos, double distance)
+std::vector<Estaca> estacas(const Plataforma& plataforma, const std::vector<PontoCota>& pontos,
+                            double distance, QString* erro)
 {
     std::vector<Estaca> saida;
     const QPolygonF p = poligono(plataforma.outline);
-    if (p.size() < 3)
+    if (p.size() < 3 || !Interno::contornoAceito(p, erro))
         return saida;
     const int n = p.size();
     for (const PontoCota& q : pontos) {

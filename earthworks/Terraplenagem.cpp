@@ -41,6 +41,15 @@ void falha(QString* erro, const QString& m)
         *erro = m;
 }
 
+const char* const kCoordenadas = "O contorno da plataforma tem coordenadas que não são números.";
+const char* const kSeCruza = "O contorno da plataforma se cruza: corrija-o antes de calcular.";
+
+bool finitos(const QPolygonF& p)
+{
+    return std::all_of(p.begin(), p.end(),
+                       [](const QPointF& q) { return std::isfinite(q.x()) && std::isfinite(q.y()); });
+}
+
 // Whether the platform can be computed: an outline of 3 or more finite points, not all in line, that does
 // not cross itself, and finite elevation, slope and direction; else false with the reason.
 bool plataformaValida(const QPolygonF& p, const Plataforma& pl, QString* erro)
@@ -49,11 +58,10 @@ bool plataformaValida(const QPolygonF& p, const Plataforma& pl, QString* erro)
         falha(erro, QStringLiteral("O contorno da plataforma precisa de pelo menos 3 pontos."));
         return false;
     }
-    for (const QPointF& q : p)
-        if (!std::isfinite(q.x()) || !std::isfinite(q.y())) {
-            falha(erro, QStringLiteral("O contorno da plataforma tem coordenadas que não são números."));
-            return false;
-        }
+    if (!finitos(p)) {
+        falha(erro, QString::fromUtf8(kCoordenadas));
+        return false;
+    }
     if (!std::isfinite(pl.elevation) || !std::isfinite(pl.slopePercent) || !std::isfinite(pl.directionDeg)) {
         falha(erro, QStringLiteral("A cota, a inclinação e a direção da plataforma precisam ser números."));
         return false;
@@ -78,7 +86,7 @@ bool plataformaValida(const QPolygonF& p, const Plataforma& pl, QString* erro)
         return false;
     }
     if (Espacial::anelSeCruza(std::vector<QPointF>(p.begin(), p.end()))) {
-        falha(erro, QStringLiteral("O contorno da plataforma se cruza: corrija-o antes de calcular."));
+        falha(erro, QString::fromUtf8(kSeCruza));
         return false;
     }
     return true;
@@ -90,6 +98,21 @@ Resultado calcularGrade(const Terreno::Mdt& mdt, const Plataforma& plataforma, c
 } // namespace
 
 namespace Interno {
+
+bool contornoAceito(const QPolygonF& p, QString* erro)
+{
+    if (p.size() < 3)
+        return true;
+    if (!finitos(p)) {
+        falha(erro, QString::fromUtf8(kCoordenadas));
+        return false;
+    }
+    if (Espacial::anelSeCruza(std::vector<QPointF>(p.begin(), p.end()))) {
+        falha(erro, QString::fromUtf8(kSeCruza));
+        return false;
+    }
+    return true;
+}
 
 Borda::Borda(const QPolygonF& p)
     : m_p(p)
@@ -381,12 +404,14 @@ bool cotaEquilibrio(const Terreno::Mdt& mdt, const Plataforma& plataforma, const
 }
 
 std::vector<LinhaCAV> cotaAreaVolume(const Terreno::Mdt& mdt, const std::vector<QPointF>& outline, double step,
-                                     double cellSize)
+                                     double cellSize, QString* erro)
 {
     std::vector<LinhaCAV> tabela;
     if (mdt.triangulos.empty() || !(step > 0))
         return tabela;
     const QPolygonF p = poligono(outline);
+    if (!Interno::contornoAceito(p, erro))
+        return tabela;
     const bool comContorno = p.size() >= 3;
     QRectF caixa;
     if (comContorno) {

@@ -97,17 +97,22 @@ Resultado calcular(const Terreno::Mdt& mdt, const Plataforma& plataforma, const 
 bool cotaEquilibrio(const Terreno::Mdt& mdt, const Plataforma& plataforma, const Taludes& taludes,
                     double compactionFactor, double* elevationOut, double cellSize, QString* erro = nullptr);
 // Area and volume below each level step apart inside the outline (the whole model for fewer than 3
-// points), ascending; at most 5000 rows.
+// points), ascending; at most 5000 rows. Empty with the reason when the outline has coordinates that are
+// not numbers or crosses itself.
 std::vector<LinhaCAV> cotaAreaVolume(const Terreno::Mdt& mdt, const std::vector<QPointF>& outline, double step,
-                                     double cellSize);
+                                     double cellSize, QString* erro = nullptr);
 
 // ---- stakes ----
 
 // Stake grid `spacing` apart over the platform, in serpentine walking order (E1, E2B, ...); empty when
-// the outline has fewer than 3 points, spacing <= 0, the model has no triangle or the grid is too large.
-std::vector<Estaca> gradeEstacas(const Terreno::Mdt& mdt, const Plataforma& plataforma, double spacing);
-// The surveyed points inside the platform or within `distance` of its outline, sorted by name.
-std::vector<Estaca> estacas(const Plataforma& plataforma, const std::vector<PontoCota>& pontos, double distance);
+// the outline has fewer than 3 points, spacing <= 0, the model has no triangle or the grid is too large;
+// empty with the reason when the outline has coordinates that are not numbers or crosses itself.
+std::vector<Estaca> gradeEstacas(const Terreno::Mdt& mdt, const Plataforma& plataforma, double spacing,
+                                 QString* erro = nullptr);
+// The surveyed points inside the platform or within `distance` of its outline, sorted by name; empty with
+// the reason when the outline has coordinates that are not numbers or crosses itself.
+std::vector<Estaca> estacas(const Plataforma& plataforma, const std::vector<PontoCota>& pontos,
+                            double distance, QString* erro = nullptr);
 // Marking of a stake: "0,00", "C 1,25" (cut) or "A 0,40" (fill).
 QString textoEstaca(double difference);
 // Grid spacing of at most about 40 cells over the outline (5, 10, 20, 25, 50, 100 or 200 m).

@@ -5,6 +5,7 @@
 
 #include <QPointF>
 #include <QPolygonF>
+#include <QString>
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +25,10 @@ inline QPolygonF poligono(const std::vector<QPointF>& pontos)
         p.removeLast();
     return p;
 }
+
+// False with the platform's reason when the outline (3 points or more) has a coordinate that is not a
+// number or crosses itself.
+bool contornoAceito(const QPolygonF& p, QString* erro);
 
 // Absolute shoelace area.
 inline double area(const QPolygonF& p)

@@ -2,6 +2,7 @@
 
 #include "formats/Bytes.h"
 #include "formats/Numeros.h"
+#include "spatial/Espacial.h"
 
 #include <QDate>
 #include <QRectF>
@@ -30,6 +31,8 @@ constexpr double kPontoRepetido = 1e-6;
 constexpr double kFechamento = 0.01;
 constexpr int kPoligono = 5;
 constexpr int kLinha = 3;
+// Widest numeric field most dBASE readers take.
+constexpr int kLarguraMaximaDbf = 19;
 
 const char kGeografico[] = "GEOGCS[\"GCS_SIRGAS_2000\",DATUM[\"D_SIRGAS_2000\",SPHEROID[\"GRS_1980\",6378137.0,"
                            "298.257222101]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]]";
@@ -91,19 +94,6 @@ bool cruzam(const QPointF& a, const QPointF& b, const QPointF& c, const QPointF&
     return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
 }
 
-bool seCruza(const Anel& r)
-{
-    const size_t arestas = r.size() - 1;
-    for (size_t i = 0; i < arestas; ++i)
-        for (size_t k = i + 2; k < arestas; ++k) {
-            if (i == 0 && k == arestas - 1)
-                continue;
-            if (cruzam(r[i], r[i + 1], r[k], r[k + 1]))
-                return true;
-        }
-    return false;
-}
-
 // Even-odd rule over the ring's distinct corners.
 bool dentro(const QPointF& p, const Anel& r)
 {
@@ -147,7 +137,7 @@ bool sobrepoem(const Anel& a, const Anel& b)
 void avisos(const std::vector<Anel>& kept, Result* result)
 {
     for (size_t i = 0; i < kept.size(); ++i)
-        if (seCruza(kept[i]))
+        if (Espacial::anelSeCruza(kept[i]))
             result->warnings << QStringLiteral("o polígono %1 se cruza (laço) — o CAR pode recusar").arg(i + 1);
     std::vector<QRectF> caixas;
     for (const Anel& r : kept)
@@ -222,35 +212,6 @@ QByteArray cabecalhoShp(qint32 palavras, int shapeType, const Caixa& c)
     for (int i = 0; i < 4; ++i)
         poeDouble(h, 0.0);
     return h;
-}
-
-QByteArray tabelaDbf(int registros)
-{
-    QByteArray d;
-    const QDate hoje = QDate::currentDate();
-    d.append(char(3));
-    d.append(char(hoje.year() - 1900));
-    d.append(char(hoje.month()));
-    d.append(char(hoje.day()));
-    poeLe32(d, registros);
-    poeLe16(d, 65);
-    poeLe16(d, 11);
-    d.append(QByteArray(20, '\0'));
-    QByteArray campo("ID");
-    campo.append(QByteArray(9, '\0'));
-    d.append(campo);
-    d.append('N');
-    d.append(QByteArray(4, '\0'));
-    d.append(char(10));
-    d.append(char(0));
-    d.append(QByteArray(14, '\0'));
-    d.append(char(0x0D));
-    for (int i = 1; i <= registros; ++i) {
-        d.append(' ');
-        d.append(QByteArray::number(i).rightJustified(10, ' '));
-    }
-    d.append(char(0x1A));
-    return d;
 }
 
 std::vector<Anel> emGeograficas(std::vector<Anel> partes, int zone)
@@ -404,12 +365,94 @@ OdsWriter::ZipEntries writeShapes(const std::vector<std::vector<QPointF>>& parts
     }
     const QByteArray shp = cabecalhoShp(qint32((100 + registros.size()) / 2), shapeType, total) + registros;
     const QByteArray shx = cabecalhoShp(qint32((100 + indice.size()) / 2), shapeType, total) + indice;
+    CampoDbf campoId{"ID", 10, 0, {}};
+    campoId.valores.reserve(parts.size());
+    for (size_t i = 1; i <= parts.size(); ++i)
+        campoId.valores.push_back(double(i));
     return {
         {base + QStringLiteral(".shp"), shp},
         {base + QStringLiteral(".shx"), shx},
-        {base + QStringLiteral(".dbf"), tabelaDbf(int(parts.size()))},
+        {base + QStringLiteral(".dbf"), tabelaDbf({campoId})},
         {base + QStringLiteral(".prj"), prjText(geographic, zone).toLatin1()},
     };
+}
+
+QByteArray tabelaDbf(const std::vector<CampoDbf>& campos, QString* erro)
+{
+    size_t registros = campos.empty() ? 0 : campos.front().valores.size();
+    for (const CampoDbf& c : campos)
+        registros = std::min(registros, c.valores.size());
+    // Each field's values as written, at the widest decimals (up to the format's) that fit.
+    std::vector<std::vector<QByteArray>> textos(campos.size());
+    std::vector<int> larguras(campos.size()), decimais(campos.size());
+    for (size_t f = 0; f < campos.size(); ++f) {
+        const CampoDbf& c = campos[f];
+        for (size_t r = 0; r < registros; ++r)
+            if (!std::isfinite(c.valores[r])) {
+                if (erro)
+                    *erro = QStringLiteral("O valor do registro %1 do campo %2 não é um número.")
+                                .arg(r + 1)
+                                .arg(QString::fromLatin1(c.nome));
+                return {};
+            }
+        int largura = kLarguraMaximaDbf + 1;
+        int casas = std::max(0, c.decimais) + 1;
+        while (largura > kLarguraMaximaDbf && casas > 0) {
+            --casas;
+            textos[f].clear();
+            largura = std::max(1, c.largura);
+            for (size_t r = 0; r < registros; ++r) {
+                textos[f].push_back(QByteArray::number(c.valores[r], 'f', casas));
+                largura = std::max(largura, int(textos[f].back().size()));
+            }
+        }
+        if (largura > kLarguraMaximaDbf) {
+            size_t r = 0;
+            while (r + 1 < textos[f].size() && textos[f][r].size() <= kLarguraMaximaDbf)
+                ++r;
+            if (erro)
+                *erro = QStringLiteral("O valor do registro %1 não cabe no campo %2 do DBF.")
+                            .arg(r + 1)
+                            .arg(QString::fromLatin1(c.nome));
+            return {};
+        }
+        larguras[f] = largura;
+        decimais[f] = casas;
+    }
+
+    const int nCampos = int(campos.size());
+    int tamanhoRegistro = 1;
+    for (int l : larguras)
+        tamanhoRegistro += l;
+    QByteArray t;
+    const QDate hoje = QDate::currentDate();
+    t.append(char(3));
+    t.append(char(hoje.year() - 1900));
+    t.append(char(hoje.month()));
+    t.append(char(hoje.day()));
+    poeLe32(t, qint32(registros));
+    poeLe16(t, quint16(32 + 32 * nCampos + 1));
+    poeLe16(t, quint16(tamanhoRegistro));
+    t.append(QByteArray(20, '\0'));
+    for (int f = 0; f < nCampos; ++f) {
+        QByteArray nome = campos[size_t(f)].nome.left(10);
+        nome.append(QByteArray(11 - nome.size(), '\0'));
+        t.append(nome);
+        t.append('N');
+        t.append(QByteArray(4, '\0'));
+        t.append(char(larguras[size_t(f)]));
+        t.append(char(decimais[size_t(f)]));
+        t.append(QByteArray(14, '\0'));
+    }
+    t.append(char(0x0D));
+    t.reserve(t.size() + qsizetype(registros) * tamanhoRegistro + 1);
+    for (size_t r = 0; r < registros; ++r) {
+        t.append(' ');
+        for (int f = 0; f < nCampos; ++f)
+            t.append(textos[size_t(f)][r].rightJustified(larguras[size_t(f)], ' '));
+    }
+    t.append(char(0x1A));
+    return t;
 }
 
 } // namespace ShpExport

@@ -19,6 +19,15 @@ struct Result {
     QStringList warnings;
 };
 
+// A numeric (N) field of a dBASE table: its name (up to 10 characters), the width and decimals the format
+// gives it, and its value in each record.
+struct CampoDbf {
+    QByteArray nome;
+    int largura = 10;
+    int decimais = 0;
+    std::vector<double> valores;
+};
+
 // Longitude and latitude in degrees (SIRGAS 2000) of a point in UTM south of the zone.
 QPointF utmSouthToLonLat(const QPointF& p, int zone);
 
@@ -51,5 +60,11 @@ std::vector<std::vector<QPointF>> linhasLimpas(const std::vector<std::vector<QPo
 // The four entries (.shp, .shx, .dbf, .prj) of the parts as given, one record per part.
 OdsWriter::ZipEntries writeShapes(const std::vector<std::vector<QPointF>>& parts, int shapeType,
                                   const QString& base, bool geographic, int zone);
+
+// The dBASE III table of the fields, one record per value. A field is widened to its longest value, up to
+// 19 characters, and where one would be longer its decimals are lowered (values rounded) until it fits;
+// empty with "O valor do registro %1 não cabe no campo %2 do DBF." when it does not fit without decimals,
+// or with "O valor do registro %1 do campo %2 não é um número.".
+QByteArray tabelaDbf(const std::vector<CampoDbf>& campos, QString* erro = nullptr);
 
 } // namespace ShpExport

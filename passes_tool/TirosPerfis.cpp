@@ -41,9 +41,10 @@ void preencherCombo(Estado& s)
         s.c.perfil->addItem(v.toObject().value(QStringLiteral("nome")).toString());
 }
 
+// The combo box's item of the profile named so, by the store's rule: the exact name, else ignoring case.
 int itemDoNome(const Estado& s, const QString& nome)
 {
-    return s.c.perfil->findText(nome, Qt::MatchFixedString);
+    return Perfis::indiceEscolhido(s.listaPerfis, nome);
 }
 
 } // namespace

@@ -132,67 +132,6 @@ double posicaoNaBorda(const QPointF& p, const Caixa& c)
     return 3 + (c.maxY - p.y()) / h;
 }
 
-double orientacao(const QPointF& a, const QPointF& b, const QPointF& c)
-{
-    return (b.x() - a.x()) * (c.y() - a.y()) - (b.y() - a.y()) * (c.x() - a.x());
-}
-
-bool noSegmento(const QPointF& a, const QPointF& b, const QPointF& p)
-{
-    return std::min(a.x(), b.x()) <= p.x() && p.x() <= std::max(a.x(), b.x()) && std::min(a.y(), b.y()) <= p.y()
-        && p.y() <= std::max(a.y(), b.y());
-}
-
-// Whether segments a-b and c-d meet (touching included), with a tolerance scaled to their lengths.
-bool seTocam(const QPointF& a, const QPointF& b, const QPointF& c, const QPointF& d)
-{
-    if (std::max(a.x(), b.x()) < std::min(c.x(), d.x()) || std::max(c.x(), d.x()) < std::min(a.x(), b.x())
-        || std::max(a.y(), b.y()) < std::min(c.y(), d.y()) || std::max(c.y(), d.y()) < std::min(a.y(), b.y()))
-        return false;
-    const double escala = (QLineF(a, b).length() + QLineF(c, d).length());
-    const double eps = 1e-12 * escala * escala;
-    const double o1 = orientacao(a, b, c), o2 = orientacao(a, b, d);
-    const double o3 = orientacao(c, d, a), o4 = orientacao(c, d, b);
-    auto sinal = [eps](double v) { return v > eps ? 1 : (v < -eps ? -1 : 0); };
-    const int s1 = sinal(o1), s2 = sinal(o2), s3 = sinal(o3), s4 = sinal(o4);
-    if (s1 * s2 < 0 && s3 * s4 < 0)
-        return true;
-    return (s1 == 0 && noSegmento(a, b, c)) || (s2 == 0 && noSegmento(a, b, d)) || (s3 == 0 && noSegmento(c, d, a))
-        || (s4 == 0 && noSegmento(c, d, b));
-}
-
-// An open polyline is simple when no two segments meet except consecutive ones at their shared point.
-bool simples(const std::vector<QPointF>& l)
-{
-    const size_t n = l.size();
-    for (size_t i = 0; i + 2 < n; ++i) {
-        // Consecutive segments that turn straight back overlap.
-        const QPointF u = l[i + 1] - l[i], v = l[i + 2] - l[i + 1];
-        const double cruz = u.x() * v.y() - u.y() * v.x();
-        const double ponto = u.x() * v.x() + u.y() * v.y();
-        if (ponto < 0 && std::abs(cruz) <= 1e-12 * std::abs(ponto))
-            return false;
-    }
-    // Segments in order of their west end; each is tested against those that start before its east end.
-    std::vector<size_t> ordem;
-    for (size_t i = 0; i + 1 < n; ++i)
-        ordem.push_back(i);
-    auto oeste = [&](size_t i) { return std::min(l[i].x(), l[i + 1].x()); };
-    auto leste = [&](size_t i) { return std::max(l[i].x(), l[i + 1].x()); };
-    std::sort(ordem.begin(), ordem.end(), [&](size_t a, size_t b) { return oeste(a) < oeste(b); });
-    for (size_t a = 0; a < ordem.size(); ++a) {
-        const size_t i = ordem[a];
-        for (size_t b = a + 1; b < ordem.size() && oeste(ordem[b]) <= leste(i); ++b) {
-            const size_t j = ordem[b];
-            if ((i > j ? i - j : j - i) < 2)
-                continue;
-            if (seTocam(l[i], l[i + 1], l[j], l[j + 1]))
-                return false;
-        }
-    }
-    return true;
-}
-
 QPainterPath caminho(const std::vector<QPointF>& pts)
 {
     QPainterPath p;
@@ -319,15 +258,11 @@ std::vector<std::vector<QPointF>> dividir(const std::vector<QPointF>& anel, cons
     const QPointF s = saida(c0, (c0 - c1) / QLineF(c1, c0).length(), quadro);
     const QPointF e = saida(cn, (cn - cn1) / QLineF(cn1, cn).length(), quadro);
 
-    std::vector<QPointF> estendida;
-    estendida.reserve(corte.size() + 2);
-    estendida.push_back(s);
-    estendida.insert(estendida.end(), corte.begin(), corte.end());
-    estendida.push_back(e);
-    if (!simples(estendida))
-        return falha(erro, kNaoCorta);
-
-    std::vector<QPointF> faca = estendida;
+    std::vector<QPointF> faca;
+    faca.reserve(corte.size() + 6);
+    faca.push_back(s);
+    faca.insert(faca.end(), corte.begin(), corte.end());
+    faca.push_back(e);
     const double pe = posicaoNaBorda(e, quadro);
     double ps = posicaoNaBorda(s, quadro);
     if (ps <= pe)
@@ -336,6 +271,10 @@ std::vector<std::vector<QPointF>> dividir(const std::vector<QPointF>& anel, cons
                                {quadro.minX, quadro.minY}};
     for (int k = static_cast<int>(std::floor(pe)) + 1; k < ps; ++k)
         faca.push_back(cantos[(k - 1) % 4]);
+    // The line lies inside the frame but for its two ends, which the frame's border joins: the knife
+    // crosses or touches itself exactly when the extended line does.
+    if (Espacial::anelSeCruza(faca))
+        return falha(erro, kNaoCorta);
 
     const QPainterPath pa = caminho(a);
     const QPainterPath pb = caminho(faca);

@@ -2,7 +2,6 @@
 
 #include "formats/ShpExport.h"
 
-#include <QDate>
 #include <QPolygonF>
 #include <QRectF>
 #include <QtEndian>
@@ -274,10 +273,6 @@ void u32le(QByteArray& b, int off, quint32 v)
 {
     qToLittleEndian<quint32>(v, reinterpret_cast<uchar*>(b.data() + off));
 }
-void u16le(QByteArray& b, int off, quint16 v)
-{
-    qToLittleEndian<quint16>(v, reinterpret_cast<uchar*>(b.data() + off));
-}
 void f64le(QByteArray& b, int off, double v)
 {
     quint64 bits;
@@ -309,24 +304,6 @@ void cabecalhoShp(QByteArray& b, quint32 palavras, const Caixa& c)
     f64le(b, 44, c.y0);
     f64le(b, 52, c.x1);
     f64le(b, 60, c.y1);
-}
-
-struct CampoDbf {
-    const char* nome;
-    int tamanho;
-    int decimais;
-};
-constexpr CampoDbf kCampos[] = {{"ZONA", 3, 0}, {"DOSE", 12, 3}, {"AREA_HA", 12, 4}};
-constexpr int kCabecalhoDbf = 32 + 32 * 3 + 1;
-constexpr int kRegistroDbf = 1 + 3 + 12 + 12;
-
-// A number in fixed notation with a point, padded on the left or cut to the field's length.
-QByteArray campoDbf(double v, const CampoDbf& c)
-{
-    QByteArray t = QByteArray::number(v, 'f', c.decimais);
-    if (t.size() > c.tamanho)
-        t.truncate(c.tamanho);
-    return QByteArray(c.tamanho - t.size(), ' ') + t;
 }
 
 } // namespace
@@ -703,31 +680,18 @@ OdsWriter::ZipEntries prescricaoShp(const Grade& grade, const std::vector<double
     cabecalhoShp(shp, quint32(50 + 68 * n), total);
     cabecalhoShp(shx, quint32(50 + 4 * n), total);
 
-    QByteArray dbf(kCabecalhoDbf + kRegistroDbf * n + 1, '\0');
-    const QDate hoje = QDate::currentDate();
-    dbf[0] = 3;
-    dbf[1] = char(hoje.year() - 1900);
-    dbf[2] = char(hoje.month());
-    dbf[3] = char(hoje.day());
-    u32le(dbf, 4, quint32(n));
-    u16le(dbf, 8, kCabecalhoDbf);
-    u16le(dbf, 10, kRegistroDbf);
-    for (int f = 0; f < 3; ++f) {
-        const int o = 32 + 32 * f;
-        std::memcpy(dbf.data() + o, kCampos[f].nome, std::strlen(kCampos[f].nome));
-        dbf[o + 11] = 'N';
-        dbf[o + 16] = char(kCampos[f].tamanho);
-        dbf[o + 17] = char(kCampos[f].decimais);
-    }
-    dbf[kCabecalhoDbf - 1] = 0x0D;
+    // Zone, dose (3 decimals) and cell area in hectares (4 decimals) per record.
+    std::vector<ShpExport::CampoDbf> campos = {
+        {"ZONA", 3, 0, {}}, {"DOSE", 12, 3, {}}, {"AREA_HA", 12, 4, {}}};
     const double areaHa = grade.celula * grade.celula / 10000.0;
-    for (int i = 0; i < n; ++i) {
-        const Celula& c = *celulas[size_t(i)];
-        const QByteArray registro = QByteArray(" ") + campoDbf(c.zona, kCampos[0])
-            + campoDbf(doses[size_t(c.zona - 1)], kCampos[1]) + campoDbf(areaHa, kCampos[2]);
-        std::memcpy(dbf.data() + kCabecalhoDbf + kRegistroDbf * i, registro.constData(), kRegistroDbf);
+    for (const Celula* c : celulas) {
+        campos[0].valores.push_back(c->zona);
+        campos[1].valores.push_back(doses[size_t(c->zona - 1)]);
+        campos[2].valores.push_back(areaHa);
     }
-    dbf[dbf.size() - 1] = 0x1A;
+    const QByteArray dbf = ShpExport::tabelaDbf(campos, erro);
+    if (dbf.isEmpty())
+        return {};
 
     const QString base = nome.isEmpty() ? QStringLiteral("prescricao") : nome;
     return {{base + QStringLiteral(".shp"), shp},

@@ -96,7 +96,8 @@ Amostragem::Mapa mapaDasZonas(const Grade& grade, int zonas);
 // the message.
 QString erroDaDose(int zona, double dose);
 // The five members (.shp, .shx, .dbf, .prj, .cpg) of the prescription of the zoned cells; empty with
-// "Nenhuma célula com zona." when no cell has a zone with a dose, or with erroDaDose's message.
+// "Nenhuma célula com zona." when no cell has a zone with a dose, with erroDaDose's message, or with the
+// DBF table's when a number does not fit its field.
 OdsWriter::ZipEntries prescricaoShp(const Grade& grade, const std::vector<double>& doses, const QString& nome,
                                     bool geografico, int fuso, QString* erro = nullptr);
 // The prescription written as one ZIP archive, whole or not at all.

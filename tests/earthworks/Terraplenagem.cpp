@@ -349,3 +349,44 @@ TEST(Terraplenagem, ContornoQueSeCruzaERecusado)
     EXPECT_NEAR(q.platformArea, 10000, 1e-6);
     EXPECT_GT(q.cutVolume, 0);
 }
+
+TEST(Terraplenagem, TabelaEEstacasRecusamContornoQueSeCruza)
+{
+    // The bowtie of the platform above: no table rows and no stakes, with the platform's reason.
+    const Terreno::Mdt mdt = plano(599800, 7399800, 500, 100, 0.1, 0);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    Plataforma pl;
+    pl.outline = {{600000, 7400000}, {600100, 7400100}, {600100, 7400000}, {600000, 7400100}};
+    pl.elevation = 90;
+    const std::vector<Terraplenagem::PontoCota> pontos = {{"P1", {600020, 7400050}, 101}};
+    struct Caso {
+        const char* nome;
+        std::vector<QPointF> contorno;
+        QString erro;
+    };
+    const Caso casos[] = {
+        {"gravata", pl.outline,
+         QStringLiteral("O contorno da plataforma se cruza: corrija-o antes de calcular.")},
+        {"vértice NaN", {{600000, 7400000}, {600100, 7400000}, {nan, 7400100}},
+         QStringLiteral("O contorno da plataforma tem coordenadas que não são números.")},
+    };
+    for (const Caso& c : casos) {
+        pl.outline = c.contorno;
+        QString erro;
+        EXPECT_TRUE(Terraplenagem::cotaAreaVolume(mdt, pl.outline, 0.5, 1.0, &erro).empty()) << c.nome;
+        EXPECT_EQ(erro, c.erro) << c.nome;
+        erro.clear();
+        EXPECT_TRUE(Terraplenagem::gradeEstacas(mdt, pl, 10, &erro).empty()) << c.nome;
+        EXPECT_EQ(erro, c.erro) << c.nome;
+        erro.clear();
+        EXPECT_TRUE(Terraplenagem::estacas(pl, pontos, 1.0, &erro).empty()) << c.nome;
+        EXPECT_EQ(erro, c.erro) << c.nome;
+    }
+    // The same corners in order give all three, without a message.
+    pl.outline = {{600000, 7400000}, {600100, 7400000}, {600100, 7400100}, {600000, 7400100}};
+    QString erro;
+    EXPECT_FALSE(Terraplenagem::cotaAreaVolume(mdt, pl.outline, 0.5, 1.0, &erro).empty());
+    EXPECT_FALSE(Terraplenagem::gradeEstacas(mdt, pl, 10, &erro).empty());
+    EXPECT_EQ(Terraplenagem::estacas(pl, pontos, 1.0, &erro).size(), 1u);
+    EXPECT_TRUE(erro.isEmpty());
+}

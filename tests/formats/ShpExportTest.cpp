@@ -14,6 +14,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <cstring>
 
 using Anel = std::vector<QPointF>;
@@ -180,6 +181,9 @@ TEST(ShpLimpeza, AneisDescartadosEAbertos)
 TEST(ShpLimpeza, Avisos)
 {
     const Anel oito = {{0, 0}, {10, 10}, {10, 0}, {0, 10}, {0, 0}};
+    // Two lobes joined at one shared corner, and a spike whose tip lies on the ring's own side.
+    const Anel oitoNoCanto = {{0, 0}, {10, 0}, {5, 5}, {10, 10}, {0, 10}, {5, 5}, {0, 0}};
+    const Anel pontaNoLado = {{0, 0}, {10, 0}, {10, 10}, {5, 10}, {5, 0.0}, {4, 10}, {0, 10}, {0, 0}};
     struct Caso {
         const char* nome;
         std::vector<Anel> aneis;
@@ -187,6 +191,8 @@ TEST(ShpLimpeza, Avisos)
     };
     const Caso casos[] = {
         {"oito", {oito}, {"o polígono 1 se cruza (laço) — o CAR pode recusar"}},
+        {"oito no canto", {oitoNoCanto}, {"o polígono 1 se cruza (laço) — o CAR pode recusar"}},
+        {"ponta no lado", {pontaNoLado}, {"o polígono 1 se cruza (laço) — o CAR pode recusar"}},
         {"lado comum", {quadrado(0, 0, 10), quadrado(10, 0, 10)}, {}},
         {"canto comum", {quadrado(0, 0, 10), quadrado(10, 10, 10)}, {}},
         {"dentro de outro", {quadrado(0, 0, 100), quadrado(10, 10, 5)}, {"os polígonos 1 e 2 se sobrepõem"}},
@@ -280,6 +286,33 @@ TEST(ShpArquivos, BytesDosQuatroArquivos)
     EXPECT_EQ(dbf.mid(65, 33), QByteArray("          1          2          3"));
     EXPECT_EQ(dbf.back(), char(0x1A));
     EXPECT_EQ(e[3].second, ShpExport::prjText(false, 22).toLatin1());
+}
+
+// Each field of a table takes its own width and decimals from its values; a value that is no number, or
+// wider than 19 characters without decimals, leaves no table.
+TEST(ShpArquivos, TabelaDbfDeCamposNumericos)
+{
+    const QByteArray t =
+        ShpExport::tabelaDbf({{"A", 3, 0, {7, 12345}}, {"B_LONGO_DEMAIS", 6, 2, {-1.005, 2.5}}});
+    ASSERT_EQ(t.size(), 32 + 64 + 1 + 2 * (1 + 5 + 6) + 1);
+    EXPECT_EQ(le32(t, 4), 2);
+    EXPECT_EQ(t.mid(8, 4), QByteArray("\x61\x00\x0c\x00", 4));
+    EXPECT_EQ(t.mid(64, 11), QByteArray("B_LONGO_DE\0", 11));
+    EXPECT_EQ(t[48], 5);
+    EXPECT_EQ(t[80], 6);
+    EXPECT_EQ(t[81], 2);
+    EXPECT_EQ(t.mid(97, 24), QByteArray("     7 -1.00") + " 12345  2.50");
+    EXPECT_EQ(t.back(), char(0x1A));
+
+    QString erro;
+    EXPECT_TRUE(ShpExport::tabelaDbf({{"A", 3, 0, {1, std::nan("")}}}, &erro).isEmpty());
+    EXPECT_EQ(erro, QStringLiteral("O valor do registro 2 do campo A não é um número."));
+    EXPECT_TRUE(ShpExport::tabelaDbf({{"A", 3, 2, {1, 2, -1e19}}}, &erro).isEmpty());
+    EXPECT_EQ(erro, QStringLiteral("O valor do registro 3 não cabe no campo A do DBF."));
+    const QByteArray semDecimais = ShpExport::tabelaDbf({{"A", 3, 2, {-1e17}}});
+    ASSERT_EQ(semDecimais.size(), 32 + 32 + 1 + 1 + 19 + 1);
+    EXPECT_EQ(semDecimais[48], 19);
+    EXPECT_EQ(semDecimais[49], 0);
 }
 
 // OGR reads the set inside the ZIP: geometry type, count, extent and the coordinate system.

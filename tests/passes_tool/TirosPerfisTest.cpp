@@ -141,6 +141,38 @@ TEST_F(TirosPerfis, PedidoDoComandoDePerfis)
     EXPECT_EQ(dspin("tirosLargura")->value(), 0);
 }
 
+// Of names that differ only in case, the exact one is chosen; without one, the store's choice (the last).
+TEST_F(TirosPerfis, NomeExatoAntesDoNomeSemCaixa)
+{
+    duasGlebas();
+    ASSERT_TRUE(vindraSalvarPerfisMaquina({QJsonObject {{"nome", "Trator"}, {"largura", 5.0}},
+        QJsonObject {{"nome", "trator"}, {"largura", 7.0}},
+        QJsonObject {{"nome", "Outro"}, {"largura", 3.0}}}));
+    struct Caso {
+        const char* nome;
+        int item;
+        double largura;
+    };
+    const Caso casos[] = {{"trator", 1, 7}, {"Trator", 0, 5}, {"TRATOR", 1, 7}, {"outro", 2, 3}};
+    for (const Caso& c : casos) {
+        ajuste("VINDRA/tirosAplicarPerfil", true);
+        ajuste("VINDRA/tirosImplemento", QString::fromUtf8(c.nome));
+        ASSERT_NE(abrir(), nullptr);
+        EXPECT_EQ(combo("tirosPerfil")->currentIndex(), c.item) << c.nome;
+        EXPECT_EQ(dspin("tirosLargura")->value(), c.largura) << c.nome;
+        dlg->close();
+    }
+
+    // Saving into the second one leaves it current.
+    ASSERT_NE(abrirCom(12, 1), nullptr);
+    implemento()->setText(QStringLiteral("trator"));
+    clicar("tirosSalvarPerfil");
+    EXPECT_EQ(guardado(1).value("largura").toDouble(), 12);
+    EXPECT_EQ(guardado(0).value("largura").toDouble(), 5);
+    EXPECT_EQ(combo("tirosPerfil")->currentIndex(), 1);
+    EXPECT_EQ(implemento()->text(), QStringLiteral("trator"));
+}
+
 TEST_F(TirosPerfis, JanelaDePerfisFilhaDoDialogo)
 {
     duasGlebas();

@@ -168,6 +168,10 @@ TEST(TalhoesDividir, FalhasComMensagem)
         {"linha que se cruza", anel, deslocar({{-10, 50}, {60, 50}, {60, 80}, {40, 80}, {40, 20}, {110, 20}}),
          naoCorta},
         {"linha que volta sobre si", anel, deslocar({{-10, 50}, {110, 50}, {50, 50}}), naoCorta},
+        {"linha que encosta em si", anel,
+         deslocar({{-10, 50}, {60, 50}, {60, 80}, {30, 80}, {30, 50}, {30, -10}}), naoCorta},
+        {"prolongamento que corta a linha", anel, deslocar({{-10, 50}, {110, 50}, {110, 70}, {90, 60}}),
+         naoCorta},
     };
     for (const Caso& c : casos) {
         QString erro;

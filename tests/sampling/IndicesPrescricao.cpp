@@ -125,16 +125,17 @@ TEST(IndicesPrescricao, BytesDeUmaCelula)
 TEST(IndicesPrescricao, RegistrosMantidosENomes)
 {
     Grade g = gradeDaFazenda();
-    // Zone 3 has no dose: only zones 1 and 2 remain, in grid order; a long dose is cut to 12 characters.
+    // Zone 3 has no dose: only zones 1 and 2 remain, in grid order; a long dose widens its field.
     const auto e = prescricaoShp(g, {1234567890.5, 85.5}, QString(), false, 22);
     ASSERT_EQ(e.size(), 5u);
     EXPECT_EQ(e[0].first, "prescricao.shp");
     EXPECT_EQ(e[4].first, "prescricao.cpg");
     const QByteArray dbf = e[2].second;
     EXPECT_EQ(le32(dbf, 4), 3);
-    EXPECT_EQ(dbf.mid(129 + 4, 12), "1234567890.5");
-    EXPECT_EQ(dbf.mid(129 + 28 + 4, 12), "      85.500");
-    EXPECT_EQ(dbf.mid(129 + 56 + 1, 3), "  2");
+    EXPECT_EQ(dbf[64 + 16], 14);
+    EXPECT_EQ(dbf.mid(129 + 4, 14), "1234567890.500");
+    EXPECT_EQ(dbf.mid(129 + 30 + 4, 14), "        85.500");
+    EXPECT_EQ(dbf.mid(129 + 60 + 1, 3), "  2");
 
     QString erro;
     Grade semZona = gradeDaFazenda();
@@ -149,6 +150,57 @@ TEST(IndicesPrescricao, RegistrosMantidosENomes)
     EXPECT_EQ(erro, QStringLiteral("Nenhuma célula com zona."));
     EXPECT_FALSE(QFile::exists(zip));
     EXPECT_FALSE(escreverPrescricaoShp(zip, Grade{}, {1}, "x", false, 22));
+}
+
+// A dose wider than its field widens it, up to 19 characters, then loses decimals (rounded); one that
+// does not fit even without decimals is refused.
+TEST(IndicesPrescricao, DosesLargasCabemNoCampo)
+{
+    struct Caso {
+        double dose;
+        int largura, decimais;
+        const char* texto;
+    };
+    const Caso casos[] = {
+        {120, 12, 3, "     120.000"},
+        {1234567890.5, 14, 3, "1234567890.500"},
+        {123456789012345.0, 19, 3, "123456789012345.000"},
+        {12345678901234567.0, 19, 1, "12345678901234568.0"},
+        {1234567890123.375e6, 19, 0, "1234567890123375104"},
+    };
+    Grade g;
+    g.celula = 10;
+    g.celulas = {celula(500, 700, 10, 1), celula(510, 700, 10, 2)};
+    for (const Caso& c : casos) {
+        QString erro;
+        const auto e = prescricaoShp(g, {c.dose, 85.375}, "p", false, 22, &erro);
+        ASSERT_EQ(e.size(), 5u) << c.texto << erro.toStdString();
+        const QByteArray dbf = e[2].second;
+        EXPECT_EQ(dbf[64 + 16], c.largura) << c.texto;
+        EXPECT_EQ(dbf[64 + 17], c.decimais) << c.texto;
+        const int registro = 1 + 3 + c.largura + 12;
+        EXPECT_EQ(uchar(dbf[10]) | uchar(dbf[11]) << 8, registro) << c.texto;
+        EXPECT_EQ(dbf.mid(129 + 4, c.largura), c.texto);
+        // The other record's dose has the field's decimals, rounded.
+        const QByteArray outra = QByteArray::number(85.375, 'f', c.decimais).rightJustified(c.largura, ' ');
+        EXPECT_EQ(dbf.mid(129 + registro + 4, c.largura), outra) << c.texto;
+        EXPECT_EQ(dbf.size(), 129 + 2 * registro + 1) << c.texto;
+    }
+    // A zone number of 4 digits widens the zone field too.
+    Grade muitas;
+    muitas.celula = 10;
+    muitas.celulas = {celula(500, 700, 10, 1000)};
+    const auto e = prescricaoShp(muitas, std::vector<double>(1000, 5.0), "p", false, 22);
+    ASSERT_EQ(e.size(), 5u);
+    EXPECT_EQ(e[2].second[32 + 16], 4);
+    EXPECT_EQ(e[2].second.mid(129, 1 + 4 + 12), " 1000       5.000");
+
+    QTemporaryDir dir;
+    const QString zip = dir.filePath("p.zip");
+    QString erro;
+    EXPECT_FALSE(escreverPrescricaoShp(zip, g, {1e25, 1}, "p", false, 22, &erro));
+    EXPECT_EQ(erro, QStringLiteral("O valor do registro 1 não cabe no campo DOSE do DBF."));
+    EXPECT_FALSE(QFile::exists(zip));
 }
 
 TEST(IndicesPrescricao, EscritaInteiraOuNada)
@@ -236,4 +288,35 @@ TEST(IndicesPrescricao, LidoPelosLeitoresReais)
     const auto u = TestSupport::rodarOraculo("prescricao_oracle.py", {utm, "prescricao_ureia"});
     ASSERT_EQ(u.codigo, 0) << u.err.toStdString();
     EXPECT_EQ(QJsonDocument::fromJson(u.out.toUtf8()).object()["epsg"].toInt(), 31982);
+}
+
+// Doses too wide for the usual field come back from GDAL as written: the field widened, decimals rounded.
+TEST(IndicesPrescricao, DosesLargasLidasPeloGdal)
+{
+    if (!TestSupport::pythonTemModulo("osgeo") || !TestSupport::existePrograma("gdalsrsinfo") ||
+        !TestSupport::existePrograma("ogrinfo"))
+        GTEST_SKIP() << "GDAL ausente";
+    QTemporaryDir dir;
+    const QString zip = dir.filePath("p.zip");
+    QString erro;
+    const std::vector<double> doses = {1234567890123.375, 12345678901234567.0, 60};
+    ASSERT_TRUE(escreverPrescricaoShp(zip, gradeDaFazenda(), doses, "largas", false, 22, &erro))
+        << erro.toStdString();
+    const auto s = TestSupport::rodarOraculo("prescricao_oracle.py", {zip, "largas"});
+    ASSERT_EQ(s.codigo, 0) << s.err.toStdString();
+    const QJsonObject o = QJsonDocument::fromJson(s.out.toUtf8()).object();
+    EXPECT_EQ(o["ogrinfo"].toInt(), 0);
+    const QJsonArray dose = o["campos"].toArray()[1].toArray();
+    EXPECT_EQ(dose[0].toString(), "DOSE");
+    EXPECT_EQ(dose[2].toInt(), 19);
+    EXPECT_EQ(dose[3].toInt(), 1);
+    const QJsonArray linhas = o["linhas"].toArray();
+    ASSERT_EQ(linhas.size(), 5);
+    const int zonas[5] = {1, 2, 3, 3, 2};
+    const double lidas[4] = {0, 1234567890123.4, 12345678901234568.0, 60};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(linhas[i].toArray()[0].toInt(), zonas[i]);
+        EXPECT_DOUBLE_EQ(linhas[i].toArray()[1].toDouble(), lidas[zonas[i]]) << i;
+        EXPECT_DOUBLE_EQ(linhas[i].toArray()[2].toDouble(), 0.0625);
+    }
 }
