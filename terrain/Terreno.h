@@ -53,7 +53,6 @@ public:
     IndiceAnexado(IndiceAnexado&& outro) noexcept;
     IndiceAnexado& operator=(const IndiceAnexado& outro);
     IndiceAnexado& operator=(IndiceAnexado&& outro) noexcept;
-    ~IndiceAnexado() = default;
 
     const IndiceMdt* get() const { return m_pronto.load(std::memory_order_acquire); }
     const IndiceMdt* operator->() const { return get(); }
