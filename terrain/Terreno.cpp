@@ -672,6 +672,13 @@ void cotasNaGrade(const Mdt& mdt, const double* xs, int nx, const double* ys, in
     }
 }
 
+bool umaAUmaCompensa(const IndiceMdt& ix, double area, double consultas)
+{
+    const double areaIndice = static_cast<double>(ix.colunas) * ix.linhas * ix.celula * ix.celula;
+    const double densidade = ix.nTriangulos / std::max(1e-300, areaIndice);   // triangles per m²
+    return area * densidade > consultas;
+}
+
 std::vector<TrechoLinha> cortarLinha(const Mdt& mdt, const QPointF& a, const QPointF& b)
 {
     std::vector<TrechoLinha> trechos;
