@@ -82,7 +82,7 @@ void amostrarBloco(const Terreno::Mdt& mdt, const Terreno::IndiceMdt& ix, Bloco 
                 continue;
             const char* fim = d + b.j1;
             while (fim[-1] != 1)
-                --fim;   // stops past primeiro at the latest
+                --fim;   // at primeiro + 1 at the latest
             j0 = std::min(j0, static_cast<int>(primeiro - d));
             j1 = std::max(j1, static_cast<int>(fim - d));
             consultas += static_cast<double>(std::count(primeiro, fim, 1));
