@@ -228,6 +228,44 @@ TEST(TerrenoCota, IndiceCompartilhadoEReconstruido)
     EXPECT_EQ(m.indice, primeiro);   // the original keeps its own
 }
 
+// Copies and moves carry the attached index: a copy shares it, a move takes it, and the model then
+// answers as before.
+TEST(TerrenoCota, IndiceSegueCopiasEMovimentos)
+{
+    Mdt m = gerarMdt(TerrenoApoio::aleatorios(300, 6), OpcoesMdt());
+    double z0 = 0, z = 0;
+    ASSERT_TRUE(cotaEm(m, QPointF(500500, 7400500), &z0));
+    const Terreno::IndiceMdt* ix = m.indice.get();
+    ASSERT_TRUE(ix);
+
+    Mdt atribuido;
+    atribuido = m;
+    EXPECT_EQ(atribuido.indice.get(), ix);
+    const Mdt& mesmo = atribuido;
+    atribuido = mesmo;
+    EXPECT_EQ(atribuido.indice.get(), ix);
+
+    Mdt movido(std::move(atribuido));
+    EXPECT_EQ(movido.indice.get(), ix);
+    EXPECT_FALSE(atribuido.indice);
+    Mdt destino = gerarMdt(TerrenoApoio::aleatorios(50, 7), OpcoesMdt());
+    cotaEm(destino, QPointF(500500, 7400500), nullptr);
+    destino = std::move(movido);
+    EXPECT_EQ(destino.indice.get(), ix);
+    EXPECT_FALSE(movido.indice);
+
+    m = Mdt();   // the index lives on in the copies
+    EXPECT_FALSE(m.indice);
+    ASSERT_TRUE(cotaEm(destino, QPointF(500500, 7400500), &z));
+    EXPECT_EQ(z, z0);
+    EXPECT_EQ(destino.indice.get(), ix);
+
+    destino.indice.reset();
+    EXPECT_FALSE(destino.indice);
+    ASSERT_TRUE(cotaEm(destino, QPointF(500500, 7400500), &z));
+    EXPECT_EQ(z, z0);
+}
+
 // Threads that make the first lookups of one model at the same moment get one thread's answers, bit for
 // bit: on a fresh model, and on a copy whose shared index no longer fits its triangles.
 TEST(TerrenoCota, PrimeiroUsoSimultaneoIgualAUmaThread)
