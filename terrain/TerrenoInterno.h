@@ -9,7 +9,8 @@
 
 namespace Terreno {
 
-// The model's index, built first when missing or when the point or triangle count changed.
+// The model's index, built first when missing or when the point or triangle count changed; threads
+// that read one model may call it at once (one builds, the others wait for it).
 const IndiceMdt& indiceDe(const Mdt& mdt);
 
 // The elevations cotaEm gives at the points (xs[j], ys[i]) of a lattice whose coordinates ascend, into
