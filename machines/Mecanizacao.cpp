@@ -138,7 +138,8 @@ Analise analisar(const Terreno::Mdt& terreno, const std::vector<Talhoes::Talhao>
     for (const Talhoes::Talhao& t : talhoes)
         aneis.push_back(t.anel);
     // Each plot's grid is its own: the plots run on all cores, each filling its own row.
-    Terreno::cotaEm(terreno, QPointF(), nullptr);   // attaches the lookup index before the threads read it
+    // The lookup index, built here on all cores: the first lookup inside a thread would build it on one.
+    Terreno::cotaEm(terreno, QPointF(), nullptr);
     Espacial::emParalelo(static_cast<int>(talhoes.size()), [&](int i) {
         a.porTalhao[i] = { talhoes[i].nome,
             Declividade::calcular(terreno, { talhoes[i].anel }, Declividade::Tema::Maquina, 0, limite, maquina) };

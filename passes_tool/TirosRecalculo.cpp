@@ -366,7 +366,8 @@ void refazerLinhasBase(BasesDoDesnivel& b, const std::vector<Talhoes::Talhao>& t
         if (linhaVencida(l, t) && vistas.insert(&l).second)
             refazer.push_back({&t, &l});
     }
-    // The model's lookup index is attached on its first use: here, before the threads share the model.
+    // The model's lookup index, built here on all cores: the first lookup inside a thread would build it
+    // on one.
     double cota = 0;
     if (!refazer.empty() && !b.mdt.pontos.empty())
         Terreno::cotaEm(b.mdt, QPointF(b.mdt.pontos[0].x, b.mdt.pontos[0].y), &cota);

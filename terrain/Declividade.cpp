@@ -142,8 +142,6 @@ std::vector<double> declividades(const Terreno::Mdt& mdt, const std::vector<std:
 
     const Espacial::Varredura varredura(filtros);
     const Terreno::IndiceMdt& ix = Terreno::indiceDe(mdt);   // built here, read by every band
-    const double areaIndice = static_cast<double>(ix.colunas) * ix.linhas * ix.celula * ix.celula;
-    const double densidade = ix.nTriangulos / std::max(1e-300, areaIndice);   // triangles per m²
     const int linhasPorFaixa = std::max(1, 16384 / std::max(1, nx));
     const int nFaixas = (nl + linhasPorFaixa - 1) / linhasPorFaixa;
     Espacial::emParalelo(nFaixas, [&](int f) {
@@ -165,7 +163,7 @@ std::vector<double> declividades(const Terreno::Mdt& mdt, const std::vector<std:
                                          : std::count(dentro[lin - l0].begin(), dentro[lin - l0].end(), 1);
         consultas *= 5;
         const double areaFaixa = (ax.depois.back() - ax.antes.front()) * (l1 - l0) * cel;
-        const bool umaAUma = areaFaixa * densidade > consultas;
+        const bool umaAUma = Terreno::umaAUmaCompensa(ix, areaFaixa, static_cast<double>(consultas));
         std::vector<double> z;
         const int s0 = jS[l0], s1 = jN[l1 - 1] + 1;
         if (!umaAUma) {

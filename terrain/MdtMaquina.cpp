@@ -1,6 +1,7 @@
 #include "terrain/MdtMaquina.h"
 
 #include "formats/Numeros.h"
+#include "terrain/TerrenoInterno.h"
 
 #include <QFont>
 #include <QPainter>
@@ -34,6 +35,97 @@ std::uint64_t chaveCelula(std::int64_t coluna, std::int64_t linha)
 bool temDado(float v)
 {
     return v != kSemDado && !std::isnan(v);
+}
+
+// Side in cells of the blocks amostrar looks up together (a lattice takes 12 bytes a cell), and the
+// cells of the rows it tests against the outlines at once.
+constexpr int kLadoDoBloco = 256;
+constexpr int kCelulasPorFaixa = 1 << 24;
+
+struct Extremos {
+    double zMin = std::numeric_limits<double>::infinity();
+    double zMax = -std::numeric_limits<double>::infinity();
+};
+
+// Rows [i0, i1) and columns [j0, j1) of a grid.
+struct Bloco {
+    int i0, i1, j0, j1;
+};
+
+double centroX(const Grade& g, int j)
+{
+    return g.x0 + (j + 0.5) * g.pixel;
+}
+
+double centroY(const Grade& g, int i)
+{
+    return g.y0 + g.altura - (i + 0.5) * g.pixel;
+}
+
+// The model's elevations at the centres of the block's cells that dentro marks (row i0 + k in
+// dentro[k]; every cell when dentro is empty), counted into g.nComDado and the range. The block is
+// looked up as one lattice, every triangle over it tried once, or, where it holds more triangles than
+// cells to fill, cell by cell: both give cotaEm's elevations.
+void amostrarBloco(const Terreno::Mdt& mdt, const Terreno::IndiceMdt& ix, Bloco b,
+                   const std::vector<std::vector<char>>& dentro, Grade& g, Extremos* extremos)
+{
+    const bool filtrar = !dentro.empty();
+    double consultas = static_cast<double>(b.j1 - b.j0) * (b.i1 - b.i0);
+    if (filtrar) {
+        // Narrowed to the columns from the first to the last marked cell.
+        int j0 = b.j1, j1 = b.j0;
+        consultas = 0;
+        for (int i = b.i0; i < b.i1; ++i) {
+            const char* d = dentro[i - b.i0].data();
+            const char* primeiro = std::find(d + b.j0, d + b.j1, 1);
+            if (primeiro == d + b.j1)
+                continue;
+            const char* fim = d + b.j1;
+            while (fim[-1] != 1)
+                --fim;   // at primeiro + 1 at the latest
+            j0 = std::min(j0, static_cast<int>(primeiro - d));
+            j1 = std::max(j1, static_cast<int>(fim - d));
+            consultas += static_cast<double>(std::count(primeiro, fim, 1));
+        }
+        if (j1 <= j0)
+            return;
+        b.j0 = j0;
+        b.j1 = j1;
+    }
+    const int nx = b.j1 - b.j0, ny = b.i1 - b.i0;
+    std::vector<double> xs(static_cast<std::size_t>(nx)), ys, z;
+    for (int j = b.j0; j < b.j1; ++j)
+        xs[j - b.j0] = centroX(g, j);
+    const bool umaAUma = Terreno::umaAUmaCompensa(ix, nx * g.pixel * ny * g.pixel, consultas);
+    if (!umaAUma) {
+        // The lattice's rows ascend: row i of the block is lattice row i1 - 1 - i.
+        ys.resize(static_cast<std::size_t>(ny));
+        for (int k = 0; k < ny; ++k)
+            ys[k] = centroY(g, b.i1 - 1 - k);
+        z.resize(static_cast<std::size_t>(nx) * ny);
+        Terreno::cotasNaGrade(mdt, xs.data(), nx, ys.data(), ny, z.data());
+    }
+    for (int i = b.i0; i < b.i1; ++i) {
+        const double cy = centroY(g, i);
+        const double* zLinha = umaAUma ? nullptr : z.data() + static_cast<std::size_t>(b.i1 - 1 - i) * nx;
+        float* linha = g.valores.data() + static_cast<std::size_t>(i) * g.colunas + b.j0;
+        for (int k = 0; k < nx; ++k) {
+            if (filtrar && !dentro[i - b.i0][b.j0 + k])
+                continue;
+            double zz = 0.0;
+            if (!umaAUma) {
+                zz = zLinha[k];
+                if (std::isnan(zz))
+                    continue;
+            } else if (!Terreno::cotaEm(mdt, QPointF(xs[k], cy), &zz)) {
+                continue;
+            }
+            linha[k] = static_cast<float>(zz);
+            ++g.nComDado;
+            extremos->zMin = std::min(extremos->zMin, zz);
+            extremos->zMax = std::max(extremos->zMax, zz);
+        }
+    }
 }
 
 } // namespace
@@ -151,30 +243,24 @@ Grade amostrar(const Terreno::Mdt& mdt, const std::vector<std::vector<QPointF>>&
     g.valores.assign(static_cast<std::size_t>(g.colunas) * g.linhas, kSemDado);
 
     const Varredura varredura(contornos);
-    const bool filtrar = !contornos.empty();
-    std::vector<char> dentro;
-    double zMin = std::numeric_limits<double>::infinity();
-    double zMax = -zMin;
-    for (int i = 0; i < g.linhas; ++i) {
-        const double cy = g.y0 + g.altura - (i + 0.5) * pixel;
-        if (filtrar)
-            varredura.linha(cy, g.x0, pixel, g.colunas, dentro);
-        float* linha = g.valores.data() + static_cast<std::size_t>(i) * g.colunas;
-        for (int j = 0; j < g.colunas; ++j) {
-            if (filtrar && !dentro[j])
-                continue;
-            double z = 0.0;
-            if (!Terreno::cotaEm(mdt, QPointF(g.x0 + (j + 0.5) * pixel, cy), &z))
-                continue;
-            linha[j] = static_cast<float>(z);
-            ++g.nComDado;
-            zMin = std::min(zMin, z);
-            zMax = std::max(zMax, z);
+    const Terreno::IndiceMdt& ix = Terreno::indiceDe(mdt);
+    // Square blocks, so that few triangles fall in two; the rows of a band of blocks are tested
+    // against the outlines together, in at most kCelulasPorFaixa cells.
+    const int linhasPorFaixa = std::clamp(kCelulasPorFaixa / g.colunas, 1, kLadoDoBloco);
+    std::vector<std::vector<char>> dentro(contornos.empty() ? 0 : std::min(linhasPorFaixa, g.linhas));
+    Extremos extremos;
+    for (int i0 = 0; i0 < g.linhas; i0 += linhasPorFaixa) {
+        const int i1 = std::min(g.linhas, i0 + linhasPorFaixa);
+        for (std::size_t k = 0; k < dentro.size() && i0 + static_cast<int>(k) < i1; ++k)
+            varredura.linha(centroY(g, i0 + static_cast<int>(k)), g.x0, pixel, g.colunas, dentro[k]);
+        for (int j0 = 0; j0 < g.colunas; j0 += kLadoDoBloco) {
+            const Bloco bloco{i0, i1, j0, std::min(g.colunas, j0 + kLadoDoBloco)};
+            amostrarBloco(mdt, ix, bloco, dentro, g, &extremos);
         }
     }
     if (g.nComDado > 0) {
-        g.zMin = zMin;
-        g.zMax = zMax;
+        g.zMin = extremos.zMin;
+        g.zMax = extremos.zMax;
     }
     return g;
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <mutex>
 
 namespace Terreno {
 
@@ -215,20 +216,18 @@ Mdt gerarMdt(const std::vector<Ponto3>& pontos, const OpcoesMdt& opcoes)
     return mdt;
 }
 
-const IndiceMdt& indiceDe(const Mdt& mdt)
+namespace {
+
+// The bucket grid of the model's triangles.
+std::shared_ptr<const IndiceMdt> construirIndice(const Mdt& mdt)
 {
     const std::int64_t nPontos = static_cast<std::int64_t>(mdt.pontos.size());
     const int nTriangulos = static_cast<int>(mdt.triangulos.size() / 3);
-    if (mdt.indice && mdt.indice->nPontos == nPontos && mdt.indice->nTriangulos == nTriangulos)
-        return *mdt.indice;
-
     auto novo = std::make_shared<IndiceMdt>();
     novo->nPontos = nPontos;
     novo->nTriangulos = nTriangulos;
-    if (nTriangulos == 0) {
-        mdt.indice = novo;
-        return *mdt.indice;
-    }
+    if (nTriangulos == 0)
+        return novo;
 
     const std::vector<Ponto3>& p = mdt.pontos;
     const std::vector<int>& t = mdt.triangulos;
@@ -307,8 +306,78 @@ const IndiceMdt& indiceDe(const Mdt& mdt)
                     ix.lista[pos++] = k;
             }
     }
-    mdt.indice = novo;
-    return *mdt.indice;
+    return novo;
+}
+
+} // namespace
+
+IndiceAnexado::IndiceAnexado(const IndiceAnexado& outro)
+{
+    const std::lock_guard<std::mutex> trava(outro.m_guarda);
+    tomar(outro.m_dono);
+}
+
+IndiceAnexado::IndiceAnexado(IndiceAnexado&& outro) noexcept
+    : m_dono(std::move(outro.m_dono))
+{
+    // A model being moved from has no other reader.
+    m_pronto.store(m_dono.get(), std::memory_order_release);
+    outro.reset();
+}
+
+IndiceAnexado& IndiceAnexado::operator=(const IndiceAnexado& outro)
+{
+    if (this != &outro) {
+        std::shared_ptr<const IndiceMdt> dono;
+        {
+            const std::lock_guard<std::mutex> trava(outro.m_guarda);
+            dono = outro.m_dono;
+        }
+        reset();
+        tomar(std::move(dono));
+    }
+    return *this;
+}
+
+IndiceAnexado& IndiceAnexado::operator=(IndiceAnexado&& outro) noexcept
+{
+    if (this != &outro) {
+        reset();
+        tomar(std::move(outro.m_dono));
+        outro.reset();
+    }
+    return *this;
+}
+
+void IndiceAnexado::reset()
+{
+    m_pronto.store(nullptr, std::memory_order_release);
+    m_dono.reset();
+    m_anterior.reset();
+}
+
+void IndiceAnexado::tomar(std::shared_ptr<const IndiceMdt> indice) const
+{
+    m_anterior = std::move(m_dono);
+    m_dono = std::move(indice);
+    m_pronto.store(m_dono.get(), std::memory_order_release);
+}
+
+const IndiceMdt& indiceDe(const Mdt& mdt)
+{
+    const std::int64_t nPontos = static_cast<std::int64_t>(mdt.pontos.size());
+    const std::int64_t nTriangulos = static_cast<std::int64_t>(mdt.triangulos.size() / 3);
+    auto serve = [&](const IndiceMdt* ix) {
+        return ix && ix->nPontos == nPontos && ix->nTriangulos == nTriangulos;
+    };
+    if (const IndiceMdt* ix = mdt.indice.get(); serve(ix))
+        return *ix;
+    // The threads that miss it wait here while the first one builds it.
+    const std::lock_guard<std::mutex> trava(mdt.indice.m_guarda);
+    if (const IndiceMdt* ix = mdt.indice.get(); serve(ix))
+        return *ix;
+    mdt.indice.tomar(construirIndice(mdt));
+    return *mdt.indice.get();
 }
 
 bool vizinhosPorAresta(const Mdt& mdt, int* vizinho)
@@ -601,6 +670,13 @@ void cotasNaGrade(const Mdt& mdt, const double* xs, int nx, const double* ys, in
             }
         }
     }
+}
+
+bool umaAUmaCompensa(const IndiceMdt& ix, double area, double consultas)
+{
+    const double areaIndice = static_cast<double>(ix.colunas) * ix.linhas * ix.celula * ix.celula;
+    const double densidade = ix.nTriangulos / std::max(1e-300, areaIndice);   // triangles per m²
+    return area * densidade > consultas;
 }
 
 std::vector<TrechoLinha> cortarLinha(const Mdt& mdt, const QPointF& a, const QPointF& b)

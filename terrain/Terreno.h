@@ -5,8 +5,10 @@
 #include <QPointF>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace Terreno {
@@ -39,6 +41,40 @@ struct IndiceMdt {
     std::vector<int> lista;   // triangle numbers, cell after cell, ascending within a cell
 };
 
+struct Mdt;
+
+// The lookup index of a model, built on first use and shared by copies: a handle like a shared
+// pointer, whose first use is safe from threads that read one model at once. Once built, a lookup
+// reads it with one acquire load.
+class IndiceAnexado {
+public:
+    IndiceAnexado() = default;
+    IndiceAnexado(const IndiceAnexado& outro);
+    IndiceAnexado(IndiceAnexado&& outro) noexcept;
+    IndiceAnexado& operator=(const IndiceAnexado& outro);
+    IndiceAnexado& operator=(IndiceAnexado&& outro) noexcept;
+
+    const IndiceMdt* get() const { return m_pronto.load(std::memory_order_acquire); }
+    const IndiceMdt* operator->() const { return get(); }
+    explicit operator bool() const { return get() != nullptr; }
+    friend bool operator==(const IndiceAnexado& a, const IndiceAnexado& b) { return a.get() == b.get(); }
+    friend bool operator!=(const IndiceAnexado& a, const IndiceAnexado& b) { return a.get() != b.get(); }
+    // Drops the index (the next lookup builds it again).
+    void reset();
+
+private:
+    friend const IndiceMdt& indiceDe(const Mdt& mdt);
+    void tomar(std::shared_ptr<const IndiceMdt> indice) const;   // m_guarda held, or no other reader
+
+    mutable std::atomic<const IndiceMdt*> m_pronto{nullptr};   // m_dono's index, published last
+    mutable std::mutex m_guarda;                                // held to build, replace or copy
+    mutable std::shared_ptr<const IndiceMdt> m_dono;
+    // The index m_dono replaced (it no longer fitted the model): threads that read the model while it
+    // was replaced may still be checking its counts. The one before it is freed, as the model was
+    // changed, with no reader, between the two.
+    mutable std::shared_ptr<const IndiceMdt> m_anterior;
+};
+
 // The terrain model.
 struct Mdt {
     std::vector<Ponto3> pontos;     // points that survived cleaning, in input order
@@ -46,7 +82,7 @@ struct Mdt {
     double cotaMin = 0.0;           // over the vertices of triangulos; 0 when there is none
     double cotaMax = 0.0;
     int duplicados = 0;             // input points dropped for an earlier point with the same mm key
-    mutable std::shared_ptr<IndiceMdt> indice; // lookup index, attached on first use; shared by copies
+    IndiceAnexado indice;           // lookup index, attached on first use; shared by copies
 };
 
 // Contour options.

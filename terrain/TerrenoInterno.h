@@ -9,12 +9,18 @@
 
 namespace Terreno {
 
-// The model's index, built first when missing or when the point or triangle count changed.
+// The model's index, built first when missing or when the point or triangle count changed; threads
+// that read one model may call it at once (one builds, the others wait for it).
 const IndiceMdt& indiceDe(const Mdt& mdt);
 
 // The elevations cotaEm gives at the points (xs[j], ys[i]) of a lattice whose coordinates ascend, into
 // z[i * nx + j]; NaN where cotaEm finds none. Each triangle is tried once over the points it may hold.
 void cotasNaGrade(const Mdt& mdt, const double* xs, int nx, const double* ys, int ny, double* z);
+
+// Whether `consultas` lookups spread over `area` m² of the model are cheaper one by one than by
+// cotasNaGrade, which visits every triangle of the area once: where the area holds more triangles
+// than lookups.
+bool umaAUmaCompensa(const IndiceMdt& ix, double area, double consultas);
 
 // The triangle across each edge 3 * t + k (corner k to corner k + 1) of the model, -1 where no other
 // triangle has the edge's two points, into vizinho[3 * t + k] (room for one entry per edge of the

@@ -3,12 +3,14 @@
 #include "terrain/MdtMaquina.h"
 
 #include "RasterApoio.h"
+#include "TerrenoApoio.h"
 
 #include <gtest/gtest.h>
 
 #include <QPolygonF>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 
 namespace {
@@ -210,6 +212,110 @@ TEST(MdtMaquinaAmostrar, ValoresDoModeloSoDentroDosContornos)
     EXPECT_EQ(g.nComDado, comDado);
     EXPECT_EQ(g.zMin, zMin);
     EXPECT_EQ(g.zMax, zMax);
+}
+
+// The grid amostrar gives, every cell looked up on its own, on the grid's own geometry.
+Grade celulaACelula(const Terreno::Mdt& mdt, const std::vector<std::vector<QPointF>>& contornos,
+                    const Grade& forma)
+{
+    Grade g = forma;
+    g.valores.assign(g.valores.size(), kSemDado);
+    g.nComDado = 0;
+    g.zMin = g.zMax = 0.0;
+    double zMin = 1e300, zMax = -1e300;
+    const MdtMaquina::Varredura varredura(contornos);
+    std::vector<char> dentro;
+    for (int i = 0; i < g.linhas; ++i) {
+        const double cy = g.y0 + g.altura - (i + 0.5) * g.pixel;
+        varredura.linha(cy, g.x0, g.pixel, g.colunas, dentro);
+        for (int j = 0; j < g.colunas; ++j) {
+            double z = 0.0;
+            if (!contornos.empty() && !dentro[j])
+                continue;
+            if (!Terreno::cotaEm(mdt, QPointF(g.x0 + (j + 0.5) * g.pixel, cy), &z))
+                continue;
+            g.valores[static_cast<std::size_t>(i) * g.colunas + j] = static_cast<float>(z);
+            ++g.nComDado;
+            zMin = std::min(zMin, z);
+            zMax = std::max(zMax, z);
+        }
+    }
+    if (g.nComDado > 0) {
+        g.zMin = zMin;
+        g.zMax = zMax;
+    }
+    return g;
+}
+
+// The grid equals the one of a lookup per cell: cell centres on the vertices and edges of a survey
+// lattice, cells outside the model (past its hull, in the holes of the side limit, outlines reaching
+// past it), pixels coarse next to the triangles (looked up one by one) and fine (as lattices), a grid
+// of many blocks of rows, and rows longer than one block.
+TEST(MdtMaquinaAmostrar, IgualAUmaConsultaPorCelula)
+{
+    std::vector<Ponto3> levantamento;   // 2 m lattice, vertices on cell centres of a 1 m grid
+    for (int i = 0; i <= 40; ++i)
+        for (int j = 0; j <= 40; ++j)
+            levantamento.push_back(
+                {600000.5 + 2 * j, 7500000.5 + 2 * i, 500 + 0.3 * i + 0.7 * j + (i * j % 7) * 0.1137});
+    std::mt19937 g(61);
+    std::uniform_real_distribution<double> passo(0.5, 2.0), tremor(-0.05, 0.05);
+    std::vector<Ponto3> passadas;
+    for (int l = 0; l < 12; ++l)
+        for (double x = 0; x < 300; x += passo(g))
+            passadas.push_back(
+                {612000 + x + tremor(g), 7480000 + 12.0 * l + tremor(g), 700 + 0.02 * x + 0.1 * l});
+    Terreno::OpcoesMdt lado;
+    lado.ladoMaximo = 12.5;
+    const Terreno::Mdt mLevantamento = Terreno::gerarMdt(levantamento, {});
+    const Terreno::Mdt mPassadas = Terreno::gerarMdt(passadas, lado);
+    const Terreno::Mdt mDenso = Terreno::gerarMdt(TerrenoApoio::aleatorios(4000, 62, 0.0, 0.0, 100.0), {});
+    const Terreno::Mdt mAlto = Terreno::gerarMdt(TerrenoApoio::aleatorios(3000, 63, 0.0, 0.0, 1.0), {});
+    Terreno::Mdt mAltoEsticado = mAlto;   // 30 m by 3 km
+    Terreno::Mdt mLongo = mAlto;          // 70 km by 3 m
+    for (Ponto3& q : mAltoEsticado.pontos) {
+        q.x *= 30;
+        q.y *= 3000;
+    }
+    for (Ponto3& q : mLongo.pontos) {
+        q.x *= 70000;
+        q.y *= 3;
+    }
+    const std::vector<std::vector<QPointF>> sobrando = {
+        {{611990, 7480005}, {612100, 7480005}, {612100, 7480030}, {611990, 7480030}},
+        {{612150, 7480070}, {612320, 7480070}, {612320, 7480200}, {612150, 7480200}},
+    };
+    struct Caso {
+        const char* nome;
+        const Terreno::Mdt* mdt;
+        std::vector<std::vector<QPointF>> contornos;
+        double pixel;
+    };
+    const Caso casos[] = {
+        {"vertices e arestas", &mLevantamento, {}, 1.0},
+        {"vertices e arestas, contorno", &mLevantamento,
+         {{{600003, 7500004}, {600070, 7500010}, {600030, 7500078}}}, 1.0},
+        {"buracos do lado maximo", &mPassadas, {}, 0.7},
+        {"contornos alem do modelo", &mPassadas, sobrando, 0.5},
+        {"pixel grosso", &mDenso, {}, 7.0},
+        {"pixel grosso, contorno", &mDenso, {{{10, 10}, {90, 20}, {50, 95}}}, 3.0},
+        {"muitos blocos de linhas", &mAltoEsticado, {}, 0.5},
+        {"linha mais longa que um bloco", &mLongo, {}, 1.0},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const Grade obtida = MdtMaquina::amostrar(*c.mdt, c.contornos, c.pixel);
+        const Grade esperada = celulaACelula(*c.mdt, c.contornos, obtida);
+        ASSERT_GT(obtida.valores.size(), 0u);
+        EXPECT_GT(esperada.nComDado, 0);
+        EXPECT_EQ(obtida.nComDado, esperada.nComDado);
+        EXPECT_EQ(obtida.zMin, esperada.zMin);
+        EXPECT_EQ(obtida.zMax, esperada.zMax);
+        int diferentes = 0;
+        for (std::size_t k = 0; k < obtida.valores.size(); ++k)
+            diferentes += std::memcmp(&obtida.valores[k], &esperada.valores[k], sizeof(float)) != 0;
+        EXPECT_EQ(diferentes, 0);
+    }
 }
 
 // ---- slope grid ---------------------------------------------------------------------------------

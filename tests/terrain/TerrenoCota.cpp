@@ -8,10 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
+#include <thread>
+#include <vector>
 
 using Terreno::cotaEm;
 using Terreno::gerarMdt;
@@ -223,6 +226,100 @@ TEST(TerrenoCota, IndiceCompartilhadoEReconstruido)
     EXPECT_NE(copia.indice, primeiro);
     EXPECT_EQ(copia.indice->nTriangulos, static_cast<long long>(copia.triangulos.size() / 3));
     EXPECT_EQ(m.indice, primeiro);   // the original keeps its own
+}
+
+// Copies and moves carry the attached index: a copy shares it, a move takes it, and the model then
+// answers as before.
+TEST(TerrenoCota, IndiceSegueCopiasEMovimentos)
+{
+    Mdt m = gerarMdt(TerrenoApoio::aleatorios(300, 6), OpcoesMdt());
+    double z0 = 0, z = 0;
+    ASSERT_TRUE(cotaEm(m, QPointF(500500, 7400500), &z0));
+    const Terreno::IndiceMdt* ix = m.indice.get();
+    ASSERT_TRUE(ix);
+
+    Mdt atribuido;
+    atribuido = m;
+    EXPECT_EQ(atribuido.indice.get(), ix);
+    const Mdt& mesmo = atribuido;
+    atribuido = mesmo;
+    EXPECT_EQ(atribuido.indice.get(), ix);
+
+    Mdt movido(std::move(atribuido));
+    EXPECT_EQ(movido.indice.get(), ix);
+    EXPECT_FALSE(atribuido.indice);
+    Mdt destino = gerarMdt(TerrenoApoio::aleatorios(50, 7), OpcoesMdt());
+    cotaEm(destino, QPointF(500500, 7400500), nullptr);
+    destino = std::move(movido);
+    EXPECT_EQ(destino.indice.get(), ix);
+    EXPECT_FALSE(movido.indice);
+
+    m = Mdt();   // the index lives on in the copies
+    EXPECT_FALSE(m.indice);
+    ASSERT_TRUE(cotaEm(destino, QPointF(500500, 7400500), &z));
+    EXPECT_EQ(z, z0);
+    EXPECT_EQ(destino.indice.get(), ix);
+
+    destino.indice.reset();
+    EXPECT_FALSE(destino.indice);
+    ASSERT_TRUE(cotaEm(destino, QPointF(500500, 7400500), &z));
+    EXPECT_EQ(z, z0);
+}
+
+// Threads that make the first lookups of one model at the same moment get one thread's answers, bit for
+// bit: on a fresh model, and on a copy whose shared index no longer fits its triangles.
+TEST(TerrenoCota, PrimeiroUsoSimultaneoIgualAUmaThread)
+{
+    const Mdt base = gerarMdt(TerrenoApoio::aleatorios(20000, 51), OpcoesMdt());
+    std::mt19937 g(52);
+    std::uniform_real_distribution<double> u(-10.0, 1010.0);
+    std::vector<QPointF> consultas(3000);
+    for (QPointF& q : consultas)
+        q = QPointF(500000.0 + u(g), 7400000.0 + u(g));
+    // A copy shares the index of its model: halving its triangles leaves it one that no longer fits.
+    Mdt vencido = base;
+    cotaEm(vencido, QPointF(500500.0, 7400500.0), nullptr);
+    vencido.triangulos.resize(vencido.triangulos.size() / 6 * 3);
+    struct Caso {
+        const char* nome;
+        const Mdt* modelo;   // copied afresh for every round
+    };
+    const Caso casos[] = {{"modelo novo", &base}, {"indice compartilhado que nao serve mais", &vencido}};
+    // One answer per query: NaN bits where there is none.
+    auto responder = [&](const Mdt& m, size_t deslocamento, std::vector<double>* z) {
+        z->assign(consultas.size(), std::numeric_limits<double>::quiet_NaN());
+        for (size_t k = 0; k < consultas.size(); ++k) {
+            const size_t i = (k + deslocamento) % consultas.size();
+            double c;
+            if (cotaEm(m, consultas[i], &c))
+                (*z)[i] = c;
+        }
+    };
+    constexpr int kThreads = 8;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        std::vector<double> esperado;
+        responder(Mdt(*c.modelo), 0, &esperado);
+        ASSERT_GT(std::count_if(esperado.begin(), esperado.end(), [](double z) { return !std::isnan(z); }), 500);
+        for (int rodada = 0; rodada < 20; ++rodada) {
+            const Mdt m = *c.modelo;
+            std::vector<std::vector<double>> obtido(kThreads);
+            std::atomic<int> prontas{0};
+            std::vector<std::thread> threads;
+            for (int t = 0; t < kThreads; ++t)
+                threads.emplace_back([&, t] {
+                    prontas.fetch_add(1);
+                    while (prontas.load() < kThreads)
+                        std::this_thread::yield();
+                    responder(m, static_cast<size_t>(t) * 97, &obtido[t]);
+                });
+            for (std::thread& th : threads)
+                th.join();
+            for (int t = 0; t < kThreads; ++t)
+                ASSERT_EQ(std::memcmp(obtido[t].data(), esperado.data(), esperado.size() * sizeof(double)), 0)
+                    << "rodada " << rodada << ", thread " << t;
+        }
+    }
 }
 
 TEST(TerrenoCota, ModeloLongoEFinoTemIndiceLimitado)
