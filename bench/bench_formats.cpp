@@ -2,6 +2,7 @@
 // reading a 100 MB export of many entries, and writing a 100,000 x 20 workbook, alone and as a whole
 // process beside openpyxl and libxlsxwriter.
 #include "formats/Inflate.h"
+#include "formats/ShpExport.h"
 #include "formats/XlsxSimples.h"
 #include "formats/Zip.h"
 
@@ -379,8 +380,32 @@ void BM_PlanilhaComoProcessos(benchmark::State& state)
     }
 }
 
+// The checks of a plots shapefile: 300 plots of 2 000 vertices in a grid of 20 × 15, 500 m squares whose
+// shared borders are logged by both neighbours with 2 cm of noise.
+void BM_AvisosDoShapefile(benchmark::State& state)
+{
+    std::mt19937 g(3);
+    std::normal_distribution<double> ruido(0.0, 0.02);
+    std::vector<std::vector<QPointF>> aneis;
+    for (int k = 0; k < 300; ++k) {
+        const QPointF o(600000 + 500.0 * (k % 20), 7400000 + 500.0 * (k / 20));
+        const QPointF cantos[] = {o, o + QPointF(500, 0), o + QPointF(500, 500), o + QPointF(0, 500)};
+        std::vector<QPointF> a;
+        for (int lado = 0; lado < 4; ++lado)
+            for (int j = 0; j < 500; ++j) {
+                const QPointF p = cantos[lado] + (cantos[(lado + 1) % 4] - cantos[lado]) * (j / 500.0);
+                a.push_back(p + QPointF(ruido(g), ruido(g)));
+            }
+        a.push_back(a.front());
+        aneis.push_back(std::move(a));
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ShpExport::check(aneis));
+}
+
 } // namespace
 
+BENCHMARK(BM_AvisosDoShapefile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InflateVindra)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InflateZlib)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InflateVindraFluxo)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace ShpExport {
@@ -123,12 +124,53 @@ QRectF caixa(const Anel& r)
     return QRectF(QPointF(x0, y0), QPointF(x1, y1));
 }
 
+Espacial::Caixa caixaDaAresta(const QPointF& p, const QPointF& q)
+{
+    Espacial::Caixa c;
+    c.incluir(p);
+    c.incluir(q);
+    return c;
+}
+
+// Whether an edge of a crosses an edge of b: b's edges within the rings' common box are filed in a grid,
+// and each edge of a meets only those in its cells (neighbouring plots share long borders).
+bool arestasSeCruzam(const Anel& a, const Anel& b)
+{
+    const Espacial::Caixa ca = Espacial::caixaDe(a), cb = Espacial::caixaDe(b);
+    Espacial::Caixa comum;
+    comum.incluir(std::max(ca.minX, cb.minX), std::max(ca.minY, cb.minY));
+    comum.incluir(std::min(ca.maxX, cb.maxX), std::min(ca.maxY, cb.maxY));
+    if (!ca.cruza(cb) || !comum.finita())
+        return false;
+    std::vector<int> perto;
+    for (size_t k = 0; k + 1 < b.size(); ++k)
+        if (caixaDaAresta(b[k], b[k + 1]).cruza(comum))
+            perto.push_back(static_cast<int>(k));
+    Espacial::GradeBaldes grade(comum, static_cast<long long>(perto.size()) + 1);
+    for (int k : perto)
+        grade.adicionar(k, caixaDaAresta(b[size_t(k)], b[size_t(k) + 1]));
+    std::vector<size_t> visto(b.size(), SIZE_MAX); // the edge of a that last met each edge of b
+    for (size_t i = 0; i + 1 < a.size(); ++i) {
+        const Espacial::Caixa ci = caixaDaAresta(a[i], a[i + 1]);
+        if (!ci.cruza(comum))
+            continue;
+        bool cruza = false;
+        grade.paraCada(ci, [&](int k) {
+            if (cruza || visto[size_t(k)] == i)
+                return;
+            visto[size_t(k)] = i;
+            cruza = cruzam(a[i], a[i + 1], b[size_t(k)], b[size_t(k) + 1]);
+        });
+        if (cruza)
+            return true;
+    }
+    return false;
+}
+
 bool sobrepoem(const Anel& a, const Anel& b)
 {
-    for (size_t i = 0; i + 1 < a.size(); ++i)
-        for (size_t k = 0; k + 1 < b.size(); ++k)
-            if (cruzam(a[i], a[i + 1], b[k], b[k + 1]))
-                return true;
+    if (arestasSeCruzam(a, b))
+        return true;
     const QPointF ma = (a[0] + a[1]) / 2.0;
     const QPointF mb = (b[0] + b[1]) / 2.0;
     return dentro(ma, b) || dentro(mb, a);

@@ -184,12 +184,27 @@ TEST(ShpLimpeza, Avisos)
     // Two lobes joined at one shared corner, and a spike whose tip lies on the ring's own side.
     const Anel oitoNoCanto = {{0, 0}, {10, 0}, {5, 5}, {10, 10}, {0, 10}, {5, 5}, {0, 0}};
     const Anel pontaNoLado = {{0, 0}, {10, 0}, {10, 10}, {5, 10}, {5, 0.0}, {4, 10}, {0, 10}, {0, 0}};
+    // Neighbours along a border logged with 5 000 vertices, 1 cm apart; in the second one vertex of the
+    // east plot reaches 1 m into the west one.
+    auto vizinhos = [](bool invade) {
+        Anel oeste = {{0, 0}}, leste = {{2000, 0}, {2000, 1000}};
+        for (int k = 0; k <= 5000; ++k)
+            oeste.push_back({1000, 0.2 * k});
+        oeste.push_back({0, 1000});
+        oeste.push_back({0, 0});
+        for (int k = 5000; k >= 0; --k)
+            leste.push_back({invade && k == 2500 ? 999 : 1000.01, 0.2 * k});
+        leste.push_back({2000, 0});
+        return std::vector<Anel> {oeste, leste};
+    };
     struct Caso {
         const char* nome;
         std::vector<Anel> aneis;
         QStringList avisos;
     };
     const Caso casos[] = {
+        {"vizinhos densos", vizinhos(false), {}},
+        {"vizinho denso que invade", vizinhos(true), {"os polígonos 1 e 2 se sobrepõem"}},
         {"oito", {oito}, {"o polígono 1 se cruza (laço) — o CAR pode recusar"}},
         {"oito no canto", {oitoNoCanto}, {"o polígono 1 se cruza (laço) — o CAR pode recusar"}},
         {"ponta no lado", {pontaNoLado}, {"o polígono 1 se cruza (laço) — o CAR pode recusar"}},
