@@ -166,7 +166,7 @@ ParaFaixas paraFaixas(std::vector<QPointF> v, std::vector<Lado> lados)
         std::vector<QPointF> linha;
         for (int a = 0; a <= arestas; ++a)
             linha.push_back(como.anel[(primeiro.ini + a) % n]);
-        linha = Regioes::aplainarLinha(linha, tol);
+        linha = Regioes::aplainarLinha(linha, tol, temFaixa(primeiro) ? primeiro.dist / 2 : 0.0);
         Lado lado = primeiro;
         lado.ini = static_cast<int>(out.anel.size());
         lado.canto = ultimo.canto;

@@ -463,7 +463,7 @@ Regiao aplainar(const Regiao& regiao, double tolerancia)
     return r;
 }
 
-Anel aplainarLinha(const Anel& linha, double tolerancia)
+Anel aplainarLinha(const Anel& linha, double tolerancia, double pontas)
 {
     if (!(tolerancia > 0) || linha.size() < 3)
         return linha;
@@ -478,7 +478,26 @@ Anel aplainarLinha(const Anel& linha, double tolerancia)
     std::vector<char> manter(a.size(), 0);
     manter.front() = manter.back() = 1;
     douglasPeucker(a, 0, a.size() - 1, tolerancia, manter);
-    return semEspinhos(mantidos(a, manter), 3 * tolerancia, false);
+    const Anel s = semEspinhos(mantidos(a, manter), 3 * tolerancia, false);
+    // The end segments set the direction of a band's flat caps, and a short one takes it from the
+    // jitter: up to the length asked, the vertices beside an end go while those gone stay within the
+    // spikes' reach of the chord from the end to the next one kept.
+    auto dentro = [&](size_t ponta, size_t de, size_t ate, size_t outro) {
+        for (size_t k = de; k <= ate; ++k)
+            if (distanciaAoSegmento(s[k], s[ponta], s[outro]) > 3 * tolerancia)
+                return false;
+        return true;
+    };
+    const size_t u = s.size() - 1;
+    size_t i = 1, j = u - 1;
+    while (i < j && perto(s[0], s[i], pontas) && dentro(0, 1, i, i + 1))
+        ++i;
+    while (j > i && perto(s[u], s[j], pontas) && dentro(u, j, u - 1, j - 1))
+        --j;
+    Anel out = {s.front()};
+    out.insert(out.end(), s.begin() + static_cast<long>(i), s.begin() + static_cast<long>(j) + 1);
+    out.push_back(s.back());
+    return out;
 }
 
 Regiao semDegenerados(const Regiao& regiao)

@@ -53,8 +53,9 @@ double ruido(const Regiao& regiao);
 // than 3 vertices or to no area are dropped. The fill rule is kept.
 Regiao aplainar(const Regiao& regiao, double tolerancia);
 // The open polyline simplified as aplainar simplifies a ring, its first and last vertices kept (they may
-// be the same point: a ring split there).
-Anel aplainarLinha(const Anel& linha, double tolerancia);
+// be the same point: a ring split there); its end segments, where the spikes' reach (three times the
+// tolerance) allows, at least `pontas` long, so that the jitter does not set their direction.
+Anel aplainarLinha(const Anel& linha, double tolerancia, double pontas = 0);
 // The region without its degenerate rings: slivers thinner on average (twice the area over the
 // perimeter) than a centimetre, as Boolean operations leave along edges that nearly coincide.
 Regiao semDegenerados(const Regiao& regiao);

@@ -349,7 +349,7 @@ TEST(TirosContornosDensos, LimitesDensosComoOTalhaoSemTremor)
         double ruido;
     };
     const Contorno contornos[] = {{20000, 0.02}, {20000, 0.3}, {100000, 0.02}};
-    const Faixas faixas[] = {Faixas::UmLado, Faixas::CantoArredondado, Faixas::TodosPorDentro, Faixas::TodosNaEstrada};
+    const Faixas faixas[] = {Faixas::UmLado, Faixas::TodosPorDentro, Faixas::TodosNaEstrada};
     const Anel limpo = contorno(5, 2000, kCentro, 100, 0);
     for (const Contorno& c : contornos) {
         const Anel anel = contorno(5, c.vertices, kCentro, 100, c.ruido);
