@@ -501,7 +501,8 @@ QPainterPath limite(const std::vector<QPointF>& anel, const std::vector<Lado>& l
         const bool fechada = e == n;
         if (fechada)
             linha.pop_back();
-        (l.manobra == 1 ? remover : adicionar).push_back(Regioes::faixa(linha, fechada, l.dist, base.redondo[i]));
+        (l.manobra == 1 ? remover : adicionar)
+            .push_back(Regioes::faixa(linha, fechada, l.dist, base.redondo[i]));
     }
     if (lados.size() >= 2) {
         for (size_t i = 0; i < lados.size(); ++i) {

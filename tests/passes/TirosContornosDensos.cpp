@@ -223,7 +223,8 @@ using LimiteTrabalho::Lado;
 
 // Side bands of the boundary tests, on a ring of n vertices: a 25 m band inside on the first of four
 // sides (the corners a quarter of the ring apart, at the same places for any n), the same with a 30 m
-// rounded corner at its end, or a 25 m band on every side ladosAutomaticos finds, inside or out on the road.
+// rounded corner at its end, or a 25 m band on every side ladosAutomaticos finds, inside or out on the
+// road.
 enum class Faixas { UmLado, CantoArredondado, TodosPorDentro, TodosNaEstrada };
 
 std::vector<Lado> ladosDoCaso(const Anel& anel, Faixas f)
@@ -253,7 +254,10 @@ std::vector<Lado> ladosDoCaso(const Anel& anel, Faixas f)
 struct Impressao {
     int aneis = 0, vertices = 0;
     quint64 hash = 1469598103934665603ull;
-    bool operator==(const Impressao& o) const { return aneis == o.aneis && vertices == o.vertices && hash == o.hash; }
+    bool operator==(const Impressao& o) const
+    {
+        return aneis == o.aneis && vertices == o.vertices && hash == o.hash;
+    }
 };
 
 Impressao impressao(const QPainterPath& p)
@@ -321,15 +325,20 @@ TEST(TirosContornosDensos, LimitesEsparsosComoAntes)
         std::vector<Lado> lados;
         Impressao antes;
     };
+    const Anel quadrado = retangulo(0, 0, 100, 100);
     const Caso casos[] = {
-        {"quadrado, por dentro", retangulo(0, 0, 100, 100), todos(retangulo(0, 0, 100, 100), 1, 10), {1, 5, 11980293442039454235ull}},
-        {"quadrado, na estrada", retangulo(0, 0, 100, 100), todos(retangulo(0, 0, 100, 100), 2, 10), {1, 169, 12002571277989804529ull}},
+        {"quadrado, por dentro", quadrado, todos(quadrado, 1, 10), {1, 5, 11980293442039454235ull}},
+        {"quadrado, na estrada", quadrado, todos(quadrado, 2, 10), {1, 169, 12002571277989804529ull}},
         {"L com cantos arredondados", ele, eleArredondado, {1, 71, 2559422606304022854ull}},
         {"hexágono com faixas mistas", hexagono, mistos, {1, 11, 1554553953129878941ull}},
-        {"2 000 vértices, um lado", logado, ladosDoCaso(logado, Faixas::UmLado), {1, 2126, 2635894759802423821ull}},
-        {"2 000 vértices, canto arredondado", logado, ladosDoCaso(logado, Faixas::CantoArredondado), {1, 2443, 4278118615562207220ull}},
-        {"2 000 vértices, todos por dentro", logado, todos(logado, 1, 25), {1, 2697, 16664841469648582743ull}},
-        {"2 000 vértices, todos na estrada", logado, todos(logado, 2, 10), {1, 2510, 11486299866490868438ull}},
+        {"2 000 vértices, um lado", logado, ladosDoCaso(logado, Faixas::UmLado),
+         {1, 2126, 2635894759802423821ull}},
+        {"2 000 vértices, canto arredondado", logado, ladosDoCaso(logado, Faixas::CantoArredondado),
+         {1, 2443, 4278118615562207220ull}},
+        {"2 000 vértices, todos por dentro", logado, todos(logado, 1, 25),
+         {1, 2697, 16664841469648582743ull}},
+        {"2 000 vértices, todos na estrada", logado, todos(logado, 2, 10),
+         {1, 2510, 11486299866490868438ull}},
     };
     for (const Caso& k : casos) {
         const Impressao i = impressao(LimiteTrabalho::limite(k.anel, k.lados, {}));
