@@ -171,6 +171,56 @@ void BM_LimiteComRecortes(benchmark::State& st)
 }
 BENCHMARK(BM_LimiteComRecortes)->Args({4000, 4})->Args({20000, 4})->Args({1, 1000000})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
+// The working boundary of a dense receiver outline (100 ha) with side bands and its plan; args:
+// vertices, receiver noise in centimetres, case: 0 an inward 25 m band on one of four sides, 1 inward
+// 25 m bands on every side ladosAutomaticos finds, 2 the one band and a 30 m rounded corner at its end.
+void BM_LimiteDensoComFaixas(benchmark::State& st)
+{
+    const int n = static_cast<int>(st.range(0));
+    const Anel anel = contorno(1, n, kCentro, 100, st.range(1) / 100.0);
+    const int caso = static_cast<int>(st.range(2));
+    std::vector<LimiteTrabalho::Lado> lados;
+    if (caso == 1) {
+        lados = LimiteTrabalho::ladosAutomaticos(anel, 35);
+        for (LimiteTrabalho::Lado& l : lados) {
+            l.manobra = 1;
+            l.dist = 25;
+        }
+    } else {
+        for (int k = 0; k < 4; ++k)
+            lados.push_back({k * n / 4, (k + 1) % 4 * n / 4});
+        lados[0].manobra = 1;
+        lados[0].dist = 25;
+        if (caso == 2) {
+            lados[0].canto = 1;
+            lados[0].raio = 30;
+        }
+    }
+    const Tiros::Parametros p = parametros();
+    const double areaTalhao = Tiros::area(Tiros::areaInterna(anel, 0));
+    QString aviso;
+    size_t aneis = 0, passadas = 0;
+    double soLimite = 0;
+    for (auto _ : st) {
+        QElapsedTimer t;
+        t.start();
+        const QPainterPath limite = LimiteTrabalho::limite(anel, lados, {}, &aviso);
+        soLimite += t.nsecsElapsed() / 1e6;
+        aneis = LimiteTrabalho::aneis(limite).size();
+        passadas = Tiros::calcularNoLimite(limite, areaTalhao, p, false).tiros.size();
+    }
+    st.counters["limite_ms"] = benchmark::Counter(soLimite, benchmark::Counter::kAvgIterations);
+    st.counters["lados"] = static_cast<double>(lados.size());
+    st.counters["aneis"] = static_cast<double>(aneis);
+    st.counters["passadas"] = static_cast<double>(passadas);
+    if (!aviso.isEmpty())
+        st.SetLabel(aviso.toStdString());
+}
+BENCHMARK(BM_LimiteDensoComFaixas)
+    ->ArgNames({"vertices", "ruido_cm", "caso"})
+    ->ArgsProduct({{20000, 100000}, {2, 30}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
 #ifdef VINDRA_COM_GEOS
 // GEOS beside ours on the same outlines: each iteration times both, the counters give GEOS's time and
 // the ratio ours / GEOS, and a run whose results disagree is marked with an error.

@@ -113,6 +113,77 @@ bool uniaoDosRecortes(const std::vector<Recorte>& recortes, const QRectF& caixaR
     return true;
 }
 
+bool mesmaFaixa(const Lado& a, const Lado& b)
+{
+    return temFaixa(a) == temFaixa(b) && (!temFaixa(a) || (a.manobra == b.manobra && a.dist == b.dist));
+}
+
+// A ring and its sides as the bands are built on them; redondo: the side's band has round joins.
+struct ParaFaixas {
+    std::vector<QPointF> anel;
+    std::vector<Lado> lados;
+    std::vector<char> redondo;
+};
+
+// The ring and sides ready for their bands. A ring dense compared with its bands (the rule of the
+// offsets, Regioes::toleranciaDeslocamento of their widths) has a band per vertex of jitter and a disc
+// at every corner ladosAutomaticos finds in it: the sides that follow each other with the same band and
+// no rounded corner between them go as one, its polyline simplified within that tolerance and its band
+// with round joins where it joins several sides (as their discs made it). Otherwise, or for sides that
+// do not follow each other once around the ring, the ring and sides as they are.
+ParaFaixas paraFaixas(std::vector<QPointF> v, std::vector<Lado> lados)
+{
+    const int n = static_cast<int>(v.size());
+    const size_t m = lados.size();
+    ParaFaixas como{std::move(v), std::move(lados), std::vector<char>(m, 0)};
+    if (!ladosBemFormados(como.lados, n))
+        return como;
+    std::vector<double> larguras;
+    for (const Lado& l : como.lados)
+        if (temFaixa(l))
+            larguras.push_back(l.dist);
+    const double tol = Regioes::toleranciaDeslocamento(Regioes::deAnel(como.anel), larguras);
+    if (!(tol > 0))
+        return como;
+    auto junta = [&](size_t i) { // side i goes on with side i + 1
+        const Lado& a = como.lados[i];
+        return m > 1 && mesmaFaixa(a, como.lados[(i + 1) % m]) && !(a.canto == 1 && a.raio > 0);
+    };
+    size_t inicio = 0;
+    while (inicio < m && junta((inicio + m - 1) % m))
+        ++inicio;
+    ParaFaixas out;
+    if (inicio == m) // one run round the whole ring
+        inicio = 0;
+    for (size_t k = 0; k < m;) {
+        const Lado& primeiro = como.lados[(inicio + k) % m];
+        size_t j = k;
+        while (j + 1 < m && junta((inicio + j) % m))
+            ++j;
+        const Lado& ultimo = como.lados[(inicio + j) % m];
+        int arestas = 0;
+        for (size_t e = k; e <= j; ++e)
+            arestas += arestasDoLado(como.lados[(inicio + e) % m], n);
+        std::vector<QPointF> linha;
+        for (int a = 0; a <= arestas; ++a)
+            linha.push_back(como.anel[(primeiro.ini + a) % n]);
+        linha = Regioes::aplainarLinha(linha, tol, temFaixa(primeiro) ? primeiro.dist / 2 : 0.0);
+        Lado lado = primeiro;
+        lado.ini = static_cast<int>(out.anel.size());
+        lado.canto = ultimo.canto;
+        lado.raio = ultimo.raio;
+        out.anel.insert(out.anel.end(), linha.begin(), linha.end() - 1);
+        out.lados.push_back(lado);
+        out.redondo.push_back(j > k && temFaixa(primeiro) && primeiro.manobra == 2);
+        k = j + 1;
+    }
+    if (out.anel.size() < 3)
+        return como;
+    for (size_t i = 0; i < out.lados.size(); ++i)
+        out.lados[i].fim = out.lados[(i + 1) % out.lados.size()].ini;
+    return out;
+}
+
 Regiao arredondar(const Regiao& path, const QPointF& ponto, double raio, double alcance, bool* mudou = nullptr)
 {
     if (mudou)
@@ -229,6 +300,25 @@ std::vector<QPointF> anelAberto(const std::vector<QPointF>& anel)
     while (out.size() > 1 && dist(out.back(), out.front()) <= 1e-9)
         out.pop_back();
     return out;
+}
+
+bool ladosBemFormados(const std::vector<Lado>& lados, int n)
+{
+    if (lados.empty() || n < 3 || lados.size() > size_t(n))
+        return false;
+    if (lados.size() == 1)
+        return lados[0].ini >= 0 && lados[0].ini < n && lados[0].fim == lados[0].ini;
+    long arestas = 0;
+    for (size_t i = 0; i < lados.size(); ++i) {
+        const Lado& l = lados[i];
+        if (l.ini < 0 || l.ini >= n || l.fim < 0 || l.fim >= n || l.fim != lados[(i + 1) % lados.size()].ini)
+            return false;
+        const int e = ((l.fim - l.ini) % n + n) % n;
+        if (e == 0)
+            return false;
+        arestas += e;
+    }
+    return arestas == n;
 }
 
 std::vector<Lado> ladosAutomaticos(const std::vector<QPointF>& anel, double limiarGraus)
@@ -386,9 +476,7 @@ QPainterPath limite(const std::vector<QPointF>& anel, const std::vector<Lado>& l
 {
     if (aviso)
         aviso->clear();
-    const std::vector<QPointF> v = anelAberto(anel);
-    const int n = static_cast<int>(v.size());
-    if (n < 3)
+    if (anelAberto(anel).size() < 3)
         return {};
     auto recusar = [&](const QString& motivo) {
         if (aviso)
@@ -397,14 +485,18 @@ QPainterPath limite(const std::vector<QPointF>& anel, const std::vector<Lado>& l
     };
     if (const QString problema = Tiros::problemaDoAnel(anel); !problema.isEmpty())
         return recusar(problema);
-    const std::vector<Lado> lados = limitados(ladosDados);
     std::vector<Recorte> recortes = limitados(recortesDados);
     for (const Recorte& c : recortes)
         if (!Regioes::utilizavel(c.pts))
             return recusar(avisoRecorte());
+    const ParaFaixas base = paraFaixas(anelAberto(anel), limitados(ladosDados));
+    const std::vector<QPointF>& v = base.anel;
+    const std::vector<Lado>& lados = base.lados;
+    const int n = static_cast<int>(v.size());
     const Regiao b0 = Regioes::deAnel(v);
     std::vector<Regiao> remover, adicionar;
-    for (const Lado& l : lados) {
+    for (size_t i = 0; i < lados.size(); ++i) {
+        const Lado& l = lados[i];
         if (!temFaixa(l))
             continue;
         const int e = arestasDoLado(l, n);
@@ -414,7 +506,8 @@ QPainterPath limite(const std::vector<QPointF>& anel, const std::vector<Lado>& l
         const bool fechada = e == n;
         if (fechada)
             linha.pop_back();
-        (l.manobra == 1 ? remover : adicionar).push_back(Regioes::faixa(linha, fechada, l.dist));
+        (l.manobra == 1 ? remover : adicionar)
+            .push_back(Regioes::faixa(linha, fechada, l.dist, base.redondo[i]));
     }
     if (lados.size() >= 2) {
         for (size_t i = 0; i < lados.size(); ++i) {

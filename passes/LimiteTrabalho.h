@@ -47,6 +47,8 @@ std::vector<std::vector<QPointF>> linhasDasVoltas(const std::vector<Regioes::Reg
 
 // The ring without repeated consecutive points and without its closing point.
 std::vector<QPointF> anelAberto(const std::vector<QPointF>& anel);
+// Whether sides follow each other once around an open ring of n points, every index inside it.
+bool ladosBemFormados(const std::vector<Lado>& lados, int n);
 // Default sides, split at vertices turning more than the threshold in degrees.
 std::vector<Lado> ladosAutomaticos(const std::vector<QPointF>& anel, double limiarGraus);
 // Splits the side holding the vertex strictly inside it; false when nothing was split.

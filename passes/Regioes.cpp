@@ -126,13 +126,13 @@ double espessura(const Anel& a)
     return perimetro > 0 ? 2 * std::abs(areaComSinal(a)) / perimetro : 0.0;
 }
 
-// The ring without the spikes of a jitter: vertices where it turns by more than 15 degrees while they
-// lie within the tolerance of the chord of their neighbours (a real corner lies far from it), taken
-// out one by one until none is left.
-Anel semEspinhos(const Anel& a, double tol)
+// The ring (or the open polyline, its ends kept) without the spikes of a jitter: vertices where it turns
+// by more than 15 degrees while they lie within the tolerance of the chord of their neighbours (a real
+// corner lies far from it), taken out one by one until none is left.
+Anel semEspinhos(const Anel& a, double tol, bool fechado)
 {
     const size_t n = a.size();
-    if (n < 4)
+    if (n < (fechado ? 4u : 3u))
         return a;
     const double cosLimite = std::cos(M_PI / 12);
     std::vector<size_t> ant(n), prox(n);
@@ -140,6 +140,7 @@ Anel semEspinhos(const Anel& a, double tol)
         ant[k] = (k + n - 1) % n;
         prox[k] = (k + 1) % n;
     }
+    auto ponta = [&](size_t k) { return !fechado && (k == 0 || k + 1 == n); };
     std::vector<char> fora(n, 0);
     size_t restam = n;
     auto espinho = [&](size_t k) {
@@ -155,10 +156,10 @@ Anel semEspinhos(const Anel& a, double tol)
     std::vector<size_t> pilha(n);
     for (size_t k = 0; k < n; ++k)
         pilha[k] = k;
-    while (!pilha.empty() && restam > 3) {
+    while (!pilha.empty() && restam > (fechado ? 3u : 2u)) {
         const size_t k = pilha.back();
         pilha.pop_back();
-        if (fora[k] || !espinho(k))
+        if (fora[k] || ponta(k) || !espinho(k))
             continue;
         fora[k] = 1;
         --restam;
@@ -174,37 +175,11 @@ Anel semEspinhos(const Anel& a, double tol)
     return out;
 }
 
-// Douglas–Peucker on a closed ring: split at vertex 0 and the vertex farthest from it, then each
-// run keeps its farthest vertex while that lies beyond the tolerance. Douglas–Peucker keeps the
-// outliers of a jitter as spikes (whose mitres cut deep into an offset); vertices closer than four
-// times the tolerance to the last one kept go first, which leaves neighbours far apart compared
-// with the jitter.
-Anel aplainarAnel(const Anel& anel, double tol)
+// Marks the vertices Douglas–Peucker keeps strictly between a[i] and a[j % n] (index n: vertex 0).
+void douglasPeucker(const Anel& a, size_t i0, size_t j0, double tol, std::vector<char>& manter)
 {
-    if (anel.size() < 4)
-        return anel;
-    Anel a;
-    a.reserve(anel.size());
-    for (const QPointF& p : anel)
-        if (a.empty() || raiz(p.x() - a.back().x(), p.y() - a.back().y()) >= 4 * tol)
-            a.push_back(p);
-    while (a.size() > 1 && raiz(a.back().x() - a[0].x(), a.back().y() - a[0].y()) < 4 * tol)
-        a.pop_back();
     const size_t n = a.size();
-    if (n < 4)
-        return a;
-    size_t longe = 0;
-    double dLonge = -1;
-    for (size_t k = 1; k < n; ++k) {
-        const double d = raiz(a[k].x() - a[0].x(), a[k].y() - a[0].y());
-        if (d > dLonge) {
-            dLonge = d;
-            longe = k;
-        }
-    }
-    std::vector<char> manter(n, 0);
-    manter[0] = manter[longe] = 1;
-    std::vector<std::pair<size_t, size_t>> pilha = {{0, longe}, {longe, n}};
+    std::vector<std::pair<size_t, size_t>> pilha = {{i0, j0}};
     while (!pilha.empty()) {
         const auto [i, j] = pilha.back();
         pilha.pop_back();
@@ -227,11 +202,52 @@ Anel aplainarAnel(const Anel& anel, double tol)
             pilha.push_back({melhor, j});
         }
     }
+}
+
+Anel mantidos(const Anel& a, const std::vector<char>& manter)
+{
     Anel out;
-    for (size_t k = 0; k < n; ++k)
+    for (size_t k = 0; k < a.size(); ++k)
         if (manter[k])
             out.push_back(a[k]);
-    return semEspinhos(out, 3 * tol);
+    return out;
+}
+
+bool perto(const QPointF& p, const QPointF& q, double d) { return raiz(p.x() - q.x(), p.y() - q.y()) < d; }
+
+// Douglas–Peucker on a closed ring: split at vertex 0 and the vertex farthest from it, then each
+// run keeps its farthest vertex while that lies beyond the tolerance. Douglas–Peucker keeps the
+// outliers of a jitter as spikes (whose mitres cut deep into an offset); vertices closer than four
+// times the tolerance to the last one kept go first, which leaves neighbours far apart compared
+// with the jitter.
+Anel aplainarAnel(const Anel& anel, double tol)
+{
+    if (anel.size() < 4)
+        return anel;
+    Anel a;
+    a.reserve(anel.size());
+    for (const QPointF& p : anel)
+        if (a.empty() || !perto(p, a.back(), 4 * tol))
+            a.push_back(p);
+    while (a.size() > 1 && perto(a.back(), a[0], 4 * tol))
+        a.pop_back();
+    const size_t n = a.size();
+    if (n < 4)
+        return a;
+    size_t longe = 0;
+    double dLonge = -1;
+    for (size_t k = 1; k < n; ++k) {
+        const double d = raiz(a[k].x() - a[0].x(), a[k].y() - a[0].y());
+        if (d > dLonge) {
+            dLonge = d;
+            longe = k;
+        }
+    }
+    std::vector<char> manter(n, 0);
+    manter[0] = manter[longe] = 1;
+    douglasPeucker(a, 0, longe, tol, manter);
+    douglasPeucker(a, longe, n, tol, manter);
+    return semEspinhos(mantidos(a, manter), 3 * tol, true);
 }
 
 // Raw offset outline of one closed ring (points in millimetres as doubles), each vertex along the right
@@ -445,6 +461,43 @@ Regiao aplainar(const Regiao& regiao, double tolerancia)
             r.aneis.push_back(std::move(s));
     }
     return r;
+}
+
+Anel aplainarLinha(const Anel& linha, double tolerancia, double pontas)
+{
+    if (!(tolerancia > 0) || linha.size() < 3)
+        return linha;
+    Anel a;
+    a.reserve(linha.size());
+    for (size_t k = 0; k + 1 < linha.size(); ++k)
+        if (a.empty() || !perto(linha[k], a.back(), 4 * tolerancia))
+            a.push_back(linha[k]);
+    while (a.size() > 1 && perto(a.back(), linha.back(), 4 * tolerancia))
+        a.pop_back();
+    a.push_back(linha.back());
+    std::vector<char> manter(a.size(), 0);
+    manter.front() = manter.back() = 1;
+    douglasPeucker(a, 0, a.size() - 1, tolerancia, manter);
+    const Anel s = semEspinhos(mantidos(a, manter), 3 * tolerancia, false);
+    // The end segments set the direction of a band's flat caps, and a short one takes it from the
+    // jitter: up to the length asked, the vertices beside an end go while those gone stay within the
+    // spikes' reach of the chord from the end to the next one kept.
+    auto dentro = [&](size_t ponta, size_t de, size_t ate, size_t outro) {
+        for (size_t k = de; k <= ate; ++k)
+            if (distanciaAoSegmento(s[k], s[ponta], s[outro]) > 3 * tolerancia)
+                return false;
+        return true;
+    };
+    const size_t u = s.size() - 1;
+    size_t i = 1, j = u - 1;
+    while (i < j && perto(s[0], s[i], pontas) && dentro(0, 1, i, i + 1))
+        ++i;
+    while (j > i && perto(s[u], s[j], pontas) && dentro(u, j, u - 1, j - 1))
+        --j;
+    Anel out = {s.front()};
+    out.insert(out.end(), s.begin() + static_cast<long>(i), s.begin() + static_cast<long>(j) + 1);
+    out.push_back(s.back());
+    return out;
 }
 
 Regiao semDegenerados(const Regiao& regiao)
@@ -798,13 +851,13 @@ Regiao deslocar(const Regiao& regiao, double d, bool redondo)
     return deslocarVarios(regiao, {d}, redondo).front();
 }
 
-Regiao faixa(const Anel& linha, bool fechada, double d)
+Regiao faixa(const Anel& linha, bool fechada, double d, bool redondo)
 {
     if (!(d > 0) || !distanciaUtilizavel(d) || linha.size() < 2 || !utilizavel(linha))
         return {};
     if (fechada) {
         const Regiao r = deAnel(linha);
-        return operar(deslocar(r, -d), deslocar(r, d), Operacao::Diferenca);
+        return operar(deslocar(r, -d, redondo), deslocar(r, d, redondo), Operacao::Diferenca);
     }
     const Escala e{centro(caixa(linha))};
     std::vector<QPointF> v;
@@ -818,7 +871,7 @@ Regiao faixa(const Anel& linha, bool fechada, double d)
         return {};
     return protegido([&] {
         CL::Path bruto;
-        contornoBruto(v, d * kEscala, false, false, bruto);
+        contornoBruto(v, d * kEscala, redondo, false, bruto);
         return deli(unir({bruto}, CL::pftNonZero), e);
     });
 }

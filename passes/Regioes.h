@@ -55,6 +55,10 @@ double ruido(const Regiao& regiao);
 // Each ring simplified by Douglas–Peucker within the tolerance, in metres; rings that collapse to fewer
 // than 3 vertices or to no area are dropped. The fill rule is kept.
 Regiao aplainar(const Regiao& regiao, double tolerancia);
+// The open polyline simplified as aplainar simplifies a ring, its first and last vertices kept (they may
+// be the same point: a ring split there); its end segments, where the spikes' reach (three times the
+// tolerance) allows, at least `pontas` long, so that the jitter does not set their direction.
+Anel aplainarLinha(const Anel& linha, double tolerancia, double pontas = 0);
 // The region without its degenerate rings: slivers thinner on average (twice the area over the
 // perimeter) than a centimetre, as Boolean operations leave along edges that nearly coincide.
 Regiao semDegenerados(const Regiao& regiao);
@@ -75,9 +79,9 @@ std::vector<Regiao> deslocarVarios(const Regiao& regiao, const std::vector<doubl
 // Each distance's offset as deslocar(regiao, d) gives it alone; the distances that take the same
 // tolerance of toleranciaDeslocamento are offset together, so the region is normalised once per tolerance.
 std::vector<Regiao> deslocarCada(const Regiao& regiao, const std::vector<double>& distancias);
-// Band stroke of a polyline: half-width d, miter joins (as deslocar), flat caps; a closed
+// Band stroke of a polyline: half-width d, miter joins (as deslocar) or round ones, flat caps; a closed
 // polyline gives the band on both sides of the ring.
-Regiao faixa(const Anel& linha, bool fechada, double d);
+Regiao faixa(const Anel& linha, bool fechada, double d, bool redondo = false);
 // Disc as a polygon fine enough for field work.
 Regiao disco(const QPointF& centro, double raio);
 

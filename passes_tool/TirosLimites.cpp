@@ -155,25 +155,6 @@ QJsonObject cfgParaJson(const CfgTalhao& c)
     return o;
 }
 
-bool ladosBemFormados(const std::vector<LimiteTrabalho::Lado>& lados, int n)
-{
-    if (lados.empty() || n < 3 || lados.size() > size_t(n))
-        return false;
-    if (lados.size() == 1)
-        return lados[0].ini >= 0 && lados[0].ini < n && lados[0].fim == lados[0].ini;
-    long arestas = 0;
-    for (size_t i = 0; i < lados.size(); ++i) {
-        const LimiteTrabalho::Lado& l = lados[i];
-        if (l.ini < 0 || l.ini >= n || l.fim < 0 || l.fim >= n || l.fim != lados[(i + 1) % lados.size()].ini)
-            return false;
-        const int e = ((l.fim - l.ini) % n + n) % n;
-        if (e == 0)
-            return false;
-        arestas += e;
-    }
-    return arestas == n;
-}
-
 void marcaDoAnel(const std::vector<QPointF>& anel, QPointF* centro, double* area)
 {
     marcaDoAnelAberto(LimiteTrabalho::anelAberto(anel), centro, area);
@@ -196,7 +177,7 @@ CfgTalhao& cfgDoTalhao(Estado& s, const QString& nome, const std::vector<QPointF
     const bool automatico = s.nomesAutomaticos.count(nome) > 0;
     if (automatico && !confereComMarca(c, m.centro, m.area))
         c = CfgTalhao();
-    if (c.nVert != m.pontos || !ladosBemFormados(c.lados, m.pontos)) {
+    if (c.nVert != m.pontos || !LimiteTrabalho::ladosBemFormados(c.lados, m.pontos)) {
         c.nVert = m.pontos;
         c.lados = LimiteTrabalho::ladosAutomaticos(anel, kAnguloCanto);
     }

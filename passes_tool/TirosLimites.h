@@ -18,8 +18,6 @@ CfgTalhao cfgDeJson(const QJsonObject& o);
 // The stored form of an entry ("nVert", "lados", "recortes", and the plot's fingerprint "centro" and
 // "area" only when it has one).
 QJsonObject cfgParaJson(const CfgTalhao& c);
-// Whether sides follow each other once around an open ring of n points, every index inside it.
-bool ladosBemFormados(const std::vector<LimiteTrabalho::Lado>& lados, int n);
 // Fingerprint of a ring: area centroid and area.
 void marcaDoAnel(const std::vector<QPointF>& anel, QPointF* centro, double* area);
 // Whether an entry with a fingerprint was made for this ring (centroid and area within a tolerance).

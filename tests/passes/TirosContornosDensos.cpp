@@ -1,6 +1,7 @@
-// Dense receiver outlines: the offsets work on the ring simplified within a tolerance that follows the
-// receiver's jitter, so that they cost about the vertex count; the areas and passes move by no more than
-// that tolerance allows, and outlines whose vertices lie far apart are offset as they are.
+// Dense receiver outlines: the offsets and the side bands of the working boundary work on the ring
+// simplified within a tolerance that follows the receiver's jitter, so that they cost about the vertex
+// count; the areas, boundaries and passes move by no more than that tolerance allows, and outlines whose
+// vertices lie far apart are offset and banded as they are.
 #include "passes/LimiteTrabalho.h"
 #include "passes/Regioes.h"
 #include "passes/Tiros.h"
@@ -12,6 +13,9 @@
 
 #include <QtMath>
 
+#include <QtGlobal>
+
+#include <cstdint>
 #include <limits>
 
 using namespace PassesApoio;
@@ -210,5 +214,171 @@ TEST(TirosContornosDensos, AreaInternaELinhasJuntasComoUmaAUma)
         ASSERT_EQ(c.aneis.size(), static_cast<size_t>(pols.size()));
         for (size_t i = 0; i < c.aneis.size(); ++i)
             EXPECT_TRUE(c.aneis[i] == std::vector<QPointF>(pols[int(i)].begin(), pols[int(i)].end()));
+    }
+}
+
+namespace {
+
+using LimiteTrabalho::Lado;
+
+// Side bands of the boundary tests, on a ring of n vertices: a 25 m band inside on the first of four
+// sides (the corners a quarter of the ring apart, at the same places for any n), the same with a 30 m
+// rounded corner at its end, or a 25 m band on every side ladosAutomaticos finds, inside or out on the
+// road.
+enum class Faixas { UmLado, CantoArredondado, TodosPorDentro, TodosNaEstrada };
+
+std::vector<Lado> ladosDoCaso(const Anel& anel, Faixas f)
+{
+    if (f == Faixas::TodosPorDentro || f == Faixas::TodosNaEstrada) {
+        std::vector<Lado> lados = LimiteTrabalho::ladosAutomaticos(anel, 35);
+        for (Lado& l : lados) {
+            l.manobra = f == Faixas::TodosPorDentro ? 1 : 2;
+            l.dist = 25;
+        }
+        return lados;
+    }
+    const int n = static_cast<int>(LimiteTrabalho::anelAberto(anel).size());
+    std::vector<Lado> lados;
+    for (int k = 0; k < 4; ++k)
+        lados.push_back({k * n / 4, (k + 1) % 4 * n / 4});
+    lados[0].manobra = 1;
+    lados[0].dist = 25;
+    if (f == Faixas::CantoArredondado) {
+        lados[0].canto = 1;
+        lados[0].raio = 30;
+    }
+    return lados;
+}
+
+// Rings, vertices and a hash of the vertices in millimetres, in path order: equal for the same boundary.
+struct Impressao {
+    int aneis = 0, vertices = 0;
+    quint64 hash = 1469598103934665603ull;
+    bool operator==(const Impressao& o) const
+    {
+        return aneis == o.aneis && vertices == o.vertices && hash == o.hash;
+    }
+};
+
+Impressao impressao(const QPainterPath& p)
+{
+    Impressao i;
+    auto misturar = [&](double v) {
+        i.hash = (i.hash ^ static_cast<quint64>(std::llround(v * 1000))) * 1099511628211ull;
+    };
+    for (const QPolygonF& pol : p.toSubpathPolygons()) {
+        ++i.aneis;
+        for (const QPointF& q : pol) {
+            ++i.vertices;
+            misturar(q.x());
+            misturar(q.y());
+        }
+    }
+    return i;
+}
+
+// Largest distance from a vertex of a to the edges of b.
+double afastamento(const QPainterPath& a, const QPainterPath& b)
+{
+    double m = 0;
+    for (const QPolygonF& pol : a.toSubpathPolygons())
+        for (const QPointF& q : pol)
+            m = std::max(m, distanciaABorda(q, b));
+    return m;
+}
+
+} // namespace
+
+// Drawn plots and 2 000-vertex logged ones (1.8 m apart: sparse for their bands) give the boundary they
+// gave before dense rings were simplified for their bands, to the millimetre.
+TEST(TirosContornosDensos, LimitesEsparsosComoAntes)
+{
+    const Anel ele = {{600000, 7400000}, {600300, 7400000}, {600300, 7400120}, {600140, 7400120},
+                      {600140, 7400260}, {600000, 7400260}, {600000, 7400000}};
+    const Anel hexagono = {{600000, 7400000}, {600180, 7399990}, {600200, 7400090}, {600120, 7400140},
+                           {600090, 7400080}, {600010, 7400110}, {600000, 7400000}};
+    auto todos = [](const Anel& a, int manobra, double d) {
+        std::vector<Lado> lados = LimiteTrabalho::ladosAutomaticos(a, 35);
+        for (Lado& l : lados) {
+            l.manobra = manobra;
+            l.dist = d;
+        }
+        return lados;
+    };
+    std::vector<Lado> eleArredondado = todos(ele, 1, 0);
+    eleArredondado[1].dist = 12.5;
+    for (int k : {1, 2, 4}) {
+        eleArredondado[k].canto = 1;
+        eleArredondado[k].raio = 15;
+    }
+    std::vector<Lado> mistos = LimiteTrabalho::ladosAutomaticos(hexagono, 35);
+    const int manobras[] = {1, 1, 2, 0, 2, 1};
+    const double dists[] = {8, 12, 6, 0, 10, 5};
+    for (size_t k = 0; k < mistos.size(); ++k) {
+        mistos[k].manobra = manobras[k];
+        mistos[k].dist = dists[k];
+    }
+    const Anel logado = contorno(1, 2000, kCentro, 100, 0.05);
+    struct Caso {
+        const char* nome;
+        Anel anel;
+        std::vector<Lado> lados;
+        Impressao antes;
+    };
+    const Anel quadrado = retangulo(0, 0, 100, 100);
+    const Caso casos[] = {
+        {"quadrado, por dentro", quadrado, todos(quadrado, 1, 10), {1, 5, 11980293442039454235ull}},
+        {"quadrado, na estrada", quadrado, todos(quadrado, 2, 10), {1, 169, 12002571277989804529ull}},
+        {"L com cantos arredondados", ele, eleArredondado, {1, 71, 2559422606304022854ull}},
+        {"hexágono com faixas mistas", hexagono, mistos, {1, 11, 1554553953129878941ull}},
+        {"2 000 vértices, um lado", logado, ladosDoCaso(logado, Faixas::UmLado),
+         {1, 2126, 2635894759802423821ull}},
+        {"2 000 vértices, canto arredondado", logado, ladosDoCaso(logado, Faixas::CantoArredondado),
+         {1, 2443, 4278118615562207220ull}},
+        {"2 000 vértices, todos por dentro", logado, todos(logado, 1, 25),
+         {1, 2697, 16664841469648582743ull}},
+        {"2 000 vértices, todos na estrada", logado, todos(logado, 2, 10),
+         {1, 2510, 11486299866490868438ull}},
+    };
+    for (const Caso& k : casos) {
+        const Impressao i = impressao(LimiteTrabalho::limite(k.anel, k.lados, {}));
+        EXPECT_TRUE(i == k.antes) << k.nome << ": " << k.lados.size() << " lados, {" << i.aneis << ", "
+                                  << i.vertices << ", " << i.hash << "ull}";
+    }
+}
+
+// Dense logged plots with side bands: the boundary is that of the same plot logged every 1.8 m without
+// jitter, within the tolerance the ring is simplified to, the jitter (three standard deviations) and the
+// mitre of the turns the simplified ring keeps, along every edge both ways (no spike cut in, no band off
+// its side, nothing left out), with as many rings (no slivers) and the area within that band.
+TEST(TirosContornosDensos, LimitesDensosComoOTalhaoSemTremor)
+{
+    struct Contorno {
+        int vertices;
+        double ruido;
+    };
+    const Contorno contornos[] = {{20000, 0.02}, {20000, 0.3}, {100000, 0.02}};
+    const Faixas faixas[] = {Faixas::UmLado, Faixas::TodosPorDentro, Faixas::TodosNaEstrada};
+    const Anel limpo = contorno(5, 2000, kCentro, 100, 0);
+    for (const Contorno& c : contornos) {
+        const Anel anel = contorno(5, c.vertices, kCentro, 100, c.ruido);
+        for (Faixas f : faixas) {
+            SCOPED_TRACE(testing::Message() << c.vertices << " vértices, " << c.ruido << " m, caso "
+                                            << static_cast<int>(f));
+            const std::vector<Lado> lados = ladosDoCaso(anel, f);
+            const std::vector<Lado> ladosLimpo = ladosDoCaso(limpo, f);
+            const double d = lados.front().dist;
+            const double tol = Regioes::toleranciaDeslocamento(Regioes::deAnel(anel), {d});
+            ASSERT_GT(tol, 0);
+            const double folga = tol + 3 * c.ruido + d * (1 / std::cos(qDegreesToRadians(7.5)) - 1);
+            QString aviso;
+            const QPainterPath r = LimiteTrabalho::limite(anel, lados, {}, &aviso);
+            const QPainterPath e = LimiteTrabalho::limite(limpo, ladosLimpo, {});
+            EXPECT_TRUE(aviso.isEmpty());
+            EXPECT_EQ(r.toSubpathPolygons().size(), e.toSubpathPolygons().size());
+            EXPECT_NEAR(Tiros::area(r), Tiros::area(e), folga * Tiros::comprimento(limpo));
+            EXPECT_LE(afastamento(r, e), folga);
+            EXPECT_LE(afastamento(e, r), folga);
+        }
     }
 }

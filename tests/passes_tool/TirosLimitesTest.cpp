@@ -97,7 +97,7 @@ TEST(TirosLimitesJson, LadosBemFormados)
         {{{0, 0}, {0, 0}}, 4, false},
     };
     for (size_t i = 0; i < std::size(casos); ++i)
-        EXPECT_EQ(ladosBemFormados(casos[i].lados, casos[i].n), casos[i].ok) << i;
+        EXPECT_EQ(LimiteTrabalho::ladosBemFormados(casos[i].lados, casos[i].n), casos[i].ok) << i;
 }
 
 TEST(TirosLimitesJson, MarcaDoTalhao)
