@@ -66,6 +66,9 @@ double areaAssinada(const std::vector<QPointF>& a)
     return s / 2;
 }
 
+// How far apart, m, the two edges of a spur the Boolean steps leave may lie: a few of their millimetres.
+constexpr double kToleranciaEspora = 0.002;
+
 // Douglas–Peucker tolerance of the cut-outs' outlines, m: far below any working width.
 constexpr double kToleranciaRecorte = 0.02;
 
@@ -191,16 +194,20 @@ Regiao arredondar(const Regiao& path, const QPointF& ponto, double raio, double 
     if (path.vazia() || !(raio > 0))
         return path;
     const Regiao c1 = Regioes::disco(ponto, alcance);
-    if (Regioes::operar(path, c1, Operacao::Intersecao).vazia())
+    // The two pieces meet along c1's arc: cut on one millimetre grid, their arcs coincide and join
+    // without a sliver.
+    const QPointF o = ponto;
+    if (Regioes::operar(path, c1, Operacao::Intersecao, &o).vazia())
         return path;
     if (mudou)
         *mudou = true;
     const Regiao c2 = Regioes::disco(ponto, 2.5 * raio + alcance);
-    Regiao w = Regioes::operar(path, c2, Operacao::Intersecao);
+    Regiao w = Regioes::operar(path, c2, Operacao::Intersecao, &o);
     w = Regioes::deslocar(Regioes::deslocar(w, raio, true), -raio, true);
     w = Regioes::deslocar(Regioes::deslocar(w, -raio, true), raio, true);
-    const Regiao dentro = Regioes::operar(Regioes::operar(w, c1, Operacao::Intersecao), c2, Operacao::Intersecao);
-    return Regioes::operar(Regioes::operar(path, c1, Operacao::Diferenca), dentro, Operacao::Uniao);
+    const Regiao dentro = Regioes::operar(Regioes::operar(w, c1, Operacao::Intersecao, &o), c2,
+                                          Operacao::Intersecao, &o);
+    return Regioes::operar(Regioes::operar(path, c1, Operacao::Diferenca, &o), dentro, Operacao::Uniao, &o);
 }
 
 } // namespace
@@ -602,7 +609,7 @@ QPainterPath limite(const std::vector<QPointF>& anel, const std::vector<Lado>& l
         return recusar(avisoRecortesDemais());
     // The difference leaves the rings normalised already.
     r = cortes.vazia() ? Regioes::simplificar(r) : Regioes::operar(r, cortes, Operacao::Diferenca);
-    return Regioes::paraCaminho(Regioes::semDegenerados(r));
+    return Regioes::paraCaminho(Regioes::semDegenerados(Regioes::semEsporas(r, kToleranciaEspora)));
 }
 
 } // namespace LimiteTrabalho

@@ -511,6 +511,61 @@ Regiao semDegenerados(const Regiao& regiao)
     return r;
 }
 
+namespace {
+
+Anel semEsporasNoAnel(const Anel& a, double tol)
+{
+    const size_t n = a.size();
+    if (n < 4)
+        return a;
+    std::vector<size_t> ant(n), prox(n);
+    for (size_t k = 0; k < n; ++k) {
+        ant[k] = (k + n - 1) % n;
+        prox[k] = (k + 1) % n;
+    }
+    std::vector<char> fora(n, 0);
+    size_t restam = n;
+    auto espora = [&](size_t k) {
+        const QPointF u = a[k] - a[ant[k]], w = a[prox[k]] - a[k];
+        const double lu = raiz(u.x(), u.y()), lw = raiz(w.x(), w.y());
+        if (lu == 0 || lw == 0)
+            return true;
+        return u.x() * w.x() + u.y() * w.y() < 0 && std::abs(u.x() * w.y() - u.y() * w.x()) <= tol * std::max(lu, lw);
+    };
+    std::vector<size_t> pilha(n);
+    for (size_t k = 0; k < n; ++k)
+        pilha[k] = n - 1 - k;
+    while (!pilha.empty() && restam > 3) {
+        const size_t k = pilha.back();
+        pilha.pop_back();
+        if (fora[k] || !espora(k))
+            continue;
+        fora[k] = 1;
+        --restam;
+        prox[ant[k]] = prox[k];
+        ant[prox[k]] = ant[k];
+        pilha.push_back(prox[k]);
+        pilha.push_back(ant[k]);
+    }
+    Anel out;
+    out.reserve(restam);
+    for (size_t k = 0; k < n; ++k)
+        if (!fora[k])
+            out.push_back(a[k]);
+    return out;
+}
+
+} // namespace
+
+Regiao semEsporas(const Regiao& regiao, double tolerancia)
+{
+    Regiao r;
+    r.parImpar = regiao.parImpar;
+    for (const Anel& a : regiao.aneis)
+        adicionarAnel(r, semEsporasNoAnel(a, tolerancia));
+    return r;
+}
+
 double toleranciaRuido(const Regiao& regiao)
 {
     // Three times the median scatter drops nearly all of a jitter's zig-zags.
@@ -613,7 +668,7 @@ QRectF caixa(const Regiao& regiao)
     return c;
 }
 
-Regiao operar(const Regiao& a, const Regiao& b, Operacao op)
+Regiao operar(const Regiao& a, const Regiao& b, Operacao op, const QPointF* origem)
 {
     if (!utilizavel(a) || !utilizavel(b))
         return {};
@@ -625,8 +680,10 @@ Regiao operar(const Regiao& a, const Regiao& b, Operacao op)
         cx = cx.united(cb);
     if (!cabe(cx, 4))
         return {};
+    // An origin given far from the operands would leave Clipper's range: the centre is taken instead.
+    const bool daOrigem = origem && finito(*origem) && cabe(cx.united(QRectF(*origem, QSizeF(0, 0))), 4);
     return protegido([&] {
-        const Escala e{centro(cx)};
+        const Escala e{daOrigem ? *origem : centro(cx)};
         CL::Clipper c;
         c.AddPaths(paraPaths(a, e), CL::ptSubject, true);
         c.AddPaths(paraPaths(b, e), CL::ptClip, true);

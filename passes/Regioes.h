@@ -44,8 +44,11 @@ QRectF caixa(const Regiao& regiao);
 QRectF caixa(const Anel& anel);
 
 enum class Operacao { Uniao, Diferenca, Intersecao };
-// a op b, each operand with its own fill rule; the result's rings do not overlap.
-Regiao operar(const Regiao& a, const Regiao& b, Operacao op);
+// a op b, each operand with its own fill rule; the result's rings do not overlap. The millimetre grid is
+// laid from the centre of both boxes, or from `origem` when given: operations whose results are joined
+// later along an edge they share (pieces cut by the same disc) take the same origin, so that the edge's
+// vertices fall on the same millimetres in each.
+Regiao operar(const Regiao& a, const Regiao& b, Operacao op, const QPointF* origem = nullptr);
 // The same region with overlaps merged and no self-crossing edges.
 Regiao simplificar(const Regiao& regiao);
 
@@ -62,6 +65,10 @@ Anel aplainarLinha(const Anel& linha, double tolerancia, double pontas = 0);
 // The region without its degenerate rings: slivers thinner on average (twice the area over the
 // perimeter) than a centimetre, as Boolean operations leave along edges that nearly coincide.
 Regiao semDegenerados(const Regiao& regiao);
+// The region without zero-width spurs: vertices where a ring turns straight back along itself (the far
+// end of the shorter edge within `tolerancia` of the longer edge's line) go, one after the other, as
+// Boolean operations leave them where two pieces meet along edges a millimetre apart.
+Regiao semEsporas(const Regiao& regiao, double tolerancia);
 // Tolerance of aplainar that takes out the ring's jitter: three times ruido, from 2 cm to 1 m.
 double toleranciaRuido(const Regiao& regiao);
 // Tolerance of aplainar for offsets by the distances: none while the vertices lie far apart compared

@@ -330,6 +330,28 @@ TEST(LimiteTrabalho, RecortesJuntosNumaOperacao)
         EXPECT_FALSE(comVolta.cabeceira.contains(q)) << q.x() << " " << q.y();
 }
 
+namespace {
+
+// Vertices where a ring turns straight back along itself (within 2 mm), both edges 5 cm or longer: the
+// tips of zero-width spurs.
+int esporas(const std::vector<QPointF>& anel)
+{
+    std::vector<QPointF> a = anel;
+    if (a.size() > 1 && a.front() == a.back())
+        a.pop_back();
+    int n = 0;
+    for (size_t k = 0; k < a.size(); ++k) {
+        const QPointF u = a[k] - a[(k + a.size() - 1) % a.size()], w = a[(k + 1) % a.size()] - a[k];
+        const double lu = std::hypot(u.x(), u.y()), lw = std::hypot(w.x(), w.y());
+        if (std::min(lu, lw) >= 0.05 && u.x() * w.x() + u.y() * w.y() < 0
+            && std::abs(u.x() * w.y() - u.y() * w.x()) <= 0.002 * std::max(lu, lw))
+            ++n;
+    }
+    return n;
+}
+
+} // namespace
+
 TEST(LimiteTrabalho, SemAneisDegenerados)
 {
     // An L-shaped plot with a band, rounded corners and a cut-out: the boundary is its outer ring and the
@@ -349,7 +371,24 @@ TEST(LimiteTrabalho, SemAneisDegenerados)
         const QPainterPath r = LimiteTrabalho::limite(ele, lados, {Recorte{furo, 3}});
         const auto aneis = LimiteTrabalho::aneis(r);
         EXPECT_EQ(aneis.size(), 2u) << manobra;
-        for (const auto& a : aneis)
+        for (const auto& a : aneis) {
             EXPECT_GT(Tiros::area(caminho(a)), 100) << manobra;
+            EXPECT_EQ(esporas(a), 0) << manobra;
+        }
+    }
+    // A logged plot with a band and a rounded corner at its end: one ring, no spur where the arc joins.
+    for (int n : {2000, 100000}) {
+        const Anel logado = contorno(1, n, {600000, 7400000}, 100, 0.02);
+        const int v = static_cast<int>(LimiteTrabalho::anelAberto(logado).size());
+        std::vector<LimiteTrabalho::Lado> lados;
+        for (int k = 0; k < 4; ++k)
+            lados.push_back({k * v / 4, (k + 1) % 4 * v / 4});
+        lados[0].manobra = 1;
+        lados[0].dist = 25;
+        lados[0].canto = 1;
+        lados[0].raio = 30;
+        const auto aneis = LimiteTrabalho::aneis(LimiteTrabalho::limite(logado, lados, {}));
+        ASSERT_EQ(aneis.size(), 1u) << n;
+        EXPECT_EQ(esporas(aneis[0]), 0) << n;
     }
 }

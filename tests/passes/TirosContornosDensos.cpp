@@ -290,7 +290,8 @@ double afastamento(const QPainterPath& a, const QPainterPath& b)
 } // namespace
 
 // Drawn plots and 2 000-vertex logged ones (1.8 m apart: sparse for their bands) give the boundary they
-// gave before dense rings were simplified for their bands, to the millimetre.
+// gave before dense rings were simplified for their bands, to the millimetre, less the zero-width spurs
+// the Boolean steps left (and with the arcs of rounded corners cut on one millimetre grid).
 TEST(TirosContornosDensos, LimitesEsparsosComoAntes)
 {
     const Anel ele = {{600000, 7400000}, {600300, 7400000}, {600300, 7400120}, {600140, 7400120},
@@ -329,14 +330,14 @@ TEST(TirosContornosDensos, LimitesEsparsosComoAntes)
     const Caso casos[] = {
         {"quadrado, por dentro", quadrado, todos(quadrado, 1, 10), {1, 5, 11980293442039454235ull}},
         {"quadrado, na estrada", quadrado, todos(quadrado, 2, 10), {1, 169, 12002571277989804529ull}},
-        {"L com cantos arredondados", ele, eleArredondado, {1, 71, 2559422606304022854ull}},
-        {"hexágono com faixas mistas", hexagono, mistos, {1, 11, 1554553953129878941ull}},
+        {"L com cantos arredondados", ele, eleArredondado, {1, 70, 8448540370793456171ull}},
+        {"hexágono com faixas mistas", hexagono, mistos, {1, 10, 5941027835310679382ull}},
         {"2 000 vértices, um lado", logado, ladosDoCaso(logado, Faixas::UmLado),
-         {1, 2126, 2635894759802423821ull}},
+         {1, 2124, 12645320490412320125ull}},
         {"2 000 vértices, canto arredondado", logado, ladosDoCaso(logado, Faixas::CantoArredondado),
-         {1, 2443, 4278118615562207220ull}},
+         {1, 2293, 12891287543918157271ull}},
         {"2 000 vértices, todos por dentro", logado, todos(logado, 1, 25),
-         {1, 2697, 16664841469648582743ull}},
+         {1, 2695, 15897949152128587008ull}},
         {"2 000 vértices, todos na estrada", logado, todos(logado, 2, 10),
          {1, 2510, 11486299866490868438ull}},
     };
@@ -358,7 +359,8 @@ TEST(TirosContornosDensos, LimitesDensosComoOTalhaoSemTremor)
         double ruido;
     };
     const Contorno contornos[] = {{20000, 0.02}, {20000, 0.3}, {100000, 0.02}};
-    const Faixas faixas[] = {Faixas::UmLado, Faixas::TodosPorDentro, Faixas::TodosNaEstrada};
+    const Faixas faixas[] = {Faixas::UmLado, Faixas::CantoArredondado, Faixas::TodosPorDentro,
+                             Faixas::TodosNaEstrada};
     const Anel limpo = contorno(5, 2000, kCentro, 100, 0);
     for (const Contorno& c : contornos) {
         const Anel anel = contorno(5, c.vertices, kCentro, 100, c.ruido);
