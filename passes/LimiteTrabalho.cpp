@@ -128,12 +128,13 @@ struct ParaFaixas {
     std::vector<char> redondo;
 };
 
-// The ring and sides ready for their bands. A ring dense compared with its bands (the rule of the
-// offsets, Regioes::toleranciaDeslocamento of their widths) has a band per vertex of jitter and a disc
-// at every corner ladosAutomaticos finds in it: the sides that follow each other with the same band and
-// no rounded corner between them go as one, its polyline simplified within that tolerance and its band
-// with round joins where it joins several sides (as their discs made it). Otherwise, or for sides that
-// do not follow each other once around the ring, the ring and sides as they are.
+// The ring and sides ready for their bands. A ring dense compared with its bands, or whose jitter is
+// large beside its vertex spacing (Regioes::toleranciaFaixas of their widths), has a band per vertex of
+// jitter and a disc at every corner ladosAutomaticos finds in it: the sides that follow each other with
+// the same band and no rounded corner between them go as one, its polyline simplified within that
+// tolerance and its band with round joins where it joins several sides (as their discs made it).
+// Otherwise, or for sides that do not follow each other once around the ring, the ring and sides as
+// they are.
 ParaFaixas paraFaixas(std::vector<QPointF> v, std::vector<Lado> lados)
 {
     const int n = static_cast<int>(v.size());
@@ -145,7 +146,7 @@ ParaFaixas paraFaixas(std::vector<QPointF> v, std::vector<Lado> lados)
     for (const Lado& l : como.lados)
         if (temFaixa(l))
             larguras.push_back(l.dist);
-    const double tol = Regioes::toleranciaDeslocamento(Regioes::deAnel(como.anel), larguras);
+    const double tol = Regioes::toleranciaFaixas(Regioes::deAnel(como.anel), larguras);
     if (!(tol > 0))
         return como;
     auto junta = [&](size_t i) { // side i goes on with side i + 1

@@ -601,6 +601,33 @@ double toleranciaDeslocamento(const Regiao& regiao, const std::vector<double>& d
     return std::min(toleranciaRuido(regiao), dMin / 6);
 }
 
+double toleranciaFaixas(const Regiao& regiao, const std::vector<double>& larguras)
+{
+    constexpr double kTremorRelativo = 0.05;
+    const double tol = toleranciaDeslocamento(regiao, larguras);
+    if (tol > 0)
+        return tol;
+    double dMin = 0;
+    for (double d : larguras)
+        if (std::isfinite(d) && d >= 1e-9)
+            dMin = dMin > 0 ? std::min(dMin, d) : d;
+    std::vector<double> arestas;
+    for (const Anel& a : regiao.aneis)
+        for (size_t k = 0; k < a.size(); ++k) {
+            const QPointF& p = a[k];
+            const QPointF& q = a[k + 1 == a.size() ? 0 : k + 1];
+            arestas.push_back(raiz(q.x() - p.x(), q.y() - p.y()));
+        }
+    if (!(dMin > 0) || arestas.empty())
+        return 0;
+    std::nth_element(arestas.begin(), arestas.begin() + arestas.size() / 2, arestas.end());
+    // A drawn ring's corners lie far from their neighbours' chords too, but far beside its bands.
+    const double r = ruido(regiao);
+    if (!(r > kTremorRelativo * arestas[arestas.size() / 2]) || !(6 * r <= dMin))
+        return 0;
+    return std::min(toleranciaRuido(regiao), dMin / 6);
+}
+
 Regiao deCaminho(const QPainterPath& caminho)
 {
     const bool parImpar = caminho.fillRule() == Qt::OddEvenFill;

@@ -76,6 +76,13 @@ double toleranciaRuido(const Regiao& regiao);
 // the smallest distance.
 double toleranciaDeslocamento(const Regiao& regiao, const std::vector<double>& distancias);
 
+// Tolerance of aplainar for the bands of the widths along a ring's sides: toleranciaDeslocamento, or, on a
+// ring whose jitter is large beside its vertex spacing (the median scatter over a twentieth of the median
+// edge) but small beside the widths (at most a sixth of the smallest), toleranciaRuido, at most a sixth of
+// the smallest width: there a band per jittered edge leaves gaps and islands however far apart the
+// vertices lie.
+double toleranciaFaixas(const Regiao& regiao, const std::vector<double>& larguras);
+
 // The region shrunk by d > 0 or grown by -d: what is left after removing (or adding) the band stroke of
 // width 2·|d| around its boundary, with miter joins (limit 4 stroke widths, cut square beyond, as Qt does) or round joins.
 Regiao deslocar(const Regiao& regiao, double d, bool redondo = false);

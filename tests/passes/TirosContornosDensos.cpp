@@ -358,7 +358,9 @@ TEST(TirosContornosDensos, LimitesDensosComoOTalhaoSemTremor)
         int vertices;
         double ruido;
     };
-    const Contorno contornos[] = {{20000, 0.02}, {20000, 0.3}, {100000, 0.02}};
+    // Dense rings, and a sparse one logged with a jitter large beside its spacing (a band per jittered
+    // side left islands of up to 37 m² and gaps).
+    const Contorno contornos[] = {{20000, 0.02}, {20000, 0.3}, {100000, 0.02}, {2000, 0.4}};
     const Faixas faixas[] = {Faixas::UmLado, Faixas::CantoArredondado, Faixas::TodosPorDentro,
                              Faixas::TodosNaEstrada};
     const Anel limpo = contorno(5, 2000, kCentro, 100, 0);
@@ -370,7 +372,7 @@ TEST(TirosContornosDensos, LimitesDensosComoOTalhaoSemTremor)
             const std::vector<Lado> lados = ladosDoCaso(anel, f);
             const std::vector<Lado> ladosLimpo = ladosDoCaso(limpo, f);
             const double d = lados.front().dist;
-            const double tol = Regioes::toleranciaDeslocamento(Regioes::deAnel(anel), {d});
+            const double tol = Regioes::toleranciaFaixas(Regioes::deAnel(anel), {d});
             ASSERT_GT(tol, 0);
             const double folga = tol + 3 * c.ruido + d * (1 / std::cos(qDegreesToRadians(7.5)) - 1);
             QString aviso;
