@@ -66,6 +66,7 @@ struct CfgTalhao {
 struct OrigemDoPlano {
     QByteArray chave;
     int plantio = 0;
+    QByteArray chaveLimite; // what its working boundary was made from (straight plans)
 };
 
 // The controlled gradient's terrain model and automatic base lines, kept while their inputs are unchanged.

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <type_traits>
 
@@ -81,13 +82,13 @@ Tiros::Parametros parametros(const Estado& s)
 // is made unless the plan gives it (semRegiaoDoLimite). A boundary that cannot be planned is empty, with
 // the reason in *aviso.
 Linha baseDoPlano(const Talhoes::Talhao& t, const CfgTalhao& cfg, const Tiros::Parametros& p, bool cabFora,
-    bool comRegiao, QString* aviso, bool semRegiaoDoLimite = false)
+    bool comRegiao, QString* aviso, bool semRegiaoDoLimite = false, const QPainterPath* limitePronto = nullptr)
 {
     Linha l;
     l.nome = t.nome;
     l.anel = t.anel;
     if (cabFora || LimiteTrabalho::alteraLimite(cfg.lados, cfg.recortes)) {
-        l.limite = LimiteTrabalho::limite(t.anel, cfg.lados, cfg.recortes, aviso);
+        l.limite = limitePronto ? *limitePronto : LimiteTrabalho::limite(t.anel, cfg.lados, cfg.recortes, aviso);
         l.temLimite = true;
         if (!semRegiaoDoLimite)
             l.areaTiros = Tiros::areaDosTiros(l.limite, p, cabFora);
@@ -116,6 +117,31 @@ void anexar(QByteArray* b, const QString& t)
     b->append(reinterpret_cast<const char*>(t.utf16()), t.size() * qsizetype(sizeof(char16_t)));
 }
 
+// What a plot's working boundary is made from: its ring, sides and cut-outs.
+void anexarLimite(QByteArray* b, const Talhoes::Talhao& t, const CfgTalhao& cfg)
+{
+    anexar(b, t.anel);
+    anexar(b, cfg.lados.size());
+    for (const LimiteTrabalho::Lado& l : cfg.lados) {
+        for (int v : {l.ini, l.fim, l.manobra, l.canto})
+            anexar(b, v);
+        anexar(b, l.dist);
+        anexar(b, l.raio);
+    }
+    anexar(b, cfg.recortes.size());
+    for (const LimiteTrabalho::Recorte& k : cfg.recortes) {
+        anexar(b, k.dist);
+        anexar(b, k.pts);
+    }
+}
+
+QByteArray chaveDoLimite(const Talhoes::Talhao& t, const CfgTalhao& cfg)
+{
+    QByteArray b;
+    anexarLimite(&b, t, cfg);
+    return b;
+}
+
 // Everything a plot's plan depends on, so that a change that leaves a plot's inputs as they were (the
 // implement name, the lines choice, another plot's boundary) takes over the plan of the last run.
 QByteArray chaveDoPlano(char tipo, const Talhoes::Talhao& t, const CfgTalhao& cfg, const Tiros::Parametros& p,
@@ -132,20 +158,8 @@ QByteArray chaveDoPlano(char tipo, const Talhoes::Talhao& t, const CfgTalhao& cf
         anexar(&b, v);
     for (int v : {p.voltas, p.tipoManobra, p.pularLinhas})
         anexar(&b, v);
-    anexar(&b, t.anel);
     anexar(&b, linha);
-    anexar(&b, cfg.lados.size());
-    for (const LimiteTrabalho::Lado& l : cfg.lados) {
-        for (int v : {l.ini, l.fim, l.manobra, l.canto})
-            anexar(&b, v);
-        anexar(&b, l.dist);
-        anexar(&b, l.raio);
-    }
-    anexar(&b, cfg.recortes.size());
-    for (const LimiteTrabalho::Recorte& k : cfg.recortes) {
-        anexar(&b, k.dist);
-        anexar(&b, k.pts);
-    }
+    anexarLimite(&b, t, cfg);
     return b;
 }
 
@@ -158,6 +172,19 @@ QByteArray chaveDaGeometria(const Talhoes::Talhao& t, const CfgTalhao& cfg, cons
     so.largura = p.largura;
     so.voltas = p.voltas;
     return chaveDoPlano('g', t, cfg, so, cabFora, true, linha, deslocamento);
+}
+
+// The working boundary of the last run's plan of the plot, when it was made (not refused) from the same
+// ring, sides and cut-outs: a change of the width or the speed does not make it again.
+std::optional<QPainterPath> limiteGuardado(const Rodada& r, const Talhoes::Talhao& t, const QByteArray& chave)
+{
+    const auto it = r.porNome.find(t.nome);
+    if (it == r.porNome.end() || r.origensAnteriores[it->second].chaveLimite != chave)
+        return std::nullopt;
+    const Linha& l = r.anteriores[it->second];
+    if (!l.temLimite || l.limite.isEmpty())
+        return std::nullopt;
+    return l.limite;
 }
 
 // Takes over the plan of the last run for the same inputs, when there is one.
@@ -173,18 +200,18 @@ bool planoGuardado(Rodada& r, const QString& nome, const QByteArray& chave, Linh
 }
 
 // Appends a plan with what it was made from.
-void guardarPlano(Estado& s, Linha l, QByteArray chave, int plantio)
+void guardarPlano(Estado& s, Linha l, QByteArray chave, int plantio, QByteArray chaveLimite = {})
 {
     s.tirosPorTalhao.push_back(std::move(l));
-    s.origens.push_back({std::move(chave), plantio});
+    s.origens.push_back({std::move(chave), plantio, std::move(chaveLimite)});
 }
 
 // The straight plan of a plot.
 Linha planoRetoDe(const Talhoes::Talhao& t, const CfgTalhao& cfg, const Tiros::Parametros& p, bool cabFora,
-    bool comRegiao, const std::vector<QPointF>& linha)
+    bool comRegiao, const std::vector<QPointF>& linha, const std::optional<QPainterPath>& limitePronto)
 {
     QString avisoLimite;
-    Linha l = baseDoPlano(t, cfg, p, cabFora, comRegiao, &avisoLimite, true);
+    Linha l = baseDoPlano(t, cfg, p, cabFora, comRegiao, &avisoLimite, true, limitePronto ? &*limitePronto : nullptr);
     if (l.temLimite)
         l.resultado = Tiros::calcularNoLimite(
             l.limite, Tiros::area(Tiros::areaInterna(t.anel, 0)), p, cabFora, &l.areaTiros);
@@ -201,17 +228,19 @@ void planoReto(Estado& s, Rodada& r, const Talhoes::Talhao& t, const Tiros::Para
 {
     const CfgTalhao& cfg = cfgDoTalhao(s, t.nome, t.anel);
     QByteArray chave = chaveDoPlano('r', t, cfg, p, r.cabFora, r.plantio, linha, 0);
+    QByteArray chaveLimite = chaveDoLimite(t, cfg);
     Linha l;
     int plantio = 0;
     if (!planoGuardado(r, t.nome, chave, &l, &plantio)) {
         Pendente pe;
         pe.indice = s.tirosPorTalhao.size();
-        pe.fazer = [&t, cfg, p, cabFora = r.cabFora, comRegiao = r.plantio, linha] {
-            return planoRetoDe(t, cfg, p, cabFora, comRegiao, linha);
+        pe.fazer = [&t, cfg, p, cabFora = r.cabFora, comRegiao = r.plantio, linha,
+                       pronto = limiteGuardado(r, t, chaveLimite)] {
+            return planoRetoDe(t, cfg, p, cabFora, comRegiao, linha, pronto);
         };
         r.pendentes.push_back(std::move(pe));
     }
-    guardarPlano(s, std::move(l), std::move(chave), plantio);
+    guardarPlano(s, std::move(l), std::move(chave), plantio, std::move(chaveLimite));
 }
 
 // The pass region of a plot and the passes parallel to the line in it.
