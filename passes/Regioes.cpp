@@ -126,15 +126,15 @@ double espessura(const Anel& a)
     return perimetro > 0 ? 2 * std::abs(areaComSinal(a)) / perimetro : 0.0;
 }
 
-// The ring (or the open polyline, its ends kept) without the spikes of a jitter: vertices where it turns
-// by more than 15 degrees while they lie within the tolerance of the chord of their neighbours (a real
-// corner lies far from it), taken out one by one until none is left.
-Anel semEspinhos(const Anel& a, double tol, bool fechado)
+// The ring (or the open polyline, its ends kept) with vertices taken out one by one while tirar(p, q, r)
+// holds for a vertex q between its current neighbours p and r; the neighbours of a vertex taken out are
+// looked at again. At least three vertices of a ring, two of a polyline, stay.
+template <class F>
+Anel tirarVertices(const Anel& a, bool fechado, F tirar)
 {
     const size_t n = a.size();
     if (n < (fechado ? 4u : 3u))
         return a;
-    const double cosLimite = std::cos(M_PI / 12);
     std::vector<size_t> ant(n), prox(n);
     for (size_t k = 0; k < n; ++k) {
         ant[k] = (k + n - 1) % n;
@@ -143,23 +143,13 @@ Anel semEspinhos(const Anel& a, double tol, bool fechado)
     auto ponta = [&](size_t k) { return !fechado && (k == 0 || k + 1 == n); };
     std::vector<char> fora(n, 0);
     size_t restam = n;
-    auto espinho = [&](size_t k) {
-        const QPointF& p = a[ant[k]];
-        const QPointF& q = a[k];
-        const QPointF& r = a[prox[k]];
-        const double ux = q.x() - p.x(), uy = q.y() - p.y(), vx = r.x() - q.x(), vy = r.y() - q.y();
-        const double lu = raiz(ux, uy), lv = raiz(vx, vy);
-        if (lu == 0 || lv == 0)
-            return true;
-        return (ux * vx + uy * vy) / (lu * lv) < cosLimite && distanciaAoSegmento(q, p, r) <= tol;
-    };
     std::vector<size_t> pilha(n);
     for (size_t k = 0; k < n; ++k)
         pilha[k] = k;
     while (!pilha.empty() && restam > (fechado ? 3u : 2u)) {
         const size_t k = pilha.back();
         pilha.pop_back();
-        if (fora[k] || ponta(k) || !espinho(k))
+        if (fora[k] || ponta(k) || !tirar(a[ant[k]], a[k], a[prox[k]]))
             continue;
         fora[k] = 1;
         --restam;
@@ -169,10 +159,26 @@ Anel semEspinhos(const Anel& a, double tol, bool fechado)
         pilha.push_back(prox[k]);
     }
     Anel out;
+    out.reserve(restam);
     for (size_t k = 0; k < n; ++k)
         if (!fora[k])
             out.push_back(a[k]);
     return out;
+}
+
+// The ring (or the open polyline, its ends kept) without the spikes of a jitter: vertices where it turns
+// by more than 15 degrees while they lie within the tolerance of the chord of their neighbours (a real
+// corner lies far from it), taken out one by one until none is left.
+Anel semEspinhos(const Anel& a, double tol, bool fechado)
+{
+    const double cosLimite = std::cos(M_PI / 12);
+    return tirarVertices(a, fechado, [&](const QPointF& p, const QPointF& q, const QPointF& r) {
+        const double ux = q.x() - p.x(), uy = q.y() - p.y(), vx = r.x() - q.x(), vy = r.y() - q.y();
+        const double lu = raiz(ux, uy), lv = raiz(vx, vy);
+        if (lu == 0 || lv == 0)
+            return true;
+        return (ux * vx + uy * vy) / (lu * lv) < cosLimite && distanciaAoSegmento(q, p, r) <= tol;
+    });
 }
 
 // Marks the vertices Douglas–Peucker keeps strictly between a[i] and a[j % n] (index n: vertex 0).
@@ -511,58 +517,23 @@ Regiao semDegenerados(const Regiao& regiao)
     return r;
 }
 
-namespace {
-
-Anel semEsporasNoAnel(const Anel& a, double tol)
-{
-    const size_t n = a.size();
-    if (n < 4)
-        return a;
-    std::vector<size_t> ant(n), prox(n);
-    for (size_t k = 0; k < n; ++k) {
-        ant[k] = (k + n - 1) % n;
-        prox[k] = (k + 1) % n;
-    }
-    std::vector<char> fora(n, 0);
-    size_t restam = n;
-    auto espora = [&](size_t k) {
-        const QPointF u = a[k] - a[ant[k]], w = a[prox[k]] - a[k];
-        const double lu = raiz(u.x(), u.y()), lw = raiz(w.x(), w.y());
-        if (lu == 0 || lw == 0)
-            return true;
-        return u.x() * w.x() + u.y() * w.y() < 0 && std::abs(u.x() * w.y() - u.y() * w.x()) <= tol * std::max(lu, lw);
-    };
-    std::vector<size_t> pilha(n);
-    for (size_t k = 0; k < n; ++k)
-        pilha[k] = n - 1 - k;
-    while (!pilha.empty() && restam > 3) {
-        const size_t k = pilha.back();
-        pilha.pop_back();
-        if (fora[k] || !espora(k))
-            continue;
-        fora[k] = 1;
-        --restam;
-        prox[ant[k]] = prox[k];
-        ant[prox[k]] = ant[k];
-        pilha.push_back(prox[k]);
-        pilha.push_back(ant[k]);
-    }
-    Anel out;
-    out.reserve(restam);
-    for (size_t k = 0; k < n; ++k)
-        if (!fora[k])
-            out.push_back(a[k]);
-    return out;
-}
-
-} // namespace
 
 Regiao semEsporas(const Regiao& regiao, double tolerancia)
 {
     Regiao r;
     r.parImpar = regiao.parImpar;
+    // A spur's tip: the ring turns back, the far end of the shorter edge within the tolerance of the
+    // longer edge's line.
+    auto espora = [tolerancia](const QPointF& p, const QPointF& q, const QPointF& r) {
+        const QPointF u = q - p, w = r - q;
+        const double lu = raiz(u.x(), u.y()), lw = raiz(w.x(), w.y());
+        if (lu == 0 || lw == 0)
+            return true;
+        return u.x() * w.x() + u.y() * w.y() < 0
+            && std::abs(u.x() * w.y() - u.y() * w.x()) <= tolerancia * std::max(lu, lw);
+    };
     for (const Anel& a : regiao.aneis)
-        adicionarAnel(r, semEsporasNoAnel(a, tolerancia));
+        adicionarAnel(r, tirarVertices(a, true, espora));
     return r;
 }
 
