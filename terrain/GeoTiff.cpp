@@ -1,7 +1,7 @@
 // GeoTIFF of a machine-elevation grid: classic little-endian TIFF, Float32, DEFLATE strips of 16 rows,
 // SIRGAS 2000 / UTM south keys and the GDAL no-data tag.
 #include "terrain/MdtMaquina.h"
-#include "terrain/GeoTiffInterno.h"
+#include "terrain/MdtMaquinaInterno.h"
 
 #include "formats/Gravacao.h"
 #include "formats/Inflate.h"

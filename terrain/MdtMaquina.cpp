@@ -1,6 +1,8 @@
 #include "terrain/MdtMaquina.h"
 
 #include "formats/Numeros.h"
+#include "spatial/Paralelo.h"
+#include "terrain/MdtMaquinaInterno.h"
 #include "terrain/TerrenoInterno.h"
 
 #include <QFont>
@@ -40,16 +42,23 @@ bool temDado(float v)
 // Side in cells of the blocks amostrar looks up together (a lattice takes 12 bytes a cell), and the
 // cells of the rows it tests against the outlines at once.
 constexpr int kLadoDoBloco = 256;
-constexpr int kCelulasPorFaixa = 1 << 24;
-
-struct Extremos {
-    double zMin = std::numeric_limits<double>::infinity();
-    double zMax = -std::numeric_limits<double>::infinity();
-};
+constexpr int kCelulasPorRodada = 1 << 24;
 
 // Rows [i0, i1) and columns [j0, j1) of a grid.
 struct Bloco {
     int i0, i1, j0, j1;
+};
+
+// What a block adds to the grid's count and range.
+struct Soma {
+    int nComDado = 0;
+    double zMin = std::numeric_limits<double>::infinity();
+    double zMax = -std::numeric_limits<double>::infinity();
+};
+
+// One block's lattice, reused by the blocks a thread runs one after another.
+struct Rascunho {
+    std::vector<double> xs, ys, z;
 };
 
 double centroX(const Grade& g, int j)
@@ -63,15 +72,15 @@ double centroY(const Grade& g, int i)
 }
 
 // The model's elevations at the centres of the block's cells that dentro marks (row i0 + k in
-// dentro[k]; every cell when dentro is empty), counted into g.nComDado and the range. The block is
-// looked up as one lattice, every triangle over it tried once, or, where it holds more triangles than
-// cells to fill, cell by cell: both give cotaEm's elevations.
-void amostrarBloco(const Terreno::Mdt& mdt, const Terreno::IndiceMdt& ix, Bloco b,
-                   const std::vector<std::vector<char>>& dentro, Grade& g, Extremos* extremos)
+// dentro[k]; every cell when dentro is null), written into g.valores. The block is looked up as one
+// lattice, every triangle over it tried once, or, where it holds more triangles than cells to fill,
+// cell by cell: both give cotaEm's elevations. Writes only the block's cells.
+Soma amostrarBloco(const Terreno::Mdt& mdt, const Terreno::IndiceMdt& ix, Bloco b,
+                   const std::vector<char>* dentro, Grade& g, Rascunho& r)
 {
-    const bool filtrar = !dentro.empty();
+    Soma soma;
     double consultas = static_cast<double>(b.j1 - b.j0) * (b.i1 - b.i0);
-    if (filtrar) {
+    if (dentro) {
         // Narrowed to the columns from the first to the last marked cell.
         int j0 = b.j1, j1 = b.j0;
         consultas = 0;
@@ -88,44 +97,45 @@ void amostrarBloco(const Terreno::Mdt& mdt, const Terreno::IndiceMdt& ix, Bloco 
             consultas += static_cast<double>(std::count(primeiro, fim, 1));
         }
         if (j1 <= j0)
-            return;
+            return soma;
         b.j0 = j0;
         b.j1 = j1;
     }
     const int nx = b.j1 - b.j0, ny = b.i1 - b.i0;
-    std::vector<double> xs(static_cast<std::size_t>(nx)), ys, z;
+    r.xs.resize(static_cast<std::size_t>(nx));
     for (int j = b.j0; j < b.j1; ++j)
-        xs[j - b.j0] = centroX(g, j);
+        r.xs[j - b.j0] = centroX(g, j);
     const bool umaAUma = Terreno::umaAUmaCompensa(ix, nx * g.pixel * ny * g.pixel, consultas);
     if (!umaAUma) {
         // The lattice's rows ascend: row i of the block is lattice row i1 - 1 - i.
-        ys.resize(static_cast<std::size_t>(ny));
+        r.ys.resize(static_cast<std::size_t>(ny));
         for (int k = 0; k < ny; ++k)
-            ys[k] = centroY(g, b.i1 - 1 - k);
-        z.resize(static_cast<std::size_t>(nx) * ny);
-        Terreno::cotasNaGrade(mdt, xs.data(), nx, ys.data(), ny, z.data());
+            r.ys[k] = centroY(g, b.i1 - 1 - k);
+        r.z.resize(static_cast<std::size_t>(nx) * ny);
+        Terreno::cotasNaGrade(mdt, r.xs.data(), nx, r.ys.data(), ny, r.z.data());
     }
     for (int i = b.i0; i < b.i1; ++i) {
         const double cy = centroY(g, i);
-        const double* zLinha = umaAUma ? nullptr : z.data() + static_cast<std::size_t>(b.i1 - 1 - i) * nx;
+        const double* zLinha = umaAUma ? nullptr : r.z.data() + static_cast<std::size_t>(b.i1 - 1 - i) * nx;
         float* linha = g.valores.data() + static_cast<std::size_t>(i) * g.colunas + b.j0;
         for (int k = 0; k < nx; ++k) {
-            if (filtrar && !dentro[i - b.i0][b.j0 + k])
+            if (dentro && !dentro[i - b.i0][b.j0 + k])
                 continue;
             double zz = 0.0;
             if (!umaAUma) {
                 zz = zLinha[k];
                 if (std::isnan(zz))
                     continue;
-            } else if (!Terreno::cotaEm(mdt, QPointF(xs[k], cy), &zz)) {
+            } else if (!Terreno::cotaEm(mdt, QPointF(r.xs[k], cy), &zz)) {
                 continue;
             }
             linha[k] = static_cast<float>(zz);
-            ++g.nComDado;
-            extremos->zMin = std::min(extremos->zMin, zz);
-            extremos->zMax = std::max(extremos->zMax, zz);
+            ++soma.nComDado;
+            soma.zMin = std::min(soma.zMin, zz);
+            soma.zMax = std::max(soma.zMax, zz);
         }
     }
+    return soma;
 }
 
 } // namespace
@@ -208,6 +218,12 @@ std::vector<Terreno::Ponto3> suavizar(const std::vector<Terreno::Ponto3>& pontos
 
 Grade amostrar(const Terreno::Mdt& mdt, const std::vector<std::vector<QPointF>>& contornos, double pixel)
 {
+    return amostrar(mdt, contornos, pixel, 0);
+}
+
+Grade amostrar(const Terreno::Mdt& mdt, const std::vector<std::vector<QPointF>>& contornos, double pixel,
+               int linhas)
+{
     Grade g;
     g.pixel = pixel;
     if (!(pixel > 0.0) || !std::isfinite(pixel) || mdt.pontos.empty() || mdt.triangulos.size() < 3)
@@ -229,38 +245,68 @@ Grade amostrar(const Terreno::Mdt& mdt, const std::vector<std::vector<QPointF>>&
     const double y0 = std::floor(minY / pixel + 1e-7) * pixel;
     const double direita = std::ceil(maxX / pixel - 1e-7) * pixel;
     const double topo = std::ceil(maxY / pixel - 1e-7) * pixel;
-    const double colunas = std::max(1.0, std::round((direita - x0) / pixel));
-    const double linhas = std::max(1.0, std::round((topo - y0) / pixel));
-    if (!std::isfinite(colunas) || !std::isfinite(linhas) || colunas * linhas > kMaxCelulas)
+    const double nColunas = std::max(1.0, std::round((direita - x0) / pixel));
+    const double nLinhas = std::max(1.0, std::round((topo - y0) / pixel));
+    if (!std::isfinite(nColunas) || !std::isfinite(nLinhas) || nColunas * nLinhas > kMaxCelulas)
         return g;   // no memory is taken for a grid that large
 
     g.x0 = x0;
     g.y0 = y0;
-    g.colunas = static_cast<int>(colunas);
-    g.linhas = static_cast<int>(linhas);
+    g.colunas = static_cast<int>(nColunas);
+    g.linhas = static_cast<int>(nLinhas);
     g.largura = g.colunas * pixel;
     g.altura = g.linhas * pixel;
     g.valores.assign(static_cast<std::size_t>(g.colunas) * g.linhas, kSemDado);
 
     const Varredura varredura(contornos);
-    const Terreno::IndiceMdt& ix = Terreno::indiceDe(mdt);
-    // Square blocks, so that few triangles fall in two; the rows of a band of blocks are tested
-    // against the outlines together, in at most kCelulasPorFaixa cells.
-    const int linhasPorFaixa = std::clamp(kCelulasPorFaixa / g.colunas, 1, kLadoDoBloco);
-    std::vector<std::vector<char>> dentro(contornos.empty() ? 0 : std::min(linhasPorFaixa, g.linhas));
-    Extremos extremos;
-    for (int i0 = 0; i0 < g.linhas; i0 += linhasPorFaixa) {
-        const int i1 = std::min(g.linhas, i0 + linhasPorFaixa);
-        for (std::size_t k = 0; k < dentro.size() && i0 + static_cast<int>(k) < i1; ++k)
-            varredura.linha(centroY(g, i0 + static_cast<int>(k)), g.x0, pixel, g.colunas, dentro[k]);
-        for (int j0 = 0; j0 < g.colunas; j0 += kLadoDoBloco) {
-            const Bloco bloco{i0, i1, j0, std::min(g.colunas, j0 + kLadoDoBloco)};
-            amostrarBloco(mdt, ix, bloco, dentro, g, &extremos);
+    const Terreno::IndiceMdt& ix = Terreno::indiceDe(mdt);   // built here on all cores, read by every block
+    // Square blocks, so that few triangles fall in two. A round of bands of blocks has its rows tested
+    // against the outlines first, in at most kCelulasPorRodada cells, then its blocks are filled, each
+    // on a core of its own; without outlines the whole grid is one round.
+    const int linhasPorFaixa = std::clamp(kCelulasPorRodada / g.colunas, 1, kLadoDoBloco);
+    const int blocosPorFaixa = (g.colunas + kLadoDoBloco - 1) / kLadoDoBloco;
+    const int nFaixas = (g.linhas + linhasPorFaixa - 1) / linhasPorFaixa;
+    const int faixasPorRodada =
+        contornos.empty() ? nFaixas : std::max(1, kCelulasPorRodada / g.colunas / linhasPorFaixa);
+    std::vector<std::vector<char>> dentro(
+        contornos.empty() ? 0 : std::min(g.linhas, faixasPorRodada * linhasPorFaixa));
+    std::vector<Rascunho> rascunhos(static_cast<std::size_t>(
+        Espacial::linhasParaItens(std::min(nFaixas, faixasPorRodada) * blocosPorFaixa, linhas)));
+    std::vector<Soma> somas;
+    Soma total;
+    for (int f0 = 0; f0 < nFaixas; f0 += faixasPorRodada) {
+        const int f1 = std::min(nFaixas, f0 + faixasPorRodada);
+        const int linha0 = f0 * linhasPorFaixa;
+        const int linha1 = std::min(g.linhas, f1 * linhasPorFaixa);
+        if (!dentro.empty())
+            Espacial::emParalelo(
+                linha1 - linha0,
+                [&](int k) { varredura.linha(centroY(g, linha0 + k), g.x0, pixel, g.colunas, dentro[k]); },
+                linhas);
+        const int nBlocos = (f1 - f0) * blocosPorFaixa;
+        somas.assign(static_cast<std::size_t>(nBlocos), Soma());
+        Espacial::emParaleloPorLinha(
+            nBlocos,
+            [&](int n, int linha) {
+                const int i0 = (f0 + n / blocosPorFaixa) * linhasPorFaixa;
+                const int j0 = n % blocosPorFaixa * kLadoDoBloco;
+                const Bloco bloco{i0, std::min(g.linhas, i0 + linhasPorFaixa), j0,
+                                  std::min(g.colunas, j0 + kLadoDoBloco)};
+                somas[n] = amostrarBloco(mdt, ix, bloco, dentro.empty() ? nullptr : &dentro[i0 - linha0], g,
+                                         rascunhos[linha]);
+            },
+            linhas);
+        // In block order, so that the sums do not depend on the threads.
+        for (const Soma& s : somas) {
+            total.nComDado += s.nComDado;
+            total.zMin = std::min(total.zMin, s.zMin);
+            total.zMax = std::max(total.zMax, s.zMax);
         }
     }
+    g.nComDado = total.nComDado;
     if (g.nComDado > 0) {
-        g.zMin = extremos.zMin;
-        g.zMax = extremos.zMax;
+        g.zMin = total.zMin;
+        g.zMax = total.zMax;
     }
     return g;
 }

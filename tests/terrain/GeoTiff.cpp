@@ -1,7 +1,7 @@
 // GeoTIFF of machine-elevation grids: the byte layout, GDAL reading our files, our reader reading
 // GDAL's files, round trips, and broken or hostile files refused without reading past the data.
 #include "terrain/MdtMaquina.h"
-#include "terrain/GeoTiffInterno.h"
+#include "terrain/MdtMaquinaInterno.h"
 
 #include "common/TestSupport.h"
 

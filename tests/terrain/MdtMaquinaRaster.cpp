@@ -1,6 +1,7 @@
 // Machine-elevation rasters: smoothing, the inside test of cell centres, sampling, slope grid, classes,
 // map and legend.
 #include "terrain/MdtMaquina.h"
+#include "terrain/MdtMaquinaInterno.h"
 
 #include "RasterApoio.h"
 #include "TerrenoApoio.h"
@@ -247,10 +248,31 @@ Grade celulaACelula(const Terreno::Mdt& mdt, const std::vector<std::vector<QPoin
     return g;
 }
 
-// The grid equals the one of a lookup per cell: cell centres on the vertices and edges of a survey
-// lattice, cells outside the model (past its hull, in the holes of the side limit, outlines reaching
-// past it), pixels coarse next to the triangles (looked up one by one) and fine (as lattices), a grid
-// of many blocks of rows, and rows longer than one block.
+// Whether two grids are the same, bit for bit.
+void mesmaGrade(const Grade& a, const Grade& b)
+{
+    EXPECT_EQ(a.x0, b.x0);
+    EXPECT_EQ(a.y0, b.y0);
+    EXPECT_EQ(a.largura, b.largura);
+    EXPECT_EQ(a.altura, b.altura);
+    EXPECT_EQ(a.colunas, b.colunas);
+    EXPECT_EQ(a.linhas, b.linhas);
+    EXPECT_EQ(a.pixel, b.pixel);
+    EXPECT_EQ(a.nComDado, b.nComDado);
+    EXPECT_EQ(a.zMin, b.zMin);
+    EXPECT_EQ(a.zMax, b.zMax);
+    ASSERT_EQ(a.valores.size(), b.valores.size());
+    int diferentes = 0;
+    for (std::size_t k = 0; k < a.valores.size(); ++k)
+        diferentes += std::memcmp(&a.valores[k], &b.valores[k], sizeof(float)) != 0;
+    EXPECT_EQ(diferentes, 0);
+}
+
+// The grid on one thread equals the one of a lookup per cell, and on all cores the one of one thread:
+// cell centres on the vertices and edges of a survey lattice, cells outside the model (past its hull,
+// in the holes of the side limit, outlines reaching past it), pixels coarse next to the triangles
+// (looked up one by one) and fine (as lattices), a grid of many blocks of rows, rows longer than one
+// block, and outlines whose rows are tested in two rounds.
 TEST(MdtMaquinaAmostrar, IgualAUmaConsultaPorCelula)
 {
     std::vector<Ponto3> levantamento;   // 2 m lattice, vertices on cell centres of a 1 m grid
@@ -281,9 +303,16 @@ TEST(MdtMaquinaAmostrar, IgualAUmaConsultaPorCelula)
         q.x *= 70000;
         q.y *= 3;
     }
+    const Terreno::Mdt mFazenda =
+        Terreno::gerarMdt(TerrenoApoio::aleatorios(20000, 64, 0.0, 0.0, 5000.0), {});
     const std::vector<std::vector<QPointF>> sobrando = {
         {{611990, 7480005}, {612100, 7480005}, {612100, 7480030}, {611990, 7480030}},
         {{612150, 7480070}, {612320, 7480070}, {612320, 7480200}, {612150, 7480200}},
+    };
+    // 5000 by 3400 cells: more than one round of rows; a strip runs across the rounds' border.
+    const std::vector<std::vector<QPointF>> duasRodadas = {
+        {{100, 1}, {400, 10}, {300, 3401}, {120, 3390}},
+        {{4990, 2000}, {5000, 2000}, {5000, 2010}},
     };
     struct Caso {
         const char* nome;
@@ -301,20 +330,16 @@ TEST(MdtMaquinaAmostrar, IgualAUmaConsultaPorCelula)
         {"pixel grosso, contorno", &mDenso, {{{10, 10}, {90, 20}, {50, 95}}}, 3.0},
         {"muitos blocos de linhas", &mAltoEsticado, {}, 0.5},
         {"linha mais longa que um bloco", &mLongo, {}, 1.0},
+        {"contornos em duas rodadas", &mFazenda, duasRodadas, 1.0},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        const Grade obtida = MdtMaquina::amostrar(*c.mdt, c.contornos, c.pixel);
-        const Grade esperada = celulaACelula(*c.mdt, c.contornos, obtida);
-        ASSERT_GT(obtida.valores.size(), 0u);
+        const Grade umaLinha = MdtMaquina::amostrar(*c.mdt, c.contornos, c.pixel, 1);
+        const Grade esperada = celulaACelula(*c.mdt, c.contornos, umaLinha);
+        ASSERT_GT(umaLinha.valores.size(), 0u);
         EXPECT_GT(esperada.nComDado, 0);
-        EXPECT_EQ(obtida.nComDado, esperada.nComDado);
-        EXPECT_EQ(obtida.zMin, esperada.zMin);
-        EXPECT_EQ(obtida.zMax, esperada.zMax);
-        int diferentes = 0;
-        for (std::size_t k = 0; k < obtida.valores.size(); ++k)
-            diferentes += std::memcmp(&obtida.valores[k], &esperada.valores[k], sizeof(float)) != 0;
-        EXPECT_EQ(diferentes, 0);
+        mesmaGrade(umaLinha, esperada);
+        mesmaGrade(MdtMaquina::amostrar(*c.mdt, c.contornos, c.pixel), umaLinha);
     }
 }
 
